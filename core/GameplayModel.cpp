@@ -1,0 +1,89 @@
+#include "core/GameplayModel.h"
+
+#include "core/Math.h"
+#include "core/TeleportField.h"
+#include "platform/Log.h"
+
+namespace vorlix {
+
+GameplayModel::GameplayModel(std::int32_t levelID, std::unique_ptr<Map> map,
+                             std::optional<std::vector<Coords>> solution)
+    : mLevelID(levelID), mMap(std::move(map)), mSolution(std::move(solution)) {
+    mMovableOrigins.reserve(mMap->movables().size());
+    for (const Movable* movable : mMap->movables()) {
+        mMovableOrigins.push_back(movable->position());
+    }
+}
+
+std::int32_t GameplayModel::Move(Coords direction) {
+    if (direction.x * direction.y != 0 || Math::Abs(direction.x + direction.y) != 1) {
+        Log::Error("Incorrect direction: " + direction.ToString());
+    }
+
+    std::vector<MoveData> moves = std::move(mMoveScratch);
+    std::vector<TeleportField*> entered = std::move(mTeleportScratch);
+    moves.clear();
+    entered.clear();
+    std::int32_t steps = 0;
+
+    for (Movable* movable : mMap->movables()) {
+        Field* from = movable->field();
+        if (from == nullptr) {
+            continue;
+        }
+        Field* target = mMap->GetField(from->position() + direction);
+        if (target == nullptr || !target->canSetMovable()) {
+            continue;
+        }
+        movable->SetField(target);
+        moves.emplace_back(movable, from->position(), target->position(), direction);
+        ++steps;
+        if (target->type() == FieldType::Teleport) {
+            entered.push_back(static_cast<TeleportField*>(target));
+        }
+    }
+
+    for (TeleportField* teleport : entered) {
+        Movable* movable = teleport->movable();
+        TeleportField* twin = teleport->secondTeleport();
+        if (movable == nullptr || twin == nullptr || !twin->canSetMovable()) {
+            continue;
+        }
+        twin->SetMovable(movable);
+        moves.emplace_back(movable, teleport->position(), twin->position(), direction);
+    }
+
+    for (const MoveData& move : moves) {
+        OnMovableMoved.Raise(move);
+        OnFieldFilled.Raise(FillData(mMap->GetField(move.to), direction));
+    }
+
+    const bool moved = !moves.empty();
+    mMoveScratch = std::move(moves);
+    mTeleportScratch = std::move(entered);
+    if (!moved) {
+        OnEmptyMove.Raise();
+        return 0;
+    }
+    OnMove.Raise(direction);
+    CheckWin();
+    return steps;
+}
+
+void GameplayModel::CheckWin() {
+    if (OnWin.HasSubscribers() && mMap->fillRate() >= 1.0f) {
+        OnWin.Raise(*this);
+    }
+}
+
+void GameplayModel::Reset() {
+    for (Field* field : mMap->board()) {
+        field->Reset();
+    }
+    const auto& movables = mMap->movables();
+    for (std::size_t i = 0; i < movables.size() && i < mMovableOrigins.size(); ++i) {
+        mMap->GetField(mMovableOrigins[i])->SetMovable(movables[i]);
+    }
+}
+
+}  // namespace vorlix

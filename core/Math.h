@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vorlix {
+
+class Math {
+public:
+    static constexpr std::int32_t Abs(std::int32_t value) { return value < 0 ? -value : value; }
+    static constexpr float Sqr(float value) { return value * value; }
+    // A chance test on the shared generator. Certain outcomes (p <= 0, p >= 1) draw nothing;
+    // every other test consumes exactly one float draw, which reproducible levels rely on.
+    static bool Random(float probability);
+};
+
+}  // namespace vorlix
