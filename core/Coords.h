@@ -45,7 +45,9 @@ struct Coords {
     std::string ToString() const;
 };
 
-constexpr Vector2 operator*(float value, Coords coords) { return coords * value; }
+constexpr Vector2 operator*(float value, Coords coords) {
+    return coords * value;
+}
 
 inline constexpr Coords Coords::up{0, 1};
 inline constexpr Coords Coords::down{0, -1};

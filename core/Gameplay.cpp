@@ -18,9 +18,17 @@ void Gameplay::setModel(std::shared_ptr<GameplayModel> value) {
     }
 }
 
-void Gameplay::Win(GameplayModel& model) { OnWin.Raise(model); }
-void Gameplay::MovableMoved(const MoveData& data) { OnMovableMoved.Raise(data); }
-void Gameplay::Move(Coords direction) { OnMove.Raise(direction); }
-void Gameplay::EmptyMove() { OnEmptyMove.Raise(); }
+void Gameplay::Win(GameplayModel& model) {
+    OnWin.Raise(model);
+}
+void Gameplay::MovableMoved(const MoveData& data) {
+    OnMovableMoved.Raise(data);
+}
+void Gameplay::Move(Coords direction) {
+    OnMove.Raise(direction);
+}
+void Gameplay::EmptyMove() {
+    OnEmptyMove.Raise();
+}
 
 }  // namespace vorlix

@@ -66,6 +66,8 @@ std::string Map::Dump() const {
     return text;
 }
 
-void Map::Print() const { Log::Info(Dump()); }
+void Map::Print() const {
+    Log::Info(Dump());
+}
 
 }  // namespace vorlix

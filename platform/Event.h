@@ -33,7 +33,8 @@ public:
 
     template <typename T>
     void Add(T* object, void (T::*method)(Args...)) {
-        Append(KeyOf(object, method), [object, method](Args... args) { (object->*method)(args...); });
+        Append(KeyOf(object, method),
+               [object, method](Args... args) { (object->*method)(args...); });
     }
     template <typename T>
     void Remove(T* object, void (T::*method)(Args...)) {

@@ -47,7 +47,9 @@ Log::Sink Log::SetSink(Sink sink) {
     return previous;
 }
 
-void Log::SetPrefix(std::function<std::string()> prefix) { CurrentPrefix() = std::move(prefix); }
+void Log::SetPrefix(std::function<std::string()> prefix) {
+    CurrentPrefix() = std::move(prefix);
+}
 
 LogCapture::LogCapture() {
     mPrevious = Log::SetSink([this](LogLevel level, std::string_view message) {
@@ -55,7 +57,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Log::SetSink(std::move(mPrevious)); }
+LogCapture::~LogCapture() {
+    Log::SetSink(std::move(mPrevious));
+}
 
 bool LogCapture::Contains(LogLevel level, std::string_view message) const {
     return std::any_of(mEntries.begin(), mEntries.end(), [&](const Entry& entry) {
@@ -64,8 +68,9 @@ bool LogCapture::Contains(LogLevel level, std::string_view message) const {
 }
 
 std::size_t LogCapture::Count(LogLevel level) const {
-    return static_cast<std::size_t>(std::count_if(
-        mEntries.begin(), mEntries.end(), [&](const Entry& entry) { return entry.level == level; }));
+    return static_cast<std::size_t>(
+        std::count_if(mEntries.begin(), mEntries.end(),
+                      [&](const Entry& entry) { return entry.level == level; }));
 }
 
 }  // namespace vorlix

@@ -78,7 +78,9 @@ inline std::int32_t Random::Range(std::int32_t a, std::int32_t b) {
                                      static_cast<std::uint32_t>(m >> 32));
 }
 
-inline float Random::Value() { return UnitFloat(Next()); }
+inline float Random::Value() {
+    return UnitFloat(Next());
+}
 
 inline Random& Random::Shared() {
     static Random shared;

@@ -9,8 +9,12 @@ namespace vorlix {
 namespace {
 
 std::vector<std::string>* gCalls = nullptr;
-void FreeA(int value) { gCalls->push_back("A" + std::to_string(value)); }
-void FreeB(int value) { gCalls->push_back("B" + std::to_string(value)); }
+void FreeA(int value) {
+    gCalls->push_back("A" + std::to_string(value));
+}
+void FreeB(int value) {
+    gCalls->push_back("B" + std::to_string(value));
+}
 
 struct Listener {
     std::string name;
@@ -44,8 +48,8 @@ TEST_F(EventTest, RemoveTakesTheLastMatchAndIgnoresAbsentHandlers) {
     event.Add(&FreeA);
     event.Add(&y, &Listener::OnValue);
     event.Remove(&FreeA);
-    event.Remove(&FreeB);                   // never added
-    event.Remove(&y, &Listener::OnValue);   // same method, other object: only y's entry
+    event.Remove(&FreeB);                  // never added
+    event.Remove(&y, &Listener::OnValue);  // same method, other object: only y's entry
     event.Raise(2);
     EXPECT_EQ(calls, (std::vector<std::string>{"A2", "X2"}));
     EXPECT_TRUE(event.HasSubscribers());

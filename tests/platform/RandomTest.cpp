@@ -16,7 +16,8 @@ TEST(RandomTest, SequenceIsPinned) {
     for (auto& d : draws) {
         d = random.Next();
     }
-    EXPECT_EQ(draws, (std::array<std::uint32_t, 4>{1096865841u, 933661059u, 3314798965u, 1305642763u}));
+    EXPECT_EQ(draws,
+              (std::array<std::uint32_t, 4>{1096865841u, 933661059u, 3314798965u, 1305642763u}));
     random.Seed(-7);
     EXPECT_EQ(random.Range(0, 1000), 859);
 }
