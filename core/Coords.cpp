@@ -10,11 +10,8 @@ Coords Coords::Rotate(Coords coords, int count) {
             break;
         }
     }
-    int k = index + count;
-    if (k < 0) {
-        k += 4;
-    }
-    return all[static_cast<std::size_t>(k % 4)];
+    const int k = ((index + count) % 4 + 4) % 4;  // any count, negative ones included
+    return all[static_cast<std::size_t>(k)];
 }
 
 std::size_t Coords::GetHashCode() const {
@@ -24,7 +21,13 @@ std::size_t Coords::GetHashCode() const {
 }
 
 std::string Coords::ToString() const {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    // Appended piecewise: gcc 12 at -O3 warns wrongly (-Wrestrict) on the chained operator+.
+    std::string text = "(";
+    text += std::to_string(x);
+    text += ", ";
+    text += std::to_string(y);
+    text += ')';
+    return text;
 }
 
 }  // namespace vorlix

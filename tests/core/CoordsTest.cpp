@@ -20,7 +20,8 @@ TEST(CoordsTest, RotateTreatsNonDirectionsAsUp) {
         {{2, 2}, 1, Coords::right},     {{0, 0}, 0, Coords::up},
         {Coords::left, 1, Coords::up},  {Coords::up, -1, Coords::left},
         {Coords::down, 6, Coords::up},  {Coords::up, -4, Coords::up},
-        {Coords::right, 3, Coords::up},
+        {Coords::right, 3, Coords::up},  {Coords::up, -5, Coords::left},
+        {Coords::right, -9, Coords::up},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Coords::Rotate(c.from, c.count), c.expected)
