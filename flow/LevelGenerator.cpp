@@ -1,0 +1,51 @@
+#include "flow/LevelGenerator.h"
+
+#include <string>
+
+#include "levels/LevelGeneration.h"
+#include "platform/Log.h"
+
+namespace vorlix {
+
+void LevelGenerator::GenerateLevel(std::int32_t levelID) {
+    StopSearch();
+    mSearchTask = StartTask(GenerateLevelCor(levelID));
+}
+
+void LevelGenerator::GenerateLevelFromSeed(std::int32_t levelID, std::int32_t seed) {
+    GeneratedData data = LevelGeneration::InternalGenerateLevelFromSeed(levelID, seed);
+    // A seed whose board got no block would be a level nobody can play; search instead.
+    if (data.model->map().movables().empty()) {
+        Log::Error("LevelGenerator: seed " + std::to_string(seed) + " of level " +
+                   std::to_string(levelID) + " places no block; searching instead");
+        GenerateLevel(levelID);
+        return;
+    }
+    RaiseGenerated(data.model);
+}
+
+void LevelGenerator::StopSearch() {
+    mSearchTask.Stop();
+    mSearchTask.Clear();
+    mSearch.Stop();
+}
+
+void LevelGenerator::RaiseGenerated(const std::shared_ptr<GameplayModel>& model) {
+    if (OnGenerated.HasSubscribers()) {
+        OnGenerated.Raise(model);
+    }
+}
+
+Task LevelGenerator::GenerateLevelCor(std::int32_t levelID) {
+    mSearch.Start(levelID);
+    co_await NextFrame{};
+    while (!mSearch.Step()) {
+        co_await NextFrame{};
+    }
+    // Keep our own reference: a handler may start another search, which replaces the data.
+    const std::shared_ptr<GameplayModel> model = mSearch.model();
+    RaiseGenerated(model);
+    co_await NextFrame{};
+}
+
+}  // namespace vorlix

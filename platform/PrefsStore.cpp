@@ -1,0 +1,284 @@
+#include "platform/PrefsStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/Log.h"
+
+namespace vorlix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
+
+// Writes all of `text` to `fd`, through short writes and interruptions.
+bool WriteAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string Timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+const char* const TEMP_SUFFIX = ".tmp.";
+
+}  // namespace
+
+PrefsStore::PrefsStore(fs::path dataDir) : mDir(std::move(dataDir)), mFile(mDir / FILE_NAME) {
+    std::error_code error;
+    fs::create_directories(mDir, error);
+    if (error) {
+        Log::Error("Preferences folder " + mDir.string() + " cannot be created (" +
+                   error.message() + "); preferences are kept in memory only");
+        return;
+    }
+    mPersistent = true;
+    Load();
+}
+
+PrefsStore::~PrefsStore() {
+    Flush();
+}
+
+void PrefsStore::Load() {
+    // Temporary files of writers that were killed mid-way hold nothing the file lacks.
+    std::error_code error;
+    const std::string tempPrefix = std::string(FILE_NAME) + TEMP_SUFFIX;
+    for (const auto& entry : fs::directory_iterator(mDir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(tempPrefix, 0) == 0) {
+            const long pid = std::strtol(name.c_str() + tempPrefix.size(), nullptr, 10);
+            const bool ours = pid == ::getpid();
+            const bool writerGone =
+                pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+            if (ours || writerGone) {
+                std::error_code ignored;
+                fs::remove(entry.path(), ignored);
+            }
+        }
+    }
+
+    if (!fs::exists(mFile, error)) {
+        return;
+    }
+    std::ifstream in(mFile, std::ios::binary);
+    std::stringstream text;
+    if (in.is_open() && fs::is_regular_file(mFile, error)) {
+        text << in.rdbuf();
+    }
+    if (!in.is_open() || in.bad() || !fs::is_regular_file(mFile, error)) {
+        Log::Error("Preferences file " + mFile.string() +
+                   " cannot be read; preferences are kept in memory only and the file is left "
+                   "as it is");
+        mPersistent = false;
+        return;
+    }
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& exception) {
+        MoveAside(exception.what());
+        return;
+    }
+    if (!json.is_object()) {
+        MoveAside("not a JSON object");
+        return;
+    }
+    Entries entries;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const nlohmann::json& value = it.value();
+        if (value.is_string()) {
+            entries.emplace(it.key(), value.get<std::string>());
+        } else if (value.is_number_integer() && value >= std::numeric_limits<std::int32_t>::min() &&
+                   value <= std::numeric_limits<std::int32_t>::max()) {
+            entries.emplace(it.key(), value.get<std::int32_t>());
+        } else {
+            MoveAside("the value of \"" + it.key() + "\" is neither a 32-bit integer nor a string");
+            return;
+        }
+    }
+    mEntries = std::move(entries);
+}
+
+void PrefsStore::MoveAside(const std::string& reason) {
+    const std::string base = mFile.string() + ".corrupt-" + Timestamp();
+    fs::path target = base;
+    std::error_code error;
+    for (int n = 2; fs::exists(target, error); ++n) {
+        target = base + "-" + std::to_string(n);
+    }
+    fs::rename(mFile, target, error);
+    if (error) {
+        // Never write over what could not be read.
+        Log::Error("Preferences file " + mFile.string() + " is unreadable (" + reason +
+                   ") and cannot be moved aside (" + error.message() +
+                   "); starting from defaults, kept in memory only");
+        mPersistent = false;
+        return;
+    }
+    Log::Error("Preferences file " + mFile.string() + " is unreadable (" + reason + "); kept as " +
+               target.string() + ", starting from defaults");
+}
+
+std::int32_t PrefsStore::GetInt(std::string_view key, std::int32_t defaultValue) const {
+    auto it = mEntries.find(key);
+    if (it == mEntries.end()) {
+        return defaultValue;
+    }
+    const auto* value = std::get_if<std::int32_t>(&it->second);
+    return value != nullptr ? *value : defaultValue;
+}
+
+void PrefsStore::SetInt(std::string_view key, std::int32_t value) {
+    auto it = mEntries.find(key);
+    if (it == mEntries.end()) {
+        mEntries.emplace(std::string(key), value);
+    } else if (const auto* old = std::get_if<std::int32_t>(&it->second); old && *old == value) {
+        return;
+    } else {
+        it->second = value;
+    }
+    Changed();
+}
+
+std::string PrefsStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    auto it = mEntries.find(key);
+    if (it == mEntries.end()) {
+        return std::string(defaultValue);
+    }
+    const auto* value = std::get_if<std::string>(&it->second);
+    return value != nullptr ? *value : std::string(defaultValue);
+}
+
+void PrefsStore::SetString(std::string_view key, std::string_view value) {
+    auto it = mEntries.find(key);
+    if (it == mEntries.end()) {
+        mEntries.emplace(std::string(key), std::string(value));
+    } else if (const auto* old = std::get_if<std::string>(&it->second); old && *old == value) {
+        return;
+    } else {
+        it->second = std::string(value);
+    }
+    Changed();
+}
+
+void PrefsStore::Changed() {
+    ++mVersion;
+    if (!mBatched) {
+        Flush();
+    }
+}
+
+bool PrefsStore::HasKey(std::string_view key) const {
+    return mEntries.find(key) != mEntries.end();
+}
+
+void PrefsStore::DeleteKey(std::string_view key) {
+    auto it = mEntries.find(key);
+    if (it != mEntries.end()) {
+        mEntries.erase(it);
+        Changed();
+    }
+}
+
+void PrefsStore::DeleteAll() {
+    if (!mEntries.empty()) {
+        mEntries.clear();
+        Changed();
+    }
+}
+
+bool PrefsStore::Flush() {
+    if (!dirty()) {
+        return true;
+    }
+    if (!mPersistent) {
+        mWrittenVersion = mVersion;
+        return true;
+    }
+    if (Write()) {
+        mWrittenVersion = mVersion;
+        return true;
+    }
+    mFailedVersion = mVersion;
+    return false;
+}
+
+bool PrefsStore::Write() {
+    nlohmann::json json = nlohmann::json::object();
+    for (const auto& [key, value] : mEntries) {
+        if (const auto* number = std::get_if<std::int32_t>(&value)) {
+            json[key] = *number;
+        } else {
+            json[key] = std::get<std::string>(value);
+        }
+    }
+    // A string that is not UTF-8 is written with replacement characters rather than holding
+    // back every other value.
+    const std::string text =
+        json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+
+    const fs::path temp = mFile.string() + TEMP_SUFFIX + std::to_string(::getpid());
+    auto fail = [&](const std::string& what) {
+        Log::Error("Preferences cannot be written to " + mFile.string() + " (" + what + ": " +
+                   ErrnoText() + ")");
+        ::unlink(temp.c_str());
+        return false;
+    };
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return fail("open");
+    }
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return fail("write");
+    }
+    if (::close(fd) != 0) {
+        return fail("close");
+    }
+    if (::rename(temp.c_str(), mFile.c_str()) != 0) {
+        return fail("rename");
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(mDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+}  // namespace vorlix

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+
+#include "levels/BakeLevelData.h"
+
+namespace vorlix {
+
+class Engine;
+
+// The scenes of the game, built in code. The values a scene sets on its components (the
+// baked seed table, later colours, templates and tables) are loaded here.
+class GameScenes {
+public:
+    GameScenes() = delete;
+
+    static constexpr const char* GAMEPLAY = "Gameplay";
+    static constexpr const char* BAKED_SEEDS_FILE = "baked_seeds.json";
+
+    // Registers every scene with `engine`; data assets are read from `assetsDir`.
+    static void Register(Engine& engine, const std::filesystem::path& assetsDir);
+
+    // The baked seed table in `assetsDir`; a missing or unreadable table is logged and acts
+    // as an empty one, which sends every level to the search.
+    static BakeLevelData LoadBakedSeeds(const std::filesystem::path& assetsDir);
+};
+
+}  // namespace vorlix
