@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "platform/render/Bitmap.h"
+#include "platform/render/Color.h"
+#include "platform/render/DrawCommand.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/TextMeasurer.h"
+
+namespace vorlix {
+
+// What the UI canvas draws through. A frame is BeginFrame, any number of Draw calls,
+// optionally ReadPixels (a capture sees everything drawn so far), then EndFrame, which
+// shows the frame. Coordinates are output pixels, y down, origin top left; the output
+// size can differ from the window size on high-density screens.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    virtual int outputWidth() const = 0;
+    virtual int outputHeight() const = 0;
+
+    virtual void BeginFrame(const Color& clearColor) = 0;
+    virtual void Draw(const DrawCommand& command) = 0;
+    virtual void EndFrame() = 0;
+
+    // The pixels drawn in the current frame as an RGB bitmap; false when they cannot be
+    // read (out is left empty).
+    virtual bool ReadPixels(Bitmap& out) = 0;
+    // The current frame as an 8-bit RGB PNG file (a screenshot); false, with the reason in
+    // the log, when it cannot be captured or written.
+    virtual bool SavePng(const std::string& path) = 0;
+
+    // Measures text exactly as this renderer draws it; lay texts out with it.
+    virtual TextMeasurer& textMeasurer() = 0;
+
+    void Draw(const DrawList& list) {
+        for (const DrawCommand& command : list.commands()) {
+            Draw(command);
+        }
+    }
+    // BeginFrame with the list's clear colour, then the list; EndFrame is left to the
+    // caller so that a capture can come in between.
+    void DrawFrame(const DrawList& list) {
+        BeginFrame(list.clearColor());
+        Draw(list);
+    }
+};
+
+}  // namespace vorlix

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/render/Bitmap.h"
+#include "platform/render/Sprite.h"
+
+namespace vorlix {
+
+// Draws the game's sprites into RGBA8 bitmaps from signed distance functions, so every
+// edge is anti-aliased over one pixel at whatever size is asked for.
+//
+// The cell, the block and the plain rectangle stretch to fill their bitmap (corner radii
+// follow the shorter side); every other sprite keeps its proportions, centred in the
+// largest square that fits, with a little margin so no edge touches the border.
+class SpriteRasterizer {
+public:
+    static void Rasterize(Sprite sprite, int width, int height, Bitmap& out);
+
+    // Whether a sprite stretches to its rectangle instead of keeping its proportions.
+    static bool FillsRect(Sprite sprite);
+};
+
+}  // namespace vorlix

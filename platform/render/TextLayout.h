@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/Vector2.h"
+#include "platform/render/Font.h"
+#include "platform/render/TextAnchor.h"
+#include "platform/render/TextMeasurer.h"
+
+namespace vorlix {
+
+// How a text is set. Sizes and the box are in pixels.
+struct TextSettings {
+    FontId font = FONT_REGULAR;
+    int fontSize = 32;
+    TextAnchor alignment = TextAnchor::TopLeft;
+    float lineSpacing = 1.0f;  // multiplies the font's line height
+    bool wrap = false;         // break lines at spaces to stay within the box width
+    // Picks the largest size in [minSize, maxSize] at which the text fits the box (no word
+    // broken, no line wider, all lines within its height); minSize when none fits.
+    bool autoSize = false;
+    int minSize = 10;
+    int maxSize = 40;
+    Vector2 box;
+
+    bool operator==(const TextSettings&) const = default;
+};
+
+// One code point of the source text. Positions are relative to the box's top-left corner,
+// y down: (x, y) is where the character's cell starts on its line's top edge. Characters
+// that are not drawn (line breaks, spaces where a line was wrapped) sit at the end of the
+// line they close, with no advance.
+struct TextCharInfo {
+    float x = 0.0f;
+    float y = 0.0f;
+    float advance = 0.0f;
+    int line = 0;
+};
+
+struct TextLineInfo {
+    int firstChar = 0;  // index into the laid-out characters
+    int charCount = 0;
+    std::uint32_t byteBegin = 0;  // the drawn part of the source text
+    std::uint32_t byteEnd = 0;
+    float x = 0.0f;  // left edge of the drawn part
+    float y = 0.0f;  // top of the line
+    float width = 0.0f;
+    float height = 0.0f;    // ascent + descent of the font at the laid-out size
+    float baseline = 0.0f;  // y of the baseline
+};
+
+struct TextLayout {
+    int fontSize = 0;  // the size used (after auto-size)
+    FontMetrics metrics;
+    std::vector<TextLineInfo> lines;
+    std::vector<TextCharInfo> characters;
+    Vector2 extent;  // widest line and total height
+    bool fits = true;
+};
+
+// Breaks, sizes and aligns text. Reuses the vectors of `out`.
+class TextLayouter {
+public:
+    static void Layout(std::string_view text, const TextSettings& settings, TextMeasurer& measurer,
+                       TextLayout& out);
+};
+
+}  // namespace vorlix

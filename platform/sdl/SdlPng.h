@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "platform/render/Bitmap.h"
+
+namespace vorlix {
+
+// PNG files through SDL2_image.
+class SdlPng {
+public:
+    // Writes an 8-bit RGB PNG (alpha, if the bitmap has it, is dropped). False, with the
+    // reason in the log, when it cannot be written.
+    static bool Save(const Bitmap& pixels, const std::string& path);
+    // Reads any image SDL2_image knows into an RGB bitmap.
+    static bool Load(const std::string& path, Bitmap& out);
+};
+
+}  // namespace vorlix
