@@ -55,7 +55,9 @@ void BuildIdleScene(Engine& engine) {
     engine.LoadScene("idle");
 }
 
-std::int64_t Allocations() { return bench::AllocationCount(); }
+std::int64_t Allocations() {
+    return bench::AllocationCount();
+}
 
 void ReportAllocations(benchmark::State& state, std::int64_t before) {
     state.counters["allocs_per_frame"] = benchmark::Counter(

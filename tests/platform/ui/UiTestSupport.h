@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasDrawSystem.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+
+namespace vorlix::testing {
+
+// A headless engine with the canvas drawing system, the event system and one canvas whose
+// output is `output` pixels.
+class UiTest : public ::testing::Test {
+protected:
+    explicit UiTest(Vector2 output = {540.0f, 960.0f}) : mRunner(mEngine) {
+        mDraw = &mEngine.AddSystem(std::make_unique<CanvasDrawSystem>());
+        mDraw->setOutputSize(output);
+        mEvents = &mEngine.AddSystem(std::make_unique<EventSystem>());
+        GameObject& root = mEngine.CreateObject("Canvas");
+        root.AddComponent<RectTransform>();
+        mCanvas = &root.AddComponent<Canvas>();
+    }
+
+    // A child element with the given anchors, pivot, position and size.
+    RectTransform& Element(const std::string& name, GameObject* parent = nullptr,
+                           Vector2 position = {}, Vector2 size = {100.0f, 100.0f},
+                           Vector2 anchor = {0.5f, 0.5f}, Vector2 pivot = {0.5f, 0.5f}) {
+        GameObject& object =
+            mEngine.CreateObject(name, parent != nullptr ? parent : &mCanvas->gameObject());
+        auto& rect = object.AddComponent<RectTransform>();
+        rect.SetAnchors(anchor, anchor);
+        rect.setPivot(pivot);
+        rect.setAnchoredPosition(position);
+        rect.setSizeDelta(size);
+        return rect;
+    }
+
+    Image& ImageOn(RectTransform& rect, const Color& color = Color::White()) {
+        return rect.gameObject().AddComponent<Image>(Sprite::None, color);
+    }
+
+    void Frames(int count) { mRunner.Run(count); }
+
+    Engine mEngine;
+    HeadlessRunner mRunner;
+    CanvasDrawSystem* mDraw = nullptr;
+    EventSystem* mEvents = nullptr;
+    Canvas* mCanvas = nullptr;
+};
+
+}  // namespace vorlix::testing
