@@ -22,8 +22,12 @@ public:
     // cell, "W" for a wall, "T" for a teleport.
     virtual std::string ToString() const;
     virtual void SetMovable(Movable* movable);
-    virtual bool filled() const { return mFilled; }
-    virtual bool canSetMovable() const { return !filled() && mMovable == nullptr; }
+    // Asked for every cell at every step of a generation, so not virtual: a wall answers
+    // through its type (always painted, never enterable).
+    bool filled() const { return mFilled || mType == FieldType::Wall; }
+    bool canSetMovable() const {
+        return !mFilled && mMovable == nullptr && mType != FieldType::Wall;
+    }
 
     FieldType type() const { return mType; }
     Coords position() const { return mPosition; }

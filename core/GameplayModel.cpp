@@ -10,6 +10,9 @@ GameplayModel::GameplayModel(std::int32_t levelID, std::unique_ptr<Map> map,
                              std::optional<std::vector<Coords>> solution)
     : mLevelID(levelID), mMap(std::move(map)), mSolution(std::move(solution)) {
     mMovableOrigins.reserve(mMap->movables().size());
+    // A move records at most a step and a jump per block: the scratch lists never grow again.
+    mMoveScratch.reserve(2 * mMap->movables().size());
+    mTeleportScratch.reserve(mMap->movables().size());
     for (const Movable* movable : mMap->movables()) {
         mMovableOrigins.push_back(movable->position());
     }

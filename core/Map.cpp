@@ -19,6 +19,7 @@ Map::Map(Coords size)
     : mArena(ArenaBytesFor(size)),
       mBoard(static_cast<std::size_t>(std::max(0, Coords::Area(size))), nullptr),
       mSize(size) {
+    mMovables.reserve(2);  // a level holds one or two blocks
     for (std::int32_t x = 0; x < size.x; ++x) {
         for (std::int32_t y = 0; y < size.y; ++y) {
             SetField<EmptyField>({x, y});

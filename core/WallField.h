@@ -10,8 +10,6 @@ public:
     WallField() : Field(FieldType::Wall) {}
 
     void SetMovable(Movable* movable) override;
-    bool filled() const override { return true; }
-    bool canSetMovable() const override { return false; }
 };
 
 }  // namespace vorlix

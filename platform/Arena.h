@@ -31,7 +31,7 @@ private:
         if (mBlocks.empty() || offset + bytes > mCapacity) {
             mCapacity = std::max(mNextBlockBytes, bytes + alignment);
             mNextBlockBytes *= 2;
-            mBlocks.push_back(std::make_unique<std::byte[]>(mCapacity));
+            mBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(mCapacity));
             mUsed = 0;
             // new[] of std::byte is aligned for any fundamental type.
             offset = 0;
