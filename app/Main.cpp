@@ -1,46 +1,69 @@
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Direction.h"
 #include "platform/Engine.h"
-#include "platform/Log.h"
 #include "platform/Paths.h"
-#include "platform/headless/HeadlessRunner.h"
+#include "platform/headless/HeadlessSession.h"
+#include "platform/sdl/SdlApplication.h"
+#include "platform/sdl/SdlRenderer.h"
 #include "scenes/GameScenes.h"
+#include "scenes/GameState.h"
 #include "scenes/MoveScriptDriver.h"
 
 namespace {
 
 constexpr int USAGE_ERROR = 2;
-constexpr const char* USAGE = "usage: vorlix --headless [options]   (vorlix --help lists them)";
+constexpr int DEMO_LEVELS = 5;
 constexpr const char* HELP =
-    "usage: vorlix --headless [options]\n"
-    "  --headless            run without a window (the only mode for now)\n"
+    "usage: vorlix [options]\n"
+    "  (no options)          open the game window; without a display, run a short headless demo\n"
+    "  --headless            run without a window, drawing offscreen\n"
+    "  --script FILE         with --headless: run the session script FILE\n"
+    "  --moves D,D,...       with --headless: play these swipes (up, down, left, right), one per\n"
+    "                        frame, tapping on after each win\n"
+    "  --demo                with --headless: play the first levels with the solver's moves\n"
+    "  --frames N            with --headless: run at most N frames\n"
+    "  --fixed-dt S          with --headless: seconds of game time per frame (default 1/60)\n"
+    "  --window WxH          window (or offscreen) size in pixels (default 540x960)\n"
     "  --data-dir DIR        keep preferences in DIR instead of ~/.local/share/vorlix\n"
-    "  --cache-dir DIR       keep temporary files in DIR instead of ~/.cache/vorlix\n"
+    "  --cache-dir DIR       keep temporary files (screenshots) in DIR instead of ~/.cache/vorlix\n"
     "  --assets-dir DIR      read data assets from DIR\n"
-    "  --moves D,D,...       swipes to play, one per frame (up, down, left, right)\n"
-    "  --frames N            run at most N frames\n"
     "  --help                show this\n";
 
 struct Options {
     bool headless = false;
+    bool demo = false;
+    std::string script;
+    std::vector<vorlix::Coords> moves;
+    std::optional<int> frames;
+    double fixedElapsed = vorlix::HeadlessRunner::DEFAULT_FIXED_ELAPSED;
+    int width = 540;
+    int height = 960;
     std::filesystem::path dataDir;
     std::filesystem::path cacheDir;
     std::filesystem::path assetsDir;
-    std::vector<vorlix::Coords> moves;
-    std::optional<int> frames;
 };
 
 int Fail(const std::string& message) {
-    std::cerr << "vorlix: " << message << '\n' << USAGE << '\n';
+    std::cerr << "vorlix: " << message << "\n(vorlix --help lists the options)\n";
     return USAGE_ERROR;
+}
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 std::optional<std::vector<vorlix::Coords>> ParseMoves(std::string_view text) {
@@ -64,64 +87,170 @@ std::filesystem::path DefaultAssetsDir() {
     return VORLIX_SOURCE_ASSETS_DIR;
 }
 
+// An error message, or nothing when the arguments were read into `options`.
+std::optional<std::string> ParseArguments(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        const auto value = [&] { return std::string_view(argv[++i]); };
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--demo") {
+            options.demo = true;
+        } else if (arg == "--script" && hasValue) {
+            options.script = value();
+        } else if (arg == "--data-dir" && hasValue) {
+            options.dataDir = value();
+        } else if (arg == "--cache-dir" && hasValue) {
+            options.cacheDir = value();
+        } else if (arg == "--assets-dir" && hasValue) {
+            options.assetsDir = value();
+        } else if (arg == "--moves" && hasValue) {
+            const std::string_view text = value();
+            auto moves = ParseMoves(text);
+            if (!moves) {
+                return "--moves takes up, down, left or right separated by commas, not '" +
+                       std::string(text) + "'";
+            }
+            options.moves = std::move(*moves);
+        } else if (arg == "--frames" && hasValue) {
+            const std::string_view text = value();
+            int frames = 0;
+            if (!ParseNumber(text, frames) || frames < 1) {
+                return "--frames takes a positive number, not '" + std::string(text) + "'";
+            }
+            options.frames = frames;
+        } else if (arg == "--fixed-dt" && hasValue) {
+            const std::string_view text = value();
+            double seconds = 0.0;
+            if (!ParseNumber(text, seconds) || !(seconds > 0.0 && seconds <= 1.0)) {
+                return "--fixed-dt takes seconds above 0 and at most 1, not '" +
+                       std::string(text) + "'";
+            }
+            options.fixedElapsed = seconds;
+        } else if (arg == "--window" && hasValue) {
+            const std::string_view text = value();
+            const std::size_t x = text.find('x');
+            int width = 0;
+            int height = 0;
+            if (x == std::string_view::npos || !ParseNumber(text.substr(0, x), width) ||
+                !ParseNumber(text.substr(x + 1), height) || width < 64 || height < 64 ||
+                width > 8192 || height > 8192) {
+                return "--window takes WIDTHxHEIGHT, each from 64 to 8192, not '" +
+                       std::string(text) + "'";
+            }
+            options.width = width;
+            options.height = height;
+        } else {
+            return "unknown or incomplete argument '" + std::string(arg) + "'";
+        }
+    }
+    if (!options.headless && (!options.script.empty() || !options.moves.empty() ||
+                              options.demo || options.frames)) {
+        return "--script, --moves, --demo and --frames need --headless";
+    }
+    if (int(!options.script.empty()) + int(!options.moves.empty()) + int(options.demo) > 1) {
+        return "choose one of --script, --moves and --demo";
+    }
+    return std::nullopt;
+}
+
+void StartGame(vorlix::Engine& engine, const Options& options) {
+    vorlix::Paths::SetDataDir(options.dataDir);
+    vorlix::Paths::SetCacheDir(options.cacheDir);
+    // The demo plays levels on its own: it keeps the player's progress out of it unless told
+    // where to keep its own.
+    if (!options.demo || !options.dataDir.empty()) {
+        engine.OpenPrefs(vorlix::Paths::DataDir());
+    }
+    vorlix::GameScenes::Register(engine, options.assetsDir);
+    engine.LoadScene(vorlix::GameScenes::GAMEPLAY);
+}
+
+int RunHeadless(const Options& options) {
+    vorlix::Engine engine;
+    auto renderer = vorlix::SdlRenderer::Offscreen(options.width, options.height);
+    if (!renderer) {
+        std::cerr << "vorlix: no offscreen renderer; running without drawing\n";
+    }
+    vorlix::HeadlessSession session(engine, std::move(renderer), options.fixedElapsed);
+    session.scripts().AddStateProvider(&vorlix::GameState::Write);
+    StartGame(engine, options);
+
+    std::filesystem::path shots;
+    std::optional<std::int32_t> wonLevel;
+    if (options.demo) {
+        shots = vorlix::Paths::CacheDir() / "demo";
+        std::filesystem::create_directories(shots);
+        auto& driver = engine.CreateObject("MoveScriptDriver")
+                           .AddComponent<vorlix::MoveScriptDriver>(DEMO_LEVELS, std::cout);
+        driver.setOnLevelWon([&wonLevel](std::int32_t levelID) { wonLevel = levelID; });
+    } else if (!options.moves.empty()) {
+        engine.CreateObject("MoveScriptDriver")
+            .AddComponent<vorlix::MoveScriptDriver>(options.moves, std::cout);
+    }
+
+    int status = 0;
+    if (!options.script.empty()) {
+        status = session.RunScriptFile(options.script, std::cerr) ? 0 : USAGE_ERROR;
+    } else {
+        // Moves and the demo end on their own; a searched level takes a few hundred frames.
+        const bool endsItself = options.demo || !options.moves.empty();
+        const int frames = options.frames.value_or(endsItself ? 100000 : 60);
+        for (int i = 0; i < frames && !engine.quitRequested(); ++i) {
+            session.runner().RunFrame();
+            if (wonLevel && session.renderer() != nullptr) {
+                const auto path = shots / ("level-" + std::to_string(*wonLevel) + ".png");
+                session.renderer()->SavePng(path.string());
+                wonLevel.reset();
+            }
+        }
+    }
+    if (options.demo) {
+        std::cout << "demo screenshots (the canvas only: the board is not drawn yet) are in "
+                  << shots.string() << '\n';
+    }
+    engine.prefs().Flush();
+    return status;
+}
+
+int RunWindowed(const Options& options) {
+    vorlix::Engine engine;
+    std::string error;
+    auto app = vorlix::SdlApplication::Create(
+        engine, vorlix::SdlApplicationOptions{options.width, options.height, "Vorlix"}, error);
+    if (!app) {
+        std::cerr << "vorlix: " << error << '\n';
+        return -1;
+    }
+    StartGame(engine, options);
+    return app->Run();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     options.assetsDir = DefaultAssetsDir();
     for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help") {
+        if (std::string_view(argv[i]) == "--help") {
             std::cout << HELP;
             return 0;
-        } else if (arg == "--headless") {
-            options.headless = true;
-        } else if (arg == "--data-dir" && hasValue) {
-            options.dataDir = argv[++i];
-        } else if (arg == "--cache-dir" && hasValue) {
-            options.cacheDir = argv[++i];
-        } else if (arg == "--assets-dir" && hasValue) {
-            options.assetsDir = argv[++i];
-        } else if (arg == "--moves" && hasValue) {
-            const std::string_view text = argv[++i];
-            auto moves = ParseMoves(text);
-            if (!moves) {
-                return Fail("--moves takes up, down, left or right separated by commas, not '" +
-                            std::string(text) + "'");
-            }
-            options.moves = std::move(*moves);
-        } else if (arg == "--frames" && hasValue) {
-            const std::string_view text = argv[++i];
-            int frames = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
-            if (error != std::errc() || end != text.data() + text.size() || frames < 1) {
-                return Fail("--frames takes a positive number, not '" + std::string(text) + "'");
-            }
-            options.frames = frames;
-        } else {
-            return Fail("unknown or incomplete argument '" + std::string(arg) + "'");
         }
     }
-    if (!options.headless) {
-        return Fail("the windowed game is not available yet; run with --headless");
+    if (std::optional<std::string> problem = ParseArguments(argc, argv, options)) {
+        return Fail(*problem);
     }
-
-    vorlix::Engine engine;
-    vorlix::Paths::SetDataDir(options.dataDir);
-    vorlix::Paths::SetCacheDir(options.cacheDir);
-    engine.OpenPrefs(vorlix::Paths::DataDir());
-    vorlix::GameScenes::Register(engine, options.assetsDir);
-    engine.LoadScene(vorlix::GameScenes::GAMEPLAY);
-    if (!options.moves.empty()) {
-        engine.CreateObject("MoveScriptDriver")
-            .AddComponent<vorlix::MoveScriptDriver>(options.moves, std::cout);
+    if (options.headless) {
+        return RunHeadless(options);
     }
-
-    vorlix::HeadlessRunner runner(engine);
-    // With moves: until they are played (a searched level takes a few hundred frames at most).
-    const int frames = options.frames.value_or(options.moves.empty() ? 60 : 100000);
-    runner.Run(frames);
-    engine.prefs().Flush();
-    return 0;
+    if (vorlix::SdlApplication::DisplayAvailable()) {
+        if (const int status = RunWindowed(options); status >= 0) {
+            return status;
+        }
+    }
+    std::cout << "vorlix: no display here; running a short headless demo instead\n";
+    options.headless = true;
+    options.demo = true;
+    return RunHeadless(options);
 }

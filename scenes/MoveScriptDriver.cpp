@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "core/Direction.h"
 #include "core/Gameplay.h"
 #include "flow/GameflowController.h"
-#include "core/Direction.h"
+#include "levels/HandcraftedLevels.h"
+#include "levels/LevelSolver.h"
 #include "platform/Engine.h"
 
 namespace vorlix {
@@ -21,6 +23,26 @@ void MoveScriptDriver::Report(const char* what, const GameplayModel& model) {
           << model.map().Dump();
 }
 
+bool MoveScriptDriver::Solve(const GameplayModel& model) {
+    if (model.solution() != nullptr) {
+        mMoves = *model.solution();
+    } else {
+        // The solver plays the moves it tries; on the installed model the hub would hear them
+        // as the player's (and a win among them), so it solves a fresh copy of the layout.
+        const std::shared_ptr<GameplayModel> copy = HandcraftedLevels::Create(model.levelID());
+        const LevelSolver::Result result =
+            copy ? LevelSolver::Solve(*copy) : LevelSolver::Result{};
+        if (result.outcome != LevelSolver::Outcome::Solved) {
+            *mOut << "level " << model.levelID() << " has no solution the solver can find\n";
+            return false;
+        }
+        mMoves = result.solution;
+    }
+    mNextMove = 0;
+    --mLevelsToSolve;
+    return true;
+}
+
 void MoveScriptDriver::OnFrame() {
     const std::shared_ptr<GameplayModel>& model = Gameplay::model();
     if (!model) {
@@ -31,8 +53,12 @@ void MoveScriptDriver::OnFrame() {
         mWon = false;
         mTapped = false;
         Report("installed", *model);
+        if (mLevelsToSolve > 0 && !Solve(*model)) {
+            mLevelsToSolve = 0;
+        }
     }
-    if (mNextMove >= mMoves.size()) {
+    const bool movesLeft = mNextMove < mMoves.size();
+    if (!movesLeft && !(mWon && mLevelsToSolve > 0)) {
         engine().RequestQuit();
         return;
     }
@@ -50,6 +76,9 @@ void MoveScriptDriver::OnFrame() {
           << model->map().Dump();
     if (mWon) {
         *mOut << "won level " << model->levelID() << '\n';
+        if (mOnLevelWon) {
+            mOnLevelWon(model->levelID());
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -11,13 +12,23 @@
 
 namespace vorlix {
 
-// Plays a list of swipes on the installed levels, one per frame, for the headless game: a move
-// after a win first taps on (LoadCurrent). Reports what happened on `out` and asks the engine
-// to quit when the list is done.
+// Plays swipes on the installed levels, one per frame, for the headless game: the given list,
+// or (for the demo) the solver's moves for a number of levels. A move after a win first taps
+// on (LoadCurrent). Reports every installed level and move with the board on `out`, and asks
+// the engine to quit when done.
 class MoveScriptDriver : public Component {
 public:
     MoveScriptDriver(std::vector<Coords> moves, std::ostream& out)
         : mMoves(std::move(moves)), mOut(&out) {}
+
+    // Plays `levelsToSolve` levels with the solver's moves.
+    MoveScriptDriver(std::int32_t levelsToSolve, std::ostream& out)
+        : mLevelsToSolve(levelsToSolve), mOut(&out) {}
+
+    // Called after each won level (the demo takes a screenshot there).
+    void setOnLevelWon(std::function<void(std::int32_t levelID)> handler) {
+        mOnLevelWon = std::move(handler);
+    }
 
 protected:
     void OnActivated() override;
@@ -27,10 +38,15 @@ protected:
 private:
     void OnWin(GameplayModel& model);
     void Report(const char* what, const GameplayModel& model);
+    // Queues the moves that win the installed level (its own solution, or the solver's for a
+    // handcrafted layout); false when there are none.
+    bool Solve(const GameplayModel& model);
 
     std::vector<Coords> mMoves;
     std::size_t mNextMove = 0;
+    std::int32_t mLevelsToSolve = 0;
     std::ostream* mOut;
+    std::function<void(std::int32_t)> mOnLevelWon;
     const GameplayModel* mShown = nullptr;
     bool mWon = false;
     bool mTapped = false;

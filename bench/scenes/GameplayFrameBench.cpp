@@ -1,5 +1,5 @@
-// The engine's overhead in a frame of the gameplay scene in which nothing happens: a level is
-// installed and waits for the player.
+// The gameplay scene's costs: a frame in which nothing happens (a level is installed and waits
+// for the player), and the headless start-up to the first drawn frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include "core/Gameplay.h"
 #include "platform/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
+#include "platform/headless/HeadlessSession.h"
+#include "platform/sdl/SdlRenderer.h"
 #include "scenes/GameScenes.h"
 
 namespace vorlix {
@@ -34,6 +36,21 @@ void BM_IdleGameplayFrame(benchmark::State& state) {
     Gameplay::setModel(nullptr);
 }
 BENCHMARK(BM_IdleGameplayFrame);
+
+// From nothing to the first drawn frame of the headless game: engine, offscreen renderer
+// (fonts, sprites), systems, the gameplay scene with its seed table, and one frame.
+void BM_HeadlessStartToFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        Engine engine;
+        HeadlessSession session(engine, SdlRenderer::Offscreen(540, 960));
+        GameScenes::Register(engine, VORLIX_SOURCE_ASSETS_DIR);
+        engine.LoadScene(GameScenes::GAMEPLAY);
+        session.runner().RunFrame();
+        benchmark::DoNotOptimize(Gameplay::model().get());
+        Gameplay::setModel(nullptr);
+    }
+}
+BENCHMARK(BM_HeadlessStartToFirstFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorlix

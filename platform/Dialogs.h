@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/EngineSystem.h"
+
+namespace vorlix {
+
+struct DialogButton {
+    std::string title;
+    std::function<void()> onPress;  // may be empty
+};
+
+// Native alert dialogs: a title, a message and buttons, each with its callback. Shown
+// without blocking the frame; a button's callback runs on the main thread in a later frame
+// (or, headless, when a script presses it).
+class Dialogs : public EngineSystem {
+public:
+    virtual void Show(std::string title, std::string message,
+                      std::vector<DialogButton> buttons) = 0;
+};
+
+// Dialogs that wait to be answered by a script (headless) or a test: the shown dialogs queue
+// up, the oldest is the one on screen.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Shown {
+        std::string title;
+        std::string message;
+        std::vector<DialogButton> buttons;
+    };
+
+    void Show(std::string title, std::string message,
+              std::vector<DialogButton> buttons) override {
+        mShown.push_back({std::move(title), std::move(message), std::move(buttons)});
+    }
+
+    // The dialog on screen, or none.
+    const Shown* current() const { return mShown.empty() ? nullptr : &mShown.front(); }
+
+    // Presses the button titled `title` on the current dialog and closes it; false (nothing
+    // happens) when no dialog is shown or it has no such button.
+    bool Press(const std::string& title) {
+        if (mShown.empty()) {
+            return false;
+        }
+        for (const DialogButton& button : mShown.front().buttons) {
+            if (button.title == title) {
+                std::function<void()> onPress = button.onPress;
+                mShown.erase(mShown.begin());
+                if (onPress) {
+                    onPress();
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<Shown> mShown;
+};
+
+}  // namespace vorlix

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "platform/headless/ScriptRunner.h"
+#include "platform/render/Renderer.h"
+
+namespace vorlix {
+
+class CanvasDrawSystem;
+
+// The headless backend: the engine's systems as the window would give them (event system,
+// keyboard, dialogs answered by scripts, a device with the fallback density, the canvas drawn
+// into `renderer`), frames stepped at a fixed elapsed time, and scripted sessions. Sound stays
+// off.
+class HeadlessSession {
+public:
+    // `renderer` may be null: then nothing is drawn and shots fail.
+    HeadlessSession(Engine& engine, std::unique_ptr<Renderer> renderer,
+                    double fixedElapsed = HeadlessRunner::DEFAULT_FIXED_ELAPSED);
+    ~HeadlessSession();
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+    HeadlessRunner& runner() { return mRunner; }
+    ScriptRunner& scripts() { return mScripts; }
+    Renderer* renderer() const { return mRenderer.get(); }
+
+    // Reads and runs the script at `path`; a script error (or an unreadable file) is reported on
+    // `err` as "vorlix: FILE: line N: what". True when the whole script ran.
+    bool RunScriptFile(const std::string& path, std::ostream& err);
+
+private:
+    Engine& mEngine;
+    std::unique_ptr<Renderer> mRenderer;
+    HeadlessRunner mRunner;
+    ScriptRunner mScripts;
+    CanvasDrawSystem* mDraw = nullptr;
+};
+
+}  // namespace vorlix

@@ -1,0 +1,119 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct ProcessResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the game binary; standard error goes to a file so both streams can be read.
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~AppTest() override { fs::remove_all(dir); }
+
+    ProcessResult Vorlix(const std::string& arguments) {
+        const fs::path errFile = dir / "stderr.txt";
+        const std::string command = std::string(VORLIX_BINARY) + " " + arguments +
+                                    " --data-dir " + (dir / "data").string() + " --cache-dir " +
+                                    (dir / "cache").string() + " 2>" + errFile.string();
+        ProcessResult run;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::array<char, 4096> buffer{};
+        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+            run.out.append(buffer.data(), n);
+        }
+        const int raw = ::pclose(pipe);
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream err(errFile);
+        std::ostringstream text;
+        text << err.rdbuf();
+        run.err = text.str();
+        return run;
+    }
+
+    std::string Script(const std::string& text) {
+        const fs::path path = dir / "session.txt";
+        std::ofstream(path) << text;
+        return path.string();
+    }
+
+    const fs::path dir = fs::temp_directory_path() / ("vorlix-app-" + std::to_string(::getpid()));
+};
+
+TEST_F(AppTest, AScriptedSessionReportsTheLevelAndTheBoard) {
+    const ProcessResult run = Vorlix("--headless --script " + Script("frames 2\nstate\nshot " +
+                                                           (dir / "shot.png").string() + "\n"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json state = nlohmann::json::parse(run.out);
+    EXPECT_EQ(state["level"], 1);
+    EXPECT_EQ(state["scene"], "Gameplay");
+    EXPECT_EQ(state["board"], (std::vector<std::string>{"0", "M"}));
+    EXPECT_EQ(state["frame"], 2);
+    EXPECT_TRUE(state["prefs"].is_object());
+    EXPECT_GT(fs::file_size(dir / "shot.png"), 0u);
+}
+
+TEST_F(AppTest, ProgressSurvivesARestartOfTheGame) {
+    ASSERT_EQ(Vorlix("--headless --moves up").status, 0);
+    const ProcessResult again = Vorlix("--headless --script " + Script("frames 1\nstate\n"));
+    ASSERT_EQ(again.status, 0) << again.err;
+    const nlohmann::json state = nlohmann::json::parse(again.out);
+    EXPECT_EQ(state["level"], 2);
+    EXPECT_EQ(state["prefs"]["currentLevel"], 2);
+    EXPECT_EQ(state["prefs"]["savedLevel"], 2);
+}
+
+TEST_F(AppTest, BadArgumentsAndScriptErrorsEndWithStatusTwoAndSayWhat) {
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"--headless --frames zero", "--frames takes a positive number"},
+        {"--headless --moves up,sideways", "--moves takes up, down, left or right"},
+        {"--window 10x10", "--window takes WIDTHxHEIGHT"},
+        {"--bogus", "unknown or incomplete argument '--bogus'"},
+        {"--script x", "need --headless"},
+        {"--headless --script " + (dir / "missing.txt").string(), "cannot read the script"},
+        {"--headless --script " + Script("frames 1\ndialog Yes\n"), "line 2: no dialog is shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ProcessResult run = Vorlix(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+    }
+}
+
+TEST_F(AppTest, HelpListsEveryOption) {
+    const ProcessResult run = Vorlix("--help");
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--headless", "--script", "--data-dir", "--cache-dir",
+                               "--fixed-dt", "--window", "--moves", "--demo", "--frames"}) {
+        EXPECT_THAT(run.out, HasSubstr(option));
+    }
+}
+
+}  // namespace
