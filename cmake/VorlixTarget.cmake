@@ -1,6 +1,11 @@
 # Shared settings for every target of the project.
 function(vorlix_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  # gcc 12 reports std::string concatenations as overlapping copies at -O3 (a known false
+  # positive of its -Wrestrict); the warning stays on for every other compiler.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(VORLIX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -21,13 +21,7 @@ std::size_t Coords::GetHashCode() const {
 }
 
 std::string Coords::ToString() const {
-    // Appended piecewise: gcc 12 at -O3 warns wrongly (-Wrestrict) on the chained operator+.
-    std::string text = "(";
-    text += std::to_string(x);
-    text += ", ";
-    text += std::to_string(y);
-    text += ')';
-    return text;
+    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
 }  // namespace vorlix
