@@ -124,8 +124,8 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             const std::string_view text = value();
             double seconds = 0.0;
             if (!ParseNumber(text, seconds) || !(seconds > 0.0 && seconds <= 1.0)) {
-                return "--fixed-dt takes seconds above 0 and at most 1, not '" +
-                       std::string(text) + "'";
+                return "--fixed-dt takes seconds above 0 and at most 1, not '" + std::string(text) +
+                       "'";
             }
             options.fixedElapsed = seconds;
         } else if (arg == "--window" && hasValue) {
@@ -145,8 +145,8 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             return "unknown or incomplete argument '" + std::string(arg) + "'";
         }
     }
-    if (!options.headless && (!options.script.empty() || !options.moves.empty() ||
-                              options.demo || options.frames)) {
+    if (!options.headless &&
+        (!options.script.empty() || !options.moves.empty() || options.demo || options.frames)) {
         return "--script, --moves, --demo and --frames need --headless";
     }
     if (int(!options.script.empty()) + int(!options.moves.empty()) + int(options.demo) > 1) {

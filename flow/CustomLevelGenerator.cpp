@@ -2,7 +2,9 @@
 
 namespace vorlix {
 
-void CustomLevelGenerator::OnCreated() { mLevelCreators = HandcraftedLevels::LevelCreators(); }
+void CustomLevelGenerator::OnCreated() {
+    mLevelCreators = HandcraftedLevels::LevelCreators();
+}
 
 void CustomLevelGenerator::GenerateLevel(std::int32_t levelID) {
     const auto creator = mLevelCreators.find(levelID);

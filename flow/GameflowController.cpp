@@ -29,7 +29,9 @@ void GameflowController::OnStart() {
     LoadCurrent();
 }
 
-void GameflowController::LoadCurrent() { StartTask(ShowLevelCor()); }
+void GameflowController::LoadCurrent() {
+    StartTask(ShowLevelCor());
+}
 
 void GameflowController::Restart() {
     const std::shared_ptr<GameplayModel>& model = Gameplay::model();

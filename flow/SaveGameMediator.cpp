@@ -12,7 +12,9 @@ void SaveGameMediator::OnActivated() {
     Gameplay::OnWin.Add(this, &SaveGameMediator::OnWin);
 }
 
-void SaveGameMediator::OnDeactivated() { Gameplay::OnWin.Remove(this, &SaveGameMediator::OnWin); }
+void SaveGameMediator::OnDeactivated() {
+    Gameplay::OnWin.Remove(this, &SaveGameMediator::OnWin);
+}
 
 void SaveGameMediator::OnWin(GameplayModel& model) {
     PlayerPrefsService* prefs = mPlayerPrefsService.get();

@@ -9,8 +9,8 @@ void HintsModel::Reset(const std::shared_ptr<const GameplayModel>& model) {
     mIsCorrect = true;
     // Shares the model's own list (and keeps the model alive while we point into it).
     const std::vector<Coords>* moves = model ? model->solution() : nullptr;
-    mSolution = moves != nullptr ? std::shared_ptr<const std::vector<Coords>>(model, moves)
-                                : nullptr;
+    mSolution =
+        moves != nullptr ? std::shared_ptr<const std::vector<Coords>>(model, moves) : nullptr;
     if (mCurrentLevelID != previousLevelID) {
         setIsVisible(false);
     }

@@ -33,8 +33,7 @@ public:
         std::vector<DialogButton> buttons;
     };
 
-    void Show(std::string title, std::string message,
-              std::vector<DialogButton> buttons) override {
+    void Show(std::string title, std::string message, std::vector<DialogButton> buttons) override {
         mShown.push_back({std::move(title), std::move(message), std::move(buttons)});
     }
 

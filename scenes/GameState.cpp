@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Gameplay.h"
+#include "input/SwipeController.h"
+#include "platform/Engine.h"
+#include "ui/ScreenContainer.h"
 
 namespace vorlix {
 
@@ -21,9 +24,12 @@ void GameState::Write(nlohmann::json& state) {
     state["level"] = model ? nlohmann::json(model->levelID()) : nlohmann::json(nullptr);
     state["board"] = std::move(board);
     state["fillRate"] = model ? model->map().fillRate() : 0.0f;
-    // No screen swap and no swipe input exist in this build yet; both report what is true.
-    state["animating"] = false;
-    state["swipes"] = false;
+    // Looked up, not through Instance(): reading the state must not create anything.
+    const Engine* engine = Engine::Current();
+    const auto* container = engine ? engine->FindObjectOfType<ScreenContainer>() : nullptr;
+    state["animating"] = container != nullptr && container->isAnimating();
+    const auto* swipes = engine ? engine->FindObjectOfType<SwipeController>() : nullptr;
+    state["swipes"] = swipes != nullptr && swipes->isActiveAndEnabled();
 }
 
 }  // namespace vorlix

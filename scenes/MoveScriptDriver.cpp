@@ -11,11 +11,17 @@
 
 namespace vorlix {
 
-void MoveScriptDriver::OnActivated() { Gameplay::OnWin.Add(this, &MoveScriptDriver::OnWin); }
+void MoveScriptDriver::OnActivated() {
+    Gameplay::OnWin.Add(this, &MoveScriptDriver::OnWin);
+}
 
-void MoveScriptDriver::OnDeactivated() { Gameplay::OnWin.Remove(this, &MoveScriptDriver::OnWin); }
+void MoveScriptDriver::OnDeactivated() {
+    Gameplay::OnWin.Remove(this, &MoveScriptDriver::OnWin);
+}
 
-void MoveScriptDriver::OnWin(GameplayModel&) { mWon = true; }
+void MoveScriptDriver::OnWin(GameplayModel&) {
+    mWon = true;
+}
 
 void MoveScriptDriver::Report(const char* what, const GameplayModel& model) {
     *mOut << "frame " << engine().frameCount() << ' ' << what << " level " << model.levelID()
@@ -30,8 +36,7 @@ bool MoveScriptDriver::Solve(const GameplayModel& model) {
         // The solver plays the moves it tries; on the installed model the hub would hear them
         // as the player's (and a win among them), so it solves a fresh copy of the layout.
         const std::shared_ptr<GameplayModel> copy = HandcraftedLevels::Create(model.levelID());
-        const LevelSolver::Result result =
-            copy ? LevelSolver::Solve(*copy) : LevelSolver::Result{};
+        const LevelSolver::Result result = copy ? LevelSolver::Solve(*copy) : LevelSolver::Result{};
         if (result.outcome != LevelSolver::Outcome::Solved) {
             *mOut << "level " << model.levelID() << " has no solution the solver can find\n";
             return false;

@@ -6,11 +6,13 @@
 
 #include "bench/common/AllocationCounter.h"
 #include "core/Gameplay.h"
+#include "flow/GameflowController.h"
 #include "platform/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/headless/HeadlessSession.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "scenes/GameScenes.h"
+#include "ui/ScreenContainer.h"
 
 namespace vorlix {
 namespace {
@@ -51,6 +53,36 @@ void BM_HeadlessStartToFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeadlessStartToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// Frames of the gameplay scene while the fold swaps in a 5 x 8 board (level 11): the engine,
+// the board's animations and the canvas layout with its draw list, without the renderer.
+void BM_FoldFrameLogic(benchmark::State& state) {
+    Engine engine;
+    HeadlessSession session(engine, nullptr);
+    engine.prefs().SetInt("currentLevel", 11);
+    GameScenes::Register(engine, VORLIX_SOURCE_ASSETS_DIR);
+    engine.LoadScene(GameScenes::GAMEPLAY);
+    session.runner().Run(120);
+    const ScreenContainer* container = engine.FindObjectOfType<ScreenContainer>();
+    if (!Gameplay::model() || container == nullptr ||
+        Gameplay::model()->map().size() != Coords{5, 8}) {
+        state.SkipWithError("level 11 is not a 5 x 8 board on screen");
+        return;
+    }
+    std::int64_t folds = 0;
+    for (auto _ : state) {
+        if (!container->isAnimating()) {
+            state.PauseTiming();
+            GameflowController::Instance().Restart();  // a new board screen and its fold
+            ++folds;
+            state.ResumeTiming();
+        }
+        session.runner().RunFrame();
+    }
+    state.counters["folds"] = static_cast<double>(folds);
+    Gameplay::setModel(nullptr);
+}
+BENCHMARK(BM_FoldFrameLogic)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorlix

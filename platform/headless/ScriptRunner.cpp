@@ -22,18 +22,25 @@ namespace {
 using Kind = ScriptCommand::Kind;
 
 Key KeyNamed(const std::string& name) {
-    if (name == "up") return Key::Up;
-    if (name == "down") return Key::Down;
-    if (name == "left") return Key::Left;
-    if (name == "right") return Key::Right;
+    if (name == "up")
+        return Key::Up;
+    if (name == "down")
+        return Key::Down;
+    if (name == "left")
+        return Key::Left;
+    if (name == "right")
+        return Key::Right;
     return Key::Back;  // "escape"
 }
 
 Vector2 SwipeDirection(const std::string& name) {
     // Window pixels: y grows downward.
-    if (name == "up") return {0.0f, -1.0f};
-    if (name == "down") return {0.0f, 1.0f};
-    if (name == "left") return {-1.0f, 0.0f};
+    if (name == "up")
+        return {0.0f, -1.0f};
+    if (name == "down")
+        return {0.0f, 1.0f};
+    if (name == "left")
+        return {-1.0f, 0.0f};
     return {1.0f, 0.0f};
 }
 
@@ -135,8 +142,7 @@ std::string ScriptRunner::Execute(const ScriptCommand& command) {
             const Vector2 from = mSwipeOrigin ? mSwipeOrigin() : WindowSize() * 0.5f;
             const auto* device = engine.GetSystem<Device>();
             const float length = SWIPE_INCHES * (device ? device->dpi() : Device::FALLBACK_DPI);
-            return Drag(from, from + SwipeDirection(command.text) * length,
-                        DEFAULT_DRAG_SECONDS);
+            return Drag(from, from + SwipeDirection(command.text) * length, DEFAULT_DRAG_SECONDS);
         }
         case Kind::Key: {
             auto* keyboard = engine.GetSystem<Keyboard>();

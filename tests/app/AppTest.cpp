@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -35,8 +35,8 @@ protected:
 
     ProcessResult Vorlix(const std::string& arguments) {
         const fs::path errFile = dir / "stderr.txt";
-        const std::string command = std::string(VORLIX_BINARY) + " " + arguments +
-                                    " --data-dir " + (dir / "data").string() + " --cache-dir " +
+        const std::string command = std::string(VORLIX_BINARY) + " " + arguments + " --data-dir " +
+                                    (dir / "data").string() + " --cache-dir " +
                                     (dir / "cache").string() + " 2>" + errFile.string();
         ProcessResult run;
         FILE* pipe = ::popen(command.c_str(), "r");
@@ -63,8 +63,9 @@ protected:
 };
 
 TEST_F(AppTest, AScriptedSessionReportsTheLevelAndTheBoard) {
-    const ProcessResult run = Vorlix("--headless --script " + Script("frames 2\nstate\nshot " +
-                                                           (dir / "shot.png").string() + "\n"));
+    const ProcessResult run =
+        Vorlix("--headless --script " +
+               Script("frames 2\nstate\nshot " + (dir / "shot.png").string() + "\n"));
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json state = nlohmann::json::parse(run.out);
     EXPECT_EQ(state["level"], 1);
@@ -73,6 +74,38 @@ TEST_F(AppTest, AScriptedSessionReportsTheLevelAndTheBoard) {
     EXPECT_EQ(state["frame"], 2);
     EXPECT_TRUE(state["prefs"].is_object());
     EXPECT_GT(fs::file_size(dir / "shot.png"), 0u);
+}
+
+TEST_F(AppTest, LevelsOneToThreeArePlayedThroughSwipes) {
+    // Each level: its winning swipes, a look at the state, a tap to go on, the fold.
+    const std::vector<std::string> wins = {
+        "swipe up\n",
+        "swipe up\nswipe right\nswipe up\n",
+        "swipe right\nswipe up\nswipe up\nswipe left\nswipe left\nswipe down\nswipe down\n",
+    };
+    std::string script = "wait 1\n";
+    for (const std::string& moves : wins) {
+        script += moves + "wait 0.5\nstate\ntap 270 480\nwait 1.5\n";
+    }
+    script += "state\n";
+    const ProcessResult run = Vorlix("--headless --script " + Script(script));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<nlohmann::json> states;
+    for (std::string line; std::getline(lines, line);) {
+        states.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(states.size(), 4u);
+    for (int level = 1; level <= 3; ++level) {
+        const nlohmann::json& won = states[static_cast<std::size_t>(level - 1)];
+        EXPECT_EQ(won["level"], level);
+        EXPECT_EQ(won["fillRate"], 1.0);
+        EXPECT_EQ(won["swipes"], false);  // off after a win until the next board
+        EXPECT_EQ(won["prefs"]["currentLevel"], level + 1);
+    }
+    EXPECT_EQ(states[3]["level"], 4);
+    EXPECT_EQ(states[3]["animating"], false);
+    EXPECT_EQ(states[3]["swipes"], true);
 }
 
 TEST_F(AppTest, ProgressSurvivesARestartOfTheGame) {
@@ -110,8 +143,8 @@ TEST_F(AppTest, BadArgumentsAndScriptErrorsEndWithStatusTwoAndSayWhat) {
 TEST_F(AppTest, HelpListsEveryOption) {
     const ProcessResult run = Vorlix("--help");
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--headless", "--script", "--data-dir", "--cache-dir",
-                               "--fixed-dt", "--window", "--moves", "--demo", "--frames"}) {
+    for (const char* option : {"--headless", "--script", "--data-dir", "--cache-dir", "--fixed-dt",
+                               "--window", "--moves", "--demo", "--frames"}) {
         EXPECT_THAT(run.out, HasSubstr(option));
     }
 }

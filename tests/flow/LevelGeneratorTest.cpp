@@ -18,9 +18,8 @@ protected:
     T& LoadSupply() {
         Load([](Scene& scene) { scene.CreateObject("LevelGenerator").AddComponent<T>(); });
         auto& generator = static_cast<T&>(LevelGenerator::Instance());
-        generator.OnGenerated.Add([this](const std::shared_ptr<GameplayModel>& model) {
-            delivered.push_back(model);
-        });
+        generator.OnGenerated.Add(
+            [this](const std::shared_ptr<GameplayModel>& model) { delivered.push_back(model); });
         return generator;
     }
 

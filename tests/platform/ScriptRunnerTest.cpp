@@ -131,7 +131,8 @@ TEST_F(ScriptRunnerTest, ACommandThatCannotBeDoneNamesItsLineAndStops) {
         const char* error;
     };
     const Case cases[] = {
-        {"frames 1\nclick Nowhere\nclick RestartButton", "line 2: no active object named 'Nowhere'"},
+        {"frames 1\nclick Nowhere\nclick RestartButton",
+         "line 2: no active object named 'Nowhere'"},
         {"dialog Yes", "line 1: no dialog is shown"},
         {"shot a.png", "line 1: this session draws nothing"},
         {"frames 1\nhop", "line 2: unknown command 'hop'"},

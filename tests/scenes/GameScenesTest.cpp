@@ -51,7 +51,8 @@ protected:
         return Gameplay::model()->levelID();
     }
 
-    const fs::path dir = fs::temp_directory_path() / ("vorlix-scenes-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("vorlix-scenes-" + std::to_string(::getpid()));
 };
 
 TEST_F(GameScenesTest, TheGameOpensWhereThePlayerLeftIt) {

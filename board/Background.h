@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/Coords.h"
+#include "platform/Component.h"
+#include "platform/Ref.h"
+#include "platform/render/Color.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+
+namespace vorlix {
+
+// The plain rectangle behind the board's cells; recoloured and resized for every level.
+class Background : public Component {
+public:
+    Background() = default;
+    Background(const Background&) = default;
+
+    void SetColor(Color color);
+    // Board size in cells; the rectangle grows or shrinks around its pivot.
+    void SetSize(Coords size);
+
+protected:
+    void OnCreated() override;
+
+private:
+    Ref<RectTransform> mRectTransform;
+    Ref<Image> mImage;
+};
+
+}  // namespace vorlix

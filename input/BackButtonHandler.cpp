@@ -1,0 +1,36 @@
+#include "input/BackButtonHandler.h"
+
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "platform/Engine.h"
+#include "platform/Keyboard.h"
+#include "platform/Log.h"
+
+namespace vorlix {
+
+void BackButtonHandler::OnFrame() {
+    const Keyboard* keyboard = engine().GetSystem<Keyboard>();
+    if (keyboard == nullptr) {
+        return;
+    }
+    for (int i = 0; i < keyboard->PressCount(Key::Back); ++i) {
+        OnBackButton();
+    }
+}
+
+void BackButtonHandler::OnBackButton() {
+    Dialogs* dialogs = engine().GetSystem<Dialogs>();
+    if (dialogs == nullptr) {
+        Log::Error("BackButtonHandler: no dialogs on this platform; the exit dialog is not shown");
+        return;
+    }
+    // The dialog may be answered after this component is gone: the callbacks hold the engine.
+    Engine* owner = &engine();
+    std::vector<DialogButton> buttons;
+    buttons.push_back({YES, [owner] { owner->RequestQuit(); }});
+    buttons.push_back({NO, [] { Log::Info(NO); }});
+    dialogs->Show(TITLE, MESSAGE, std::move(buttons));
+}
+
+}  // namespace vorlix

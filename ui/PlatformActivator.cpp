@@ -1,0 +1,13 @@
+#include "ui/PlatformActivator.h"
+
+#include "platform/Engine.h"
+
+namespace vorlix {
+
+void PlatformActivator::OnCreated() {
+    if (mPlatform == Platform::ios) {
+        engine().Destroy(gameObject());
+    }
+}
+
+}  // namespace vorlix
