@@ -207,8 +207,7 @@ int RunHeadless(const Options& options) {
         }
     }
     if (options.demo) {
-        std::cout << "demo screenshots (the canvas only: the board is not drawn yet) are in "
-                  << shots.string() << '\n';
+        std::cout << "demo screenshots are in " << shots.string() << '\n';
     }
     engine.prefs().Flush();
     return status;

@@ -235,7 +235,10 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
 
     // The screen, back to front: backdrop, particles, the board screens, the input surface,
     // the fold the transition grows over them.
-    scene.CreateObject("Main Camera").AddComponent<Camera>();
+    // Until the first board has folded in, the page shows the first colour set's background.
+    scene.CreateObject("Main Camera")
+        .AddComponent<Camera>()
+        .setClearColor(ColorSets().front().backgroundColor);
     GameObject& canvasObject = scene.CreateObject("Canvas");
     canvasObject.AddComponent<RectTransform>();
     canvasObject.AddComponent<Canvas>();

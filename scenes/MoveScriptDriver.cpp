@@ -8,6 +8,7 @@
 #include "levels/HandcraftedLevels.h"
 #include "levels/LevelSolver.h"
 #include "platform/Engine.h"
+#include "ui/ScreenContainer.h"
 
 namespace vorlix {
 
@@ -62,14 +63,22 @@ void MoveScriptDriver::OnFrame() {
             mLevelsToSolve = 0;
         }
     }
+    // A player can do nothing while a new board folds in.
+    if (const auto* container = engine().FindObjectOfType<ScreenContainer>();
+        container != nullptr && container->isAnimating()) {
+        return;
+    }
     const bool movesLeft = mNextMove < mMoves.size();
     if (!movesLeft && !(mWon && mLevelsToSolve > 0)) {
         engine().RequestQuit();
         return;
     }
     if (mWon) {
-        if (!mTapped) {
+        if (!mTapped && engine().time().gameTime() - mWonAt >= WIN_PAUSE_SECONDS) {
             mTapped = true;
+            if (mOnLevelWon) {
+                mOnLevelWon(model->levelID());
+            }
             GameflowController::Instance().LoadCurrent();
         }
         return;  // waiting for the next level to be delivered
@@ -80,10 +89,8 @@ void MoveScriptDriver::OnFrame() {
           << (steps > 0 ? "steps " + std::to_string(steps) : std::string("empty")) << '\n'
           << model->map().Dump();
     if (mWon) {
+        mWonAt = engine().time().gameTime();
         *mOut << "won level " << model->levelID() << '\n';
-        if (mOnLevelWon) {
-            mOnLevelWon(model->levelID());
-        }
     }
 }
 

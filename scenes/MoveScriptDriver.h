@@ -25,7 +25,11 @@ public:
     MoveScriptDriver(std::int32_t levelsToSolve, std::ostream& out)
         : mLevelsToSolve(levelsToSolve), mOut(&out) {}
 
-    // Called after each won level (the demo takes a screenshot there).
+    // How long a won board stays before the driver taps on.
+    static constexpr double WIN_PAUSE_SECONDS = 0.5;
+
+    // Called for each won level just before the tap that goes on (the demo takes a screenshot
+    // there, of the frame drawn last).
     void setOnLevelWon(std::function<void(std::int32_t levelID)> handler) {
         mOnLevelWon = std::move(handler);
     }
@@ -49,6 +53,7 @@ private:
     std::function<void(std::int32_t)> mOnLevelWon;
     const GameplayModel* mShown = nullptr;
     bool mWon = false;
+    double mWonAt = 0.0;
     bool mTapped = false;
 };
 
