@@ -41,6 +41,9 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/WinTapMediator.h"
+#include "services/AudioSource.h"
+#include "services/SFXController.h"
+#include "services/SoundController.h"
 #include "ui/Fold.h"
 #include "ui/FramerateController.h"
 #include "ui/Particles.h"
@@ -159,7 +162,7 @@ TutorialView& TutorialTemplate(Scene& scene, const std::string& name, const char
     auto& rect = overlay.AddComponent<RectTransform>();
     rect.SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
     rect.setPivot({0.5f, 1.0f});
-    rect.setAnchoredPosition({0.0f, -150.0f});
+    rect.setAnchoredPosition({0.0f, -300.0f});  // below the HUD's level selector
     rect.setSizeDelta({900.0f, 200.0f});
     auto& label = overlay.AddComponent<Text>(text, 56);
     label.setFont(FONT_BOLD);
@@ -286,6 +289,12 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     animator.setFold(&fold);
     container.AddComponent<ScreenContainer>().setContainerTransform(&screensRect);
     container.AddComponent<ScreenContainerMediator>();
+
+    // Sound: four synthesised clips and the player's on/off choice.
+    GameObject& sound = scene.CreateObject("Sound");
+    sound.AddComponent<AudioSource>();
+    sound.AddComponent<SFXController>().UseSynthesisedClips();
+    sound.AddComponent<SoundController>();
 
     scene.CreateObject("ScreenOrientationHandler").AddComponent<ScreenOrientationHandler>();
     scene.CreateObject("WinTapMediator").AddComponent<WinTapMediator>();

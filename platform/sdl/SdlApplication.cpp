@@ -1,5 +1,7 @@
 #include "platform/sdl/SdlApplication.h"
 
+#include "platform/audio/AudioSystem.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -171,6 +173,9 @@ SdlApplication::~SdlApplication() {
     if (mDevice) {
         mEngine.RemoveSystem(*mDevice);
     }
+    if (mAudioSystem && mEngine.GetSystem<AudioSystem>() == mAudioSystem) {
+        mAudioSystem->setDevice(nullptr);
+    }
     mRenderer.reset();
     mAudio.reset();
     SDL_DestroyWindow(mWindow);
@@ -203,6 +208,12 @@ void SdlApplication::AttachSystems(float fallbackDpi) {
         mDevice = &mEngine.AddSystem(std::make_unique<SdlDevice>(mWindow, fallbackDpi));
     }
     mAnyDevice = mEngine.GetSystem<Device>();
+    // Game code reaches the window's sound device through the engine's audio system.
+    mAudioSystem = mEngine.GetSystem<AudioSystem>();
+    if (!mAudioSystem) {
+        mAudioSystem = &mEngine.AddSystem(std::make_unique<AudioSystem>());
+    }
+    mAudioSystem->setDevice(mAudio.get());
     mInput = std::make_unique<SdlWindowInput>(mEvents->input(), *mKeyboard);
 }
 

@@ -15,6 +15,8 @@
 
 namespace vorlix {
 
+class AudioSystem;
+
 class CanvasDrawSystem;
 class EventSystem;
 class Keyboard;
@@ -96,6 +98,7 @@ private:
     SDL_Window* mWindow;
     std::unique_ptr<SdlRenderer> mRenderer;
     std::unique_ptr<SdlAudio> mAudio;
+    AudioSystem* mAudioSystem = nullptr;
     std::unique_ptr<SdlWindowInput> mInput;
     EventSystem* mEvents = nullptr;
     Keyboard* mKeyboard = nullptr;
