@@ -23,12 +23,15 @@ HeadlessSession::HeadlessSession(Engine& engine, std::unique_ptr<Renderer> rende
     mEngine.AddSystem(std::make_unique<ScriptedDialogs>());
     mEngine.AddSystem(std::make_unique<HeadlessDevice>());
     mDraw = &mEngine.AddSystem(std::make_unique<CanvasDrawSystem>(mRenderer.get()));
+    mAudioSystem = &mEngine.AddSystem(std::make_unique<AudioSystem>());
+    mAudioSystem->setDevice(&mAudio);
     mScripts.setRenderer(mRenderer.get());
 }
 
 HeadlessSession::~HeadlessSession() {
     // The draw system outlives this session in the engine; it must not keep our renderer.
     mDraw->setRenderer(nullptr);
+    mAudioSystem->setDevice(nullptr);
 }
 
 bool HeadlessSession::RunScriptFile(const std::string& path, std::ostream& err) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/Engine.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/RecordingAudioDevice.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/headless/ScriptRunner.h"
 #include "platform/render/Renderer.h"
@@ -15,11 +17,12 @@ class CanvasDrawSystem;
 
 // The headless backend: the engine's systems as the window would give them (event system,
 // keyboard, dialogs answered by scripts, a device with the fallback density, the canvas drawn
-// into `renderer`), frames stepped at a fixed elapsed time, and scripted sessions. Sound stays
-// off.
+// into `renderer`, sound into a silent recording device), frames stepped at a fixed elapsed
+// time, and scripted sessions.
 class HeadlessSession {
 public:
-    // `renderer` may be null: then nothing is drawn and shots fail.
+    // `renderer` may be null: then nothing is drawn and shots fail. The engine must outlive the
+    // session.
     HeadlessSession(Engine& engine, std::unique_ptr<Renderer> renderer,
                     double fixedElapsed = HeadlessRunner::DEFAULT_FIXED_ELAPSED);
     ~HeadlessSession();
@@ -27,6 +30,8 @@ public:
     HeadlessSession& operator=(const HeadlessSession&) = delete;
 
     HeadlessRunner& runner() { return mRunner; }
+    // What the game played; nothing reaches a speaker.
+    const RecordingAudioDevice& audio() const { return mAudio; }
     ScriptRunner& scripts() { return mScripts; }
     Renderer* renderer() const { return mRenderer.get(); }
 
@@ -37,6 +42,8 @@ public:
 private:
     Engine& mEngine;
     std::unique_ptr<Renderer> mRenderer;
+    RecordingAudioDevice mAudio;
+    AudioSystem* mAudioSystem = nullptr;
     HeadlessRunner mRunner;
     ScriptRunner mScripts;
     CanvasDrawSystem* mDraw = nullptr;
