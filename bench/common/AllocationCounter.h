@@ -4,8 +4,9 @@
 
 namespace vorlix::bench {
 
-// Heap allocations made by the process so far. Linking vorlix_bench_alloc replaces the global
-// operator new to count them, so a benchmark can report its own allocations per iteration.
+// Heap allocations made so far by the calling thread. Linking the vorlix_alloc_counter object
+// library replaces the global operator new to count them, so a benchmark or a test can check
+// its own allocations; other threads (an audio mixer, say) do not disturb the count.
 std::int64_t AllocationCount();
 
 }  // namespace vorlix::bench

@@ -20,21 +20,6 @@ protected:
         InputSurface::Create(mCanvas->gameObject());
     }
 
-    Vector2 Window(Vector2 up) const { return {up.x, 960.0f - up.y}; }
-    void BeginAt(Vector2 start) {
-        mEvents->input().Press(Window(start - Vector2{1.0f, 0.0f}));
-        mEvents->input().Move(Window(start));
-        Frames(1);
-    }
-    void MoveTo(Vector2 position) {
-        mEvents->input().Move(Window(position));
-        Frames(1);
-    }
-    void ReleaseAt(Vector2 position) {
-        mEvents->input().Release(Window(position));
-        Frames(1);
-    }
-
     static constexpr Vector2 START{270.0f, 480.0f};
 };
 

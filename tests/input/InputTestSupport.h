@@ -61,23 +61,6 @@ protected:
         return out.str();
     }
 
-    // The event system takes window positions (y down).
-    Vector2 Window(Vector2 up) const { return {up.x, 960.0f - up.y}; }
-
-    // Presses just beside `start` and moves onto it: the drag begins at `start`.
-    void BeginAt(Vector2 start) {
-        mEvents->input().Press(Window(start - Vector2{1.0f, 0.0f}));
-        mEvents->input().Move(Window(start));
-        Frames(1);
-    }
-    void MoveTo(Vector2 position) {
-        mEvents->input().Move(Window(position));
-        Frames(1);
-    }
-    void ReleaseAt(Vector2 position) {
-        mEvents->input().Release(Window(position));
-        Frames(1);
-    }
     // A whole drag from `start` through `path`, released at its last point.
     void Drag(Vector2 start, const std::vector<Vector2>& path) {
         BeginAt(start);

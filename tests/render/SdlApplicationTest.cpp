@@ -23,38 +23,13 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/PointerHandlers.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/platform/ui/PointerRecorder.h"
 
 namespace vorlix {
 namespace {
 
-using Journal = std::vector<std::string>;
-
-class Recorder : public Component,
-                 public IPointerDownHandler,
-                 public IPointerUpHandler,
-                 public IPointerClickHandler,
-                 public IBeginDragHandler,
-                 public IDragHandler,
-                 public IEndDragHandler {
-public:
-    explicit Recorder(Journal& journal) : mJournal(&journal) {}
-
-    void OnPointerDown(PointerEventData& d) override { Note("down", d); }
-    void OnPointerUp(PointerEventData& d) override { Note("up", d); }
-    void OnPointerClick(PointerEventData& d) override { Note("click", d); }
-    void OnBeginDrag(PointerEventData& d) override { Note("begin", d); }
-    void OnDrag(PointerEventData& d) override { Note("drag", d); }
-    void OnEndDrag(PointerEventData& d) override { Note("end", d); }
-
-    std::vector<Vector2> positions;
-
-private:
-    void Note(const char* what, const PointerEventData& data) {
-        mJournal->push_back(what);
-        positions.push_back(data.position);
-    }
-    Journal* mJournal;
-};
+using testing::Journal;
+using Recorder = testing::PointerRecorder;
 
 std::filesystem::path FreshDir(const std::string& name) {
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
@@ -202,10 +177,10 @@ TEST_F(SdlApplicationTest, MouseDragReachesTheEventSystemInOrder) {
     mApp->RunFrame();
     EXPECT_EQ(journal, (Journal{"down", "begin", "drag", "drag", "up", "click", "end"}));
     // In output pixels with y up: the press is at the centre, the drag goes up.
-    ASSERT_FALSE(target.positions.empty());
-    EXPECT_EQ(target.positions.front(),
+    ASSERT_FALSE(target.seen.empty());
+    EXPECT_EQ(target.seen.front().position,
               Vector2(static_cast<float>(x), static_cast<float>(mHeight - y)));
-    EXPECT_EQ(target.positions.back(),
+    EXPECT_EQ(target.seen.back().position,
               Vector2(static_cast<float>(x), static_cast<float>(mHeight - y + 100)));
 }
 

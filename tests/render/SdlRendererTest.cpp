@@ -3,57 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <new>
 
+#include "bench/common/AllocationCounter.h"
 #include "platform/Log.h"
 #include "platform/render/TextBlock.h"
 #include "platform/sdl/SdlPng.h"
-
-// Counts heap allocations made through operator new, to prove a steady frame makes none.
-namespace {
-thread_local long gAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++gAllocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace vorlix {
 namespace {
@@ -300,11 +260,11 @@ TEST_F(SdlRendererTest, ASteadyFrameBuildsNothingAndAllocatesNothing) {
         mRenderer->EndFrame();
     }
     const SdlRenderer::Stats before = mRenderer->stats();
-    const long allocations = gAllocations;
+    const std::int64_t allocations = bench::AllocationCount();
     fill();
     mRenderer->DrawFrame(mList);
     mRenderer->EndFrame();
-    EXPECT_EQ(gAllocations - allocations, 0);
+    EXPECT_EQ(bench::AllocationCount() - allocations, 0);
     EXPECT_EQ(mRenderer->stats().spriteTextures, before.spriteTextures);
     EXPECT_EQ(mRenderer->stats().spritesRasterized, before.spritesRasterized);
     EXPECT_EQ(mRenderer->stats().textTextures, before.textTextures);

@@ -8,41 +8,14 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/PointerHandlers.h"
+#include "tests/platform/ui/PointerRecorder.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace vorlix::testing {
 namespace {
 
-using Journal = std::vector<std::string>;
-
-// Writes every pointer event it hears as "label.event", and positions where asked.
-class Recorder : public Component,
-                 public IPointerDownHandler,
-                 public IPointerUpHandler,
-                 public IPointerClickHandler,
-                 public IBeginDragHandler,
-                 public IDragHandler,
-                 public IEndDragHandler {
-public:
-    Recorder(Journal& journal, std::string label) : mJournal(&journal), mLabel(std::move(label)) {}
-
-    void OnPointerDown(PointerEventData& d) override { Note("down", d); }
-    void OnPointerUp(PointerEventData& d) override { Note("up", d); }
-    void OnPointerClick(PointerEventData& d) override { Note("click", d); }
-    void OnBeginDrag(PointerEventData& d) override { Note("begin", d); }
-    void OnDrag(PointerEventData& d) override { Note("drag", d); }
-    void OnEndDrag(PointerEventData& d) override { Note("end", d); }
-
-    std::vector<PointerEventData> seen;
-
-private:
-    void Note(const char* what, PointerEventData& data) {
-        mJournal->push_back(mLabel + "." + what);
-        seen.push_back(data);
-    }
-    Journal* mJournal;
-    std::string mLabel;
-};
+using testing::Journal;
+using Recorder = testing::PointerRecorder;
 
 // Only hears clicks.
 class ClickOnly : public Component, public IPointerClickHandler {

@@ -48,6 +48,23 @@ protected:
 
     void Frames(int count) { mRunner.Run(count); }
 
+    // The event system takes window positions (y down); tests think in canvas pixels, y up.
+    Vector2 Window(Vector2 up) const { return {up.x, mDraw->outputSize().y - up.y}; }
+    // Presses just beside `start` and moves onto it: the drag begins at `start`.
+    void BeginAt(Vector2 start) {
+        mEvents->input().Press(Window(start - Vector2{1.0f, 0.0f}));
+        mEvents->input().Move(Window(start));
+        Frames(1);
+    }
+    void MoveTo(Vector2 position) {
+        mEvents->input().Move(Window(position));
+        Frames(1);
+    }
+    void ReleaseAt(Vector2 position) {
+        mEvents->input().Release(Window(position));
+        Frames(1);
+    }
+
     Engine mEngine;
     HeadlessRunner mRunner;
     CanvasDrawSystem* mDraw = nullptr;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/ui/PointerEventData.h"
+#include "platform/ui/PointerHandlers.h"
+
+namespace vorlix::testing {
+
+using Journal = std::vector<std::string>;
+
+// Writes every pointer event it hears into a journal ("down", "begin", ...; "label.down" when
+// given a label) and keeps the events' data.
+class PointerRecorder : public Component,
+                        public IPointerDownHandler,
+                        public IPointerUpHandler,
+                        public IPointerClickHandler,
+                        public IBeginDragHandler,
+                        public IDragHandler,
+                        public IEndDragHandler {
+public:
+    explicit PointerRecorder(Journal& journal, std::string label = {})
+        : mJournal(&journal), mLabel(std::move(label)) {}
+
+    void OnPointerDown(PointerEventData& d) override { Note("down", d); }
+    void OnPointerUp(PointerEventData& d) override { Note("up", d); }
+    void OnPointerClick(PointerEventData& d) override { Note("click", d); }
+    void OnBeginDrag(PointerEventData& d) override { Note("begin", d); }
+    void OnDrag(PointerEventData& d) override { Note("drag", d); }
+    void OnEndDrag(PointerEventData& d) override { Note("end", d); }
+
+    std::vector<PointerEventData> seen;
+
+private:
+    void Note(const char* what, const PointerEventData& data) {
+        mJournal->push_back(mLabel.empty() ? std::string(what) : mLabel + "." + what);
+        seen.push_back(data);
+    }
+    Journal* mJournal;
+    std::string mLabel;
+};
+
+}  // namespace vorlix::testing
