@@ -64,8 +64,10 @@ void MoveScriptDriver::OnFrame() {
         }
     }
     // A player can do nothing while a new board folds in.
-    if (const auto* container = engine().FindObjectOfType<ScreenContainer>();
-        container != nullptr && container->isAnimating()) {
+    if (!mContainer) {
+        mContainer = engine().FindObjectOfType<ScreenContainer>();
+    }
+    if (mContainer && mContainer->isAnimating()) {
         return;
     }
     const bool movesLeft = mNextMove < mMoves.size();

@@ -9,6 +9,8 @@
 #include "core/Coords.h"
 #include "core/GameplayModel.h"
 #include "platform/Component.h"
+#include "platform/Ref.h"
+#include "ui/ScreenContainer.h"
 
 namespace vorlix {
 
@@ -51,6 +53,7 @@ private:
     std::int32_t mLevelsToSolve = 0;
     std::ostream* mOut;
     std::function<void(std::int32_t)> mOnLevelWon;
+    Ref<ScreenContainer> mContainer;  // looked up until found
     const GameplayModel* mShown = nullptr;
     bool mWon = false;
     double mWonAt = 0.0;

@@ -83,6 +83,13 @@ std::string ScriptRunner::Pointer(PointerAction action, Vector2 position) {
     return {};
 }
 
+std::string ScriptRunner::Tap(Vector2 position) {
+    if (std::string problem = Pointer(PointerAction::Press, position); !problem.empty()) {
+        return problem;
+    }
+    return Pointer(PointerAction::Release, position);
+}
+
 std::string ScriptRunner::Drag(Vector2 from, Vector2 to, double seconds) {
     if (std::string problem = Pointer(PointerAction::Press, from); !problem.empty()) {
         return problem;
@@ -117,10 +124,7 @@ std::string ScriptRunner::Execute(const ScriptCommand& command) {
         case Kind::Release:
             return Pointer(PointerAction::Release, at(0));
         case Kind::Tap:
-            if (std::string problem = Pointer(PointerAction::Press, at(0)); !problem.empty()) {
-                return problem;
-            }
-            return Pointer(PointerAction::Release, at(0));
+            return Tap(at(0));
         case Kind::Drag:
             return Drag(at(0), at(2), n.size() == 5 ? n[4] : DEFAULT_DRAG_SECONDS);
         case Kind::Click: {
@@ -133,10 +137,7 @@ std::string ScriptRunner::Execute(const ScriptCommand& command) {
             const Rect bounds = rect->screenRect();  // y up
             const Vector2 centre{bounds.x + bounds.width * 0.5f,
                                  WindowSize().y - (bounds.y + bounds.height * 0.5f)};
-            if (std::string problem = Pointer(PointerAction::Press, centre); !problem.empty()) {
-                return problem;
-            }
-            return Pointer(PointerAction::Release, centre);
+            return Tap(centre);
         }
         case Kind::Swipe: {
             const Vector2 from = mSwipeOrigin ? mSwipeOrigin() : WindowSize() * 0.5f;

@@ -49,6 +49,8 @@ private:
     // What went wrong, or empty.
     std::string Execute(const ScriptCommand& command);
     std::string Pointer(PointerAction action, Vector2 position);
+    // A press and a release at one place, a frame each.
+    std::string Tap(Vector2 position);
     std::string Drag(Vector2 from, Vector2 to, double seconds);
     Vector2 WindowSize() const;
 
