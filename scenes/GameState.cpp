@@ -6,9 +6,14 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Gameplay.h"
+#include "hints/HintsModel.h"
+#include "hints/HintsView.h"
 #include "input/SwipeController.h"
 #include "platform/Engine.h"
+#include "services/SoundController.h"
+#include "ui/LevelButtons.h"
 #include "ui/ScreenContainer.h"
+#include "ui/UIView.h"
 
 namespace vorlix {
 
@@ -30,6 +35,24 @@ void GameState::Write(nlohmann::json& state) {
     state["animating"] = container != nullptr && container->isAnimating();
     const auto* swipes = engine ? engine->FindObjectOfType<SwipeController>() : nullptr;
     state["swipes"] = swipes != nullptr && swipes->isActiveAndEnabled();
+
+    const auto* view = engine ? engine->FindObjectOfType<UIView>() : nullptr;
+    const LevelButtons* selector = view ? view->levelButtons() : nullptr;
+    state["hud"] = {
+        {"menuVisible", view != nullptr && view->menuVisible()},
+        {"winState", view != nullptr && view->isInWinState()},
+        {"selectorLevel", selector ? selector->levelID() : 0},
+    };
+    const auto* hints = engine ? engine->FindObjectOfType<HintsModel>() : nullptr;
+    const auto* strip = engine ? engine->FindObjectOfType<HintsView>() : nullptr;
+    state["hints"] = {
+        {"available", hints != nullptr && hints->isAvailable()},
+        {"visible", strip != nullptr && strip->isVisible()},
+        {"currentMove", hints ? hints->currentMove() : 0},
+        {"correct", hints == nullptr || hints->isCorrect()},
+    };
+    const auto* sound = engine ? engine->FindObjectOfType<SoundController>() : nullptr;
+    state["sound"] = sound != nullptr && sound->cached();
 }
 
 }  // namespace vorlix

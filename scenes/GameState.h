@@ -10,7 +10,9 @@ public:
     GameState() = delete;
 
     // `level` (the hub model's level number or null), `board` (the board dump, top row first),
-    // `fillRate`, and the switches of the screen swap and the swipe input.
+    // `fillRate`, the switches of the screen swap and the swipe input, `hud` (menu shown, win
+    // state, the selector's level), `hints` (available, shown, the next move's index, still on
+    // the path) and `sound` (on as applied to the master volume).
     static void Write(nlohmann::json& state);
 };
 

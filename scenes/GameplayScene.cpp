@@ -30,6 +30,10 @@
 #include "flow/GameflowController.h"
 #include "flow/PlayerPrefsService.h"
 #include "flow/SaveGameMediator.h"
+#include "hints/HintPool.h"
+#include "hints/HintReusable.h"
+#include "hints/HintView.h"
+#include "hints/HintViewFactory.h"
 #include "hints/HintsModel.h"
 #include "input/InputSurface.h"
 #include "platform/Scene.h"
@@ -40,7 +44,7 @@
 #include "platform/ui/ParticleEmitter.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "scenes/WinTapMediator.h"
+#include "scenes/GameplayHud.h"
 #include "services/AudioSource.h"
 #include "services/SFXController.h"
 #include "services/SoundController.h"
@@ -59,6 +63,9 @@ namespace vorlix {
 namespace {
 
 constexpr float TILE = ViewConfig::TILE_SIZE;
+constexpr float HINT_SIZE = 90.0f;
+// Arrows warmed for a long solution; the pool grows if one is longer.
+constexpr int HINTS_PREWARMED = 48;
 
 Color Hex(std::uint32_t rgb) {
     return Color(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
@@ -105,6 +112,7 @@ struct Templates {
     WallFieldReusable* wall = nullptr;
     MovableReusable* block = nullptr;
     GameplayScreen* screen = nullptr;
+    HintReusable* hint = nullptr;
 };
 
 Templates BuildTemplates(Scene& scene) {
@@ -153,6 +161,13 @@ Templates BuildTemplates(Scene& scene) {
     board.AddComponent<RectTransform>().setLocalScale(GameplayScene::BOARD_SCALE);
     GameObject& content = board.CreateChild("Content");
     templates.screen->setContentTransform(&content.AddComponent<RectTransform>());
+
+    // A hint arrow; the strip stands them one arrow width apart.
+    GameObject& hint = scene.CreateTemplate("Hint");
+    hint.AddComponent<RectTransform>().setSizeDelta({HINT_SIZE, HINT_SIZE});
+    hint.AddComponent<Image>(Sprite::Arrow).setRaycastTarget(false);
+    hint.AddComponent<HintView>();
+    templates.hint = &hint.AddComponent<HintReusable>();
     return templates;
 }
 
@@ -187,6 +202,9 @@ void Prewarm(Scene& scene, const Templates& templates) {
     scene.CreateObject("MovablePool")
         .AddComponent<MovablePool>()
         .setPrewarmList({{Ref<Reusable>(templates.block), 2}});
+    scene.CreateObject("HintPool")
+        .AddComponent<HintPool>()
+        .setPrewarmList({{Ref<Reusable>(templates.hint), HINTS_PREWARMED}});
 }
 
 }  // namespace
@@ -221,6 +239,7 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     fieldFactory.setWallFieldTemplate(templates.wall);
     fieldFactory.setTeleportFieldTemplate(templates.teleport);
     factories.AddComponent<MovableViewFactory>().setMovableViewTemplate(templates.block);
+    factories.AddComponent<HintViewFactory>().setHintViewTemplate(templates.hint);
     auto& screenFactory = factories.AddComponent<GameplayScreenFactory>();
     screenFactory.setGameplayScreenTemplate(templates.screen);
     screenFactory.setTutorialProvider(&TutorialViewFactory::CreateTutorialRect);
@@ -237,7 +256,7 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     Prewarm(scene, templates);
 
     // The screen, back to front: backdrop, particles, the board screens, the input surface,
-    // the fold the transition grows over them.
+    // the HUD, the fold the transition grows over them all.
     // Until the first board has folded in, the page shows the first colour set's background.
     scene.CreateObject("Main Camera")
         .AddComponent<Camera>()
@@ -261,6 +280,7 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     auto& screensRect = Stretched(screens);
 
     InputSurface::Create(canvasObject);
+    const GameplayHud::Parts hud = GameplayHud::Build(canvasObject);
 
     // The fold: a diamond (a square turned 45 degrees) with a smaller one inside, grown from
     // the centre until it covers the screen.
@@ -284,6 +304,7 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     GameObject& container = scene.CreateObject("ScreenContainer", &canvasObject);
     Stretched(container);
     auto& animator = container.AddComponent<ScreenAnimator>();
+    animator.setCanvases({Ref<CanvasGroup>(hud.group)});
     animator.setParticles(&particles);
     animator.setBackground(&background);
     animator.setFold(&fold);
@@ -297,7 +318,6 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     sound.AddComponent<SoundController>();
 
     scene.CreateObject("ScreenOrientationHandler").AddComponent<ScreenOrientationHandler>();
-    scene.CreateObject("WinTapMediator").AddComponent<WinTapMediator>();
 }
 
 }  // namespace vorlix

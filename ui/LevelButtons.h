@@ -58,7 +58,7 @@ public:
     Transient<Event<int>> OnSwitch;
     // The choice settled.
     Transient<Event<int>> OnSwitchEnd;
-    // A hold jumped; the HUD plays its click sound here.
+    // A hold jumped; its mediator plays the click sound.
     Transient<Event<>> OnJumpSound;
 
 protected:

@@ -7,6 +7,7 @@
 #include "input/ClickController.h"
 #include "input/SwipeController.h"
 #include "platform/Log.h"
+#include "services/SFXController.h"
 
 namespace vorlix {
 
@@ -23,6 +24,7 @@ void LevelButtonsMediator::OnActivated() {
         buttons->OnSwitchStart.Add(this, &LevelButtonsMediator::OnSwitchStart);
         buttons->OnSwitch.Add(this, &LevelButtonsMediator::OnSwitch);
         buttons->OnSwitchEnd.Add(this, &LevelButtonsMediator::OnSwitchEnd);
+        buttons->OnJumpSound.Add(this, &LevelButtonsMediator::OnJumpSound);
         mSubscribed = true;
     }
 }
@@ -33,6 +35,7 @@ void LevelButtonsMediator::OnDeactivated() {
             buttons->OnSwitchStart.Remove(this, &LevelButtonsMediator::OnSwitchStart);
             buttons->OnSwitch.Remove(this, &LevelButtonsMediator::OnSwitch);
             buttons->OnSwitchEnd.Remove(this, &LevelButtonsMediator::OnSwitchEnd);
+            buttons->OnJumpSound.Remove(this, &LevelButtonsMediator::OnJumpSound);
         }
         mSubscribed = false;
     }
@@ -66,6 +69,10 @@ void LevelButtonsMediator::OnSwitchEnd(int levelID) {
     PlayerPrefsService::Instance().setCurrentLevel(levelID);
     GameflowController::Instance().LoadCurrent();
     SetInputEnabled(true);
+}
+
+void LevelButtonsMediator::OnJumpSound() {
+    SFXController::Instance().Click();
 }
 
 void LevelButtonsMediator::SetInputEnabled(bool enabled) {

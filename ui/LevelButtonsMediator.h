@@ -7,7 +7,7 @@ namespace vorlix {
 
 // Connects the level selector on its object to the preferences, the level generator and the
 // game flow: every step stores and generates the chosen level, the settled choice is loaded,
-// and swipes and board taps are off while a choice is made.
+// swipes and board taps are off while a choice is made, and a jump clicks.
 class LevelButtonsMediator : public Mediator<LevelButtons> {
 protected:
     void OnActivated() override;
@@ -18,6 +18,7 @@ private:
     void OnSwitchStart(int levelID);
     void OnSwitch(int levelID);
     void OnSwitchEnd(int levelID);
+    void OnJumpSound();
     void SetInputEnabled(bool enabled);
 
     bool mSubscribed = false;

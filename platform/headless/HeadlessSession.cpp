@@ -13,11 +13,11 @@
 namespace vorlix {
 
 HeadlessSession::HeadlessSession(Engine& engine, std::unique_ptr<Renderer> renderer,
-                                 double fixedElapsed)
+                                 double fixedElapsed, std::ostream& out)
     : mEngine(engine),
       mRenderer(std::move(renderer)),
       mRunner(engine, fixedElapsed),
-      mScripts(mRunner, std::cout) {
+      mScripts(mRunner, out) {
     mEngine.AddSystem(std::make_unique<EventSystem>());
     mEngine.AddSystem(std::make_unique<Keyboard>());
     mEngine.AddSystem(std::make_unique<ScriptedDialogs>());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -21,10 +22,11 @@ class CanvasDrawSystem;
 // time, and scripted sessions.
 class HeadlessSession {
 public:
-    // `renderer` may be null: then nothing is drawn and shots fail. The engine must outlive the
-    // session.
+    // `renderer` may be null: then nothing is drawn and shots fail. Scripts print their state
+    // lines on `out`. The engine must outlive the session.
     HeadlessSession(Engine& engine, std::unique_ptr<Renderer> renderer,
-                    double fixedElapsed = HeadlessRunner::DEFAULT_FIXED_ELAPSED);
+                    double fixedElapsed = HeadlessRunner::DEFAULT_FIXED_ELAPSED,
+                    std::ostream& out = std::cout);
     ~HeadlessSession();
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;

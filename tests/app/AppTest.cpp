@@ -77,7 +77,8 @@ TEST_F(AppTest, AScriptedSessionReportsTheLevelAndTheBoard) {
 }
 
 TEST_F(AppTest, LevelsOneToThreeArePlayedThroughSwipes) {
-    // Each level: its winning swipes, a look at the state, a tap to go on, the fold.
+    // Each level: its winning swipes, a look at the state once the win animation is over, a
+    // tap to go on, the fold.
     const std::vector<std::string> wins = {
         "swipe up\n",
         "swipe up\nswipe right\nswipe up\n",
@@ -85,7 +86,7 @@ TEST_F(AppTest, LevelsOneToThreeArePlayedThroughSwipes) {
     };
     std::string script = "wait 1\n";
     for (const std::string& moves : wins) {
-        script += moves + "wait 0.5\nstate\ntap 270 480\nwait 1.5\n";
+        script += moves + "wait 1.2\nstate\ntap 270 480\nwait 1.5\n";
     }
     script += "state\n";
     const ProcessResult run = Vorlix("--headless --script " + Script(script));
@@ -101,11 +102,41 @@ TEST_F(AppTest, LevelsOneToThreeArePlayedThroughSwipes) {
         EXPECT_EQ(won["level"], level);
         EXPECT_EQ(won["fillRate"], 1.0);
         EXPECT_EQ(won["swipes"], false);  // off after a win until the next board
+        EXPECT_EQ(won["hud"]["winState"], true);
         EXPECT_EQ(won["prefs"]["currentLevel"], level + 1);
     }
     EXPECT_EQ(states[3]["level"], 4);
     EXPECT_EQ(states[3]["animating"], false);
     EXPECT_EQ(states[3]["swipes"], true);
+    EXPECT_EQ(states[3]["hud"]["winState"], false);
+    EXPECT_EQ(states[3]["hud"]["selectorLevel"], 4);
+}
+
+TEST_F(AppTest, HintsAtLevelElevenFollowThreeMovesAndMarkTheWrongOne) {
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "prefs.json") << R"({"currentLevel": 11, "savedLevel": 11})";
+    // Level 11's solution begins down, down, down, down: the fourth swipe goes left instead.
+    const ProcessResult run =
+        Vorlix("--headless --script " + Script("wait 1.2\nclick HintsButton\nwait 0.3\nstate\n"
+                                               "swipe down\nswipe down\nswipe down\nstate\n"
+                                               "swipe left\nwait 0.3\nstate\nshot " +
+                                               (dir / "hints.png").string() + "\n"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<nlohmann::json> hints;
+    for (std::string line; std::getline(lines, line);) {
+        hints.push_back(nlohmann::json::parse(line)["hints"]);
+    }
+    ASSERT_EQ(hints.size(), 3u);
+    EXPECT_EQ(hints[0],
+              nlohmann::json::parse(
+                  R"({"available": true, "visible": true, "currentMove": 0, "correct": true})"));
+    EXPECT_EQ(hints[1]["currentMove"], 3);
+    EXPECT_EQ(hints[1]["correct"], true);
+    EXPECT_EQ(hints[2]["currentMove"], 3);
+    EXPECT_EQ(hints[2]["correct"], false);
+    EXPECT_EQ(hints[2]["visible"], true);
+    EXPECT_GT(fs::file_size(dir / "hints.png"), 0u);
 }
 
 TEST_F(AppTest, ProgressSurvivesARestartOfTheGame) {

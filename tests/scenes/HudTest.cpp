@@ -1,0 +1,217 @@
+// The HUD in the real gameplay scene, played the way a player would: taps, clicks on the named
+// controls and swipes through a scripted session.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "board/ColorConfigManager.h"
+#include "core/Gameplay.h"
+#include "platform/Engine.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/headless/HeadlessSession.h"
+#include "platform/headless/Script.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "scenes/GameScenes.h"
+#include "scenes/GameState.h"
+#include "scenes/GameplayHud.h"
+#include "ui/ScreenContainer.h"
+#include "ui/Toggle.h"
+#include "ui/UIView.h"
+
+namespace vorlix {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path SourceAssets() {
+    const char* root = std::getenv("VORLIX_SOURCE_DIR");
+    return root != nullptr ? fs::path(root) / "assets" : fs::path("assets");
+}
+
+class HudTest : public ::testing::Test {
+protected:
+    HudTest() {
+        Gameplay::setModel(nullptr);
+        mSession.scripts().AddStateProvider(&GameState::Write);
+    }
+    ~HudTest() override { Gameplay::setModel(nullptr); }
+
+    // Loads the gameplay scene over `prefs` and waits until the first board has folded in.
+    void Start(const std::map<std::string, int>& prefs = {}) {
+        for (const auto& [key, value] : prefs) {
+            mEngine.prefs().SetInt(key, value);
+        }
+        GameScenes::Register(mEngine, SourceAssets());
+        mEngine.LoadScene(GameScenes::GAMEPLAY);
+        Run("wait 1.2");
+    }
+
+    // Runs a script; the state lines it printed, parsed.
+    std::vector<nlohmann::json> Run(const std::string& source) {
+        mOut.str("");
+        std::string error;
+        EXPECT_TRUE(mSession.scripts().Run(Script::Parse(source), error)) << error;
+        std::vector<nlohmann::json> states;
+        std::istringstream lines(mOut.str());
+        for (std::string line; std::getline(lines, line);) {
+            states.push_back(nlohmann::json::parse(line));
+        }
+        return states;
+    }
+    nlohmann::json State() { return Run("state").at(0); }
+
+    template <typename T>
+    T& Find(const std::string& name) {
+        GameObject* object = mEngine.FindObject(name);
+        EXPECT_NE(object, nullptr) << name;
+        T* component = object != nullptr ? object->GetComponent<T>() : nullptr;
+        if (component == nullptr) {
+            throw std::runtime_error("no component on " + name);
+        }
+        return *component;
+    }
+
+    Engine mEngine;
+    std::ostringstream mOut;
+    HeadlessSession mSession{mEngine, nullptr, HeadlessRunner::DEFAULT_FIXED_ELAPSED, mOut};
+};
+
+TEST_F(HudTest, AWinPlaysItsAnimationAndOnlyTheFirstTapAfterItMovesOn) {
+    Start();
+    nlohmann::json won = Run("swipe up\nstate").at(0);
+    EXPECT_EQ(won["level"], 1);
+    EXPECT_EQ(won["hud"]["winState"], true);
+    EXPECT_EQ(won["swipes"], false);
+    EXPECT_EQ(won["events"], false);
+
+    // Still animating: the tap reaches nobody.
+    nlohmann::json during = Run("wait 0.8\nstate\ntap 270 480").at(0);
+    EXPECT_EQ(during["events"], false);
+
+    const nlohmann::json after = Run("wait 0.4\nstate").at(0);
+    EXPECT_EQ(after["level"], 1);
+    EXPECT_EQ(after["events"], true);
+    EXPECT_EQ(after["swipes"], false);  // the board stays still until the next level
+    EXPECT_FLOAT_EQ(Find<Button>(GameplayHud::RESTART_BUTTON).alpha(), 0.0f);
+    EXPECT_FLOAT_EQ(Find<Button>(GameplayHud::HINTS_BUTTON).alpha(), 0.0f);
+    const Button& share = Find<Button>(GameplayHud::SHARE_BUTTON);
+    EXPECT_FLOAT_EQ(share.alpha(), 1.0f);
+    EXPECT_TRUE(share.raycastTarget());
+    const Image& winIcon = Find<Image>("WinIcon");
+    EXPECT_FLOAT_EQ(winIcon.fillAmount(), 1.0f);
+    EXPECT_FLOAT_EQ(winIcon.color().a, 0.0f);
+
+    const nlohmann::json next = Run("tap 270 480\nwait 1.5\nstate").at(0);
+    EXPECT_EQ(next["level"], 2);
+    EXPECT_EQ(next["hud"]["winState"], false);
+    EXPECT_EQ(next["hud"]["selectorLevel"], 2);
+    EXPECT_EQ(next["swipes"], true);
+    EXPECT_FLOAT_EQ(Find<Button>(GameplayHud::RESTART_BUTTON).alpha(), 1.0f);
+    EXPECT_FLOAT_EQ(share.alpha(), 0.0f);
+    EXPECT_FALSE(share.raycastTarget());
+    EXPECT_FLOAT_EQ(winIcon.fillAmount(), 0.0f);
+}
+
+TEST_F(HudTest, TapsShowAndHideTheMenuAndASwipeAlwaysHidesIt) {
+    Start();
+    // Hidden, the menu's controls catch nothing: the tap falls through to the board and shows
+    // the menu.
+    EXPECT_EQ(Run("click SoundToggle\nstate").at(0)["hud"]["menuVisible"], true);
+    EXPECT_TRUE(Find<Toggle>(GameplayHud::SOUND_TOGGLE).On());
+    Run("wait 0.5");
+    const float shown = Find<CanvasGroup>("Menu").alpha();
+    EXPECT_GT(shown, 0.99f);
+    EXPECT_LT(shown, 1.0f);  // the fade stops just short
+    EXPECT_FLOAT_EQ(Find<CanvasGroup>("LevelSelector").alpha(), shown);
+
+    EXPECT_EQ(Run("tap 270 480\nstate").at(0)["hud"]["menuVisible"], false);
+    EXPECT_EQ(Run("tap 270 480\nstate").at(0)["hud"]["menuVisible"], true);
+    // Down moves nothing on level 1, but the swipe's start hides the menu all the same.
+    const nlohmann::json swiped = Run("swipe down\nstate").at(0);
+    EXPECT_EQ(swiped["hud"]["menuVisible"], false);
+    EXPECT_EQ(swiped["level"], 1);
+}
+
+TEST_F(HudTest, SoundStoredOffIsAppliedOnTheFirstFrameAndTheToggleTurnsItOn) {
+    mEngine.prefs().SetInt("soundEnabled", 0);
+    GameScenes::Register(mEngine, SourceAssets());
+    mEngine.LoadScene(GameScenes::GAMEPLAY);
+    const nlohmann::json first = Run("frames 1\nstate").at(0);
+    EXPECT_EQ(first["sound"], false);
+    EXPECT_FLOAT_EQ(mEngine.GetSystem<AudioSystem>()->masterVolume(), 0.0f);
+    const Toggle& toggle = Find<Toggle>(GameplayHud::SOUND_TOGGLE);
+    EXPECT_FALSE(toggle.On());
+    EXPECT_EQ(Find<Image>(GameplayHud::SOUND_TOGGLE).sprite(), Sprite::SoundOff);
+
+    const nlohmann::json on =
+        Run("wait 1.2\ntap 270 480\nwait 0.5\nclick SoundToggle\nframes 1\nstate").at(0);
+    EXPECT_TRUE(toggle.On());
+    EXPECT_EQ(on["sound"], true);
+    EXPECT_EQ(on["prefs"]["soundEnabled"], 1);
+    EXPECT_FLOAT_EQ(mEngine.GetSystem<AudioSystem>()->masterVolume(), 1.0f);
+}
+
+TEST_F(HudTest, RestartFromTheMenuHidesItAndPutsTheLevelBack) {
+    Start({{"currentLevel", 2}, {"savedLevel", 2}});
+    const nlohmann::json before = State();
+    Run("swipe up\ntap 270 480\nwait 0.5");
+    ASSERT_NE(State()["board"], before["board"]);
+    ASSERT_EQ(State()["hud"]["menuVisible"], true);
+
+    const std::vector<nlohmann::json> states = Run("click RestartButton\nstate\nwait 1.2\nstate");
+    EXPECT_EQ(states[0]["board"], before["board"]);
+    EXPECT_EQ(states[0]["hud"]["menuVisible"], false);
+    EXPECT_EQ(states[0]["events"], false);  // until the new screen has folded in
+    EXPECT_EQ(states[1]["events"], true);
+    EXPECT_EQ(states[1]["swipes"], true);
+    const Button& restart = Find<Button>(GameplayHud::RESTART_BUTTON);
+    EXPECT_TRUE(restart.IsInteractable());
+    EXPECT_TRUE(restart.raycastTarget());
+}
+
+TEST_F(HudTest, ALevelChosenWithTheSelectorRecoloursTheHudUnderTheFold) {
+    Start({{"currentLevel", 3}, {"savedLevel", 3}});
+    const auto& colors = Find<ColorConfigManager>("Factories");
+    const Color level3 = colors.GetColorConfig(3).uiColor;
+    const Color level2 = colors.GetColorConfig(2).uiColor;
+    ASSERT_NE(level3, level2);
+    const Image& restartIcon = Find<Image>(GameplayHud::RESTART_BUTTON);
+    EXPECT_EQ(restartIcon.color(), level3);
+
+    double swapAt = -1.0;
+    ScreenContainer::Instance().OnShowScreen.Add(
+        [&](ScreenView&) { swapAt = mEngine.time().gameTime(); });
+    const nlohmann::json choosing =
+        Run("tap 270 480\nwait 0.5\nclick LevelLeftButton\nstate").at(0);
+    EXPECT_EQ(choosing["hud"]["selectorLevel"], 2);
+    EXPECT_EQ(choosing["swipes"], false);
+    EXPECT_FALSE(Find<Button>(GameplayHud::RESTART_BUTTON).IsInteractable());
+
+    while (swapAt < 0.0) {
+        ASSERT_LT(mEngine.time().gameTime(), 10.0);
+        mSession.runner().RunFrame();
+    }
+    Run("wait 0.5");
+    EXPECT_EQ(restartIcon.color(), level3);  // the fold is still growing
+    Run("wait 0.15");
+    EXPECT_EQ(restartIcon.color(), level2);
+    EXPECT_EQ(Find<Text>("LevelID").text(), "#2");
+
+    const nlohmann::json shown = Run("wait 0.5\nstate").at(0);
+    EXPECT_EQ(shown["level"], 2);
+    EXPECT_EQ(shown["swipes"], true);
+    EXPECT_EQ(shown["events"], true);
+    EXPECT_TRUE(Find<Button>(GameplayHud::RESTART_BUTTON).IsInteractable());
+}
+
+}  // namespace
+}  // namespace vorlix
