@@ -9,10 +9,26 @@ namespace vorlix {
 GameplayModel::GameplayModel(std::int32_t levelID, std::unique_ptr<Map> map,
                              std::optional<std::vector<Coords>> solution)
     : mLevelID(levelID), mMap(std::move(map)), mSolution(std::move(solution)) {
-    mMovableOrigins.reserve(mMap->movables().size());
+    RecordOrigins();
+}
+
+void GameplayModel::RecordStart(std::int32_t levelID) {
+    mLevelID = levelID;
+    if (mSolution) {
+        mSolution->clear();
+    } else {
+        mSolution.emplace();
+    }
+    RecordOrigins();
+}
+
+void GameplayModel::RecordOrigins() {
+    const std::size_t blocks = mMap->movables().size();
+    mMovableOrigins.clear();
+    mMovableOrigins.reserve(blocks);
     // A move records at most a step and a jump per block: the scratch lists never grow again.
-    mMoveScratch.reserve(2 * mMap->movables().size());
-    mTeleportScratch.reserve(mMap->movables().size());
+    mMoveScratch.reserve(2 * blocks);
+    mTeleportScratch.reserve(blocks);
     for (const Movable* movable : mMap->movables()) {
         mMovableOrigins.push_back(movable->position());
     }
@@ -34,10 +50,12 @@ std::int32_t GameplayModel::Move(Coords direction) {
         if (from == nullptr) {
             continue;
         }
-        Field* target = mMap->GetField(from->position() + direction);
-        if (target == nullptr || !target->canSetMovable()) {
+        const Coords to = from->position() + direction;
+        // The map's state grid answers canSetMovable without visiting the target cell.
+        if (!mMap->CanEnter(to)) {
             continue;
         }
+        Field* target = mMap->GetField(to);
         movable->SetField(target);
         moves.emplace_back(movable, from->position(), target->position(), direction);
         ++steps;
@@ -56,9 +74,12 @@ std::int32_t GameplayModel::Move(Coords direction) {
         moves.emplace_back(movable, teleport->position(), twin->position(), direction);
     }
 
-    for (const MoveData& move : moves) {
-        OnMovableMoved.Raise(move);
-        OnFieldFilled.Raise(FillData(mMap->GetField(move.to), direction));
+    // Nobody listens during a generation; a handler can only subscribe others once one runs.
+    if (OnMovableMoved.HasSubscribers() || OnFieldFilled.HasSubscribers()) {
+        for (const MoveData& move : moves) {
+            OnMovableMoved.Raise(move);
+            OnFieldFilled.Raise(FillData(mMap->GetField(move.to), direction));
+        }
     }
 
     const bool moved = !moves.empty();

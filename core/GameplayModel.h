@@ -38,6 +38,10 @@ public:
     std::int32_t Move(Coords direction);
     // Back to the start state; raises nothing.
     void Reset();
+    // Makes the blocks as they stand now on the map the start state of level `levelID`, with
+    // an empty solution: for a builder that rebuilds the map of a model nobody else holds
+    // instead of making a new one. Subscribers are kept.
+    void RecordStart(std::int32_t levelID);
 
     Event<const FillData&> OnFieldFilled;
     Event<const MoveData&> OnMovableMoved;
@@ -47,6 +51,7 @@ public:
 
 private:
     void CheckWin();
+    void RecordOrigins();
 
     std::int32_t mLevelID;
     std::unique_ptr<Map> mMap;

@@ -2,38 +2,54 @@
 
 #include <algorithm>
 
-#include "core/TeleportField.h"
 #include "platform/Log.h"
 
 namespace vorlix {
 
-namespace {
-// Room for every cell, a set of replacements and the blocks in one block of memory.
-std::size_t ArenaBytesFor(Coords size) {
-    const auto cells = static_cast<std::size_t>(std::max(0, Coords::Area(size)));
-    return (cells + cells / 2 + 4) * sizeof(TeleportField) + 4 * sizeof(Movable);
-}
-}  // namespace
-
-Map::Map(Coords size)
-    : mArena(ArenaBytesFor(size)),
-      mBoard(static_cast<std::size_t>(std::max(0, Coords::Area(size))), nullptr),
-      mSize(size) {
+Map::Map(Coords size) {
     mMovables.reserve(2);  // a level holds one or two blocks
+    Rebuild(size);
+}
+
+void Map::Rebuild(Coords size) {
+    mSize = size;
+    const auto cells = static_cast<std::size_t>(std::max(0, Coords::Area(size)));
+    // Every cell replaced once at most, a few more for walls and teleports, and the blocks.
+    const std::size_t slots = 2 * cells + 8;
+    if (slots > mSlotCount) {
+        mSlots = std::make_unique_for_overwrite<Slot[]>(slots);
+        mSlotCount = slots;
+    }
+    mSlotsUsed = 0;
+    mOverflow.reset();
+    mMovables.clear();
+    mBoard.resize(cells);  // every entry is written below
+    mCellStates.assign(
+        static_cast<std::size_t>(std::max(0, size.x + 2) * std::max(0, size.y + 2)) + STATE_SLACK,
+        0);
     for (std::int32_t x = 0; x < size.x; ++x) {
         for (std::int32_t y = 0; y < size.y; ++y) {
-            SetField<EmptyField>({x, y});
+            Field& field = New<EmptyField>();
+            field.mPosition = {x, y};
+            field.mState = &mCellStates[StateIndex({x, y})];
+            *field.mState = Field::ENTERABLE;
+            mBoard[static_cast<std::size_t>(x * size.y + y)] = &field;
         }
     }
 }
 
 void Map::Store(Field& field, Coords position) {
     Field*& slot = mBoard[static_cast<std::size_t>(position.x * mSize.y + position.y)];
-    if (slot != nullptr && slot->movable() != nullptr) {
-        field.SetMovable(slot->movable());
+    Field* old = slot;
+    // The dropped cell no longer speaks for the board.
+    old->mState = nullptr;
+    field.mState = &mCellStates[StateIndex(position)];
+    if (old->movable() != nullptr) {
+        field.SetMovable(old->movable());
     }
     slot = &field;
     field.setPosition(position);
+    field.PublishState();
 }
 
 void Map::AddMovable(Movable& movable, Coords position) {

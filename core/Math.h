@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/Random.h"
+
 namespace vorlix {
 
 class Math {
@@ -10,7 +12,15 @@ public:
     static constexpr float Sqr(float value) { return value * value; }
     // A chance test on the shared generator. Certain outcomes (p <= 0, p >= 1) draw nothing;
     // every other test consumes exactly one float draw, which reproducible levels rely on.
-    static bool Random(float probability);
+    static bool Random(float probability) {
+        if (probability <= 0.0f) {
+            return false;
+        }
+        if (probability >= 1.0f) {
+            return true;
+        }
+        return probability > vorlix::Random::Shared().Value();
+    }
 };
 
 }  // namespace vorlix

@@ -20,7 +20,8 @@ public:
     Coords position() const { return mPosition; }
     Field* field() const { return mField; }
 
-    void SetField(Field* field);
+    // Defined with the cell's setter in Field.h.
+    inline void SetField(Field* field);
 
 private:
     std::int32_t mID;
@@ -29,3 +30,5 @@ private:
 };
 
 }  // namespace vorlix
+
+#include "core/Field.h"

@@ -4,12 +4,11 @@
 
 namespace vorlix {
 
-// Never holds a block and always counts as painted, with no painter (fillID -1).
+// Never holds a block and always counts as painted, with no painter (fillID -1). Field's
+// setters and properties tell a wall by its type.
 class WallField : public Field {
 public:
     WallField() : Field(FieldType::Wall) {}
-
-    void SetMovable(Movable* movable) override;
 };
 
 }  // namespace vorlix

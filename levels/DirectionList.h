@@ -12,16 +12,16 @@ namespace vorlix {
 // at every step of a play-through, and this keeps that free of allocations.
 class DirectionList {
 public:
-    void Add(Coords direction) {
+    constexpr void Add(Coords direction) {
         assert(mCount < mItems.size());
         mItems[mCount++] = direction;
     }
 
-    std::size_t size() const { return mCount; }
-    bool empty() const { return mCount == 0; }
-    Coords operator[](std::size_t index) const { return mItems[index]; }
-    const Coords* begin() const { return mItems.data(); }
-    const Coords* end() const { return mItems.data() + mCount; }
+    constexpr std::size_t size() const { return mCount; }
+    constexpr bool empty() const { return mCount == 0; }
+    constexpr Coords operator[](std::size_t index) const { return mItems[index]; }
+    constexpr const Coords* begin() const { return mItems.data(); }
+    constexpr const Coords* end() const { return mItems.data() + mCount; }
 
 private:
     std::array<Coords, 4> mItems{};

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "core/Math.h"
@@ -14,11 +17,58 @@ namespace {
 
 constexpr std::array<Coords, 4> POSSIBLE_MOVE_ORDER{Coords::right, Coords::left, Coords::up,
                                                     Coords::down};
-constexpr std::array<Coords, 4> NEIGHBOUR_ORDER{Coords::left, Coords::right, Coords::up,
-                                                Coords::down};
 
-bool IsPlayable(const Field* field) {
-    return field != nullptr && (field->canSetMovable() | (field->movable() != nullptr));
+// The possible-move list for each set of open directions (bit i: POSSIBLE_MOVE_ORDER[i]).
+constexpr std::array<DirectionList, 16> POSSIBLE_MOVE_LISTS = [] {
+    std::array<DirectionList, 16> lists{};
+    for (std::size_t open = 0; open < lists.size(); ++open) {
+        for (std::size_t i = 0; i < POSSIBLE_MOVE_ORDER.size(); ++i) {
+            if ((open >> i) & 1u) {
+                lists[open].Add(POSSIBLE_MOVE_ORDER[i]);
+            }
+        }
+    }
+    return lists;
+}();
+
+// Calls visit(x, y) for every enterable cell, column by column (x outer, y inner). Reads the
+// state grid eight cells at a time: once a play-through is under way few cells are enterable,
+// and a test per cell would mostly be a mispredicted branch.
+template <typename Visit>
+void ForEachEnterable(const Map& map, Visit&& visit) {
+    const Coords size = map.size();
+    const std::uint8_t* states = map.cellStates().data();
+    for (std::int32_t x = 0; x < size.x; ++x) {
+        for (std::int32_t y0 = 0; y0 < size.y; y0 += 8) {
+            const std::size_t first = map.StateIndex({x, y0});
+            const std::int32_t count = std::min(8, size.y - y0);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::uint64_t word = 0;
+                // The grid keeps Map::STATE_SLACK readable bytes past its end for this.
+                std::memcpy(&word, states + first, sizeof(word));
+                word &= 0x0101010101010101ull * Field::ENTERABLE;
+                if (count < 8) {
+                    word &= (std::uint64_t{1} << (8 * count)) - 1;
+                }
+                for (; word != 0; word &= word - 1) {
+                    visit(x, y0 + std::countr_zero(word) / 8);
+                }
+            } else {
+                for (std::int32_t i = 0; i < count; ++i) {
+                    if (states[first + static_cast<std::size_t>(i)] & Field::ENTERABLE) {
+                        visit(x, y0 + i);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Whether a model can be rebuilt in place: held by `data` alone and heard by nobody.
+bool CanRebuild(const std::shared_ptr<GameplayModel>& model) {
+    return model && model.use_count() == 1 && !model->OnFieldFilled.HasSubscribers() &&
+           !model->OnMovableMoved.HasSubscribers() && !model->OnMove.HasSubscribers() &&
+           !model->OnEmptyMove.HasSubscribers() && !model->OnWin.HasSubscribers();
 }
 
 }  // namespace
@@ -27,17 +77,41 @@ GeneratedData LevelGeneration::InternalGenerateLevel(std::int32_t levelID, std::
     return InternalGenerateLevelFromSeed(levelID, GetSeed(levelID, tryID));
 }
 
+void LevelGeneration::InternalGenerateLevel(std::int32_t levelID, std::int32_t tryID,
+                                            GeneratedData& data) {
+    InternalGenerateLevelFromSeed(levelID, GetSeed(levelID, tryID), data);
+}
+
 GeneratedData LevelGeneration::InternalGenerateLevelFromSeed(std::int32_t levelID,
                                                              std::int32_t seed) {
+    GeneratedData data;
+    InternalGenerateLevelFromSeed(levelID, seed, data);
+    return data;
+}
+
+void LevelGeneration::InternalGenerateLevelFromSeed(std::int32_t levelID, std::int32_t seed,
+                                                    GeneratedData& data) {
     Random& random = Random::Shared();
     random.Seed(seed);
-    GeneratedData data;
     data.seed = seed;
+    data.moves.clear();
+    data.fillCountByID.clear();
+    data.aloneMoveCount = 0;
+    data.corridorFieldsCount = 0;
+    data.emptyFieldsCount = 0;
 
     const std::int32_t width = random.Range(MIN_WIDTH, MAX_WIDTH + 1);
     const std::int32_t height = random.Range(std::max(MIN_HEIGHT, width + 2), MAX_HEIGHT + 1);
-    auto ownedMap = std::make_unique<Map>(Coords(width, height));
-    Map& map = *ownedMap;
+    const Coords size(width, height);
+    const bool rebuild = CanRebuild(data.model);
+    std::unique_ptr<Map> ownedMap;
+    if (rebuild) {
+        data.model->map().Rebuild(size);
+    } else {
+        data.model.reset();
+        ownedMap = std::make_unique<Map>(size);
+    }
+    Map& map = rebuild ? data.model->map() : *ownedMap;
 
     AddRandomWall(map);
     AddRandomWall(map);
@@ -51,12 +125,18 @@ GeneratedData LevelGeneration::InternalGenerateLevelFromSeed(std::int32_t levelI
 
     // Every move paints at least one cell, so the area bounds the solution's length.
     const auto maxMoves = static_cast<std::size_t>(map.area());
-    std::vector<Coords> solution;
-    solution.reserve(maxMoves);
+    if (rebuild) {
+        data.model->RecordStart(levelID);
+    } else {
+        std::vector<Coords> solution;
+        solution.reserve(maxMoves);
+        data.model =
+            std::make_shared<GameplayModel>(levelID, std::move(ownedMap), std::move(solution));
+    }
     data.moves.reserve(maxMoves);
-    data.model = std::make_shared<GameplayModel>(levelID, std::move(ownedMap), std::move(solution));
     GameplayModel& model = *data.model;
     std::vector<Coords>& recorded = *model.solution();
+    recorded.reserve(maxMoves);
 
     bool teleportPlaced = false;
     for (;;) {
@@ -80,13 +160,12 @@ GeneratedData LevelGeneration::InternalGenerateLevelFromSeed(std::int32_t levelI
     }
 
     FillWithWalls(map);
-    data.fillCountByID = CalculateFillCount(map);
+    CalculateFillCount(map, data.fillCountByID);
     model.Reset();
     // CalculateEmptyFields and CalculateCorridorsCount in one pass over the board.
     const PlayableCounts counts = CountPlayable(map);
     data.emptyFieldsCount = counts.playable;
     data.corridorFieldsCount = counts.corridors;
-    return data;
 }
 
 WallField* LevelGeneration::AddRandomWall(Map& map) {
@@ -109,8 +188,7 @@ Movable* LevelGeneration::AddRandomMovable(Map& map, std::int32_t id) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         const std::int32_t x = random.Range(0, size.x);
         const std::int32_t y = random.Range(0, size.y);
-        const Field* field = map.GetField({x, y});
-        if (field != nullptr && field->canSetMovable()) {
+        if (map.CanEnter({x, y})) {
             return &map.AddMovable(id, {x, y});
         }
     }
@@ -118,32 +196,30 @@ Movable* LevelGeneration::AddRandomMovable(Map& map, std::int32_t id) {
 }
 
 DirectionList LevelGeneration::FindPossibleMoves(const Map& map) {
-    // Asked at every step of a play-through. A direction found open for one block is not asked
-    // again for the next: each ask is a virtual call on a cell, the bulk of a try's cost.
+    // Asked at every step of a play-through: read from the map's flat state grid, whose border
+    // makes the four neighbours of any cell safe to read.
+    const std::span<const std::uint8_t> states = map.cellStates();
+    const auto stride = static_cast<std::size_t>(map.stateStride());
     unsigned open = 0;
     for (const Movable* movable : map.movables()) {
-        const Field* standing = movable->field();
-        if (standing == nullptr) {
+        if (movable->field() == nullptr) {
             continue;
         }
-        const Coords position = standing->position();
-        for (std::size_t i = 0; i < POSSIBLE_MOVE_ORDER.size(); ++i) {
-            if ((open >> i) & 1u) {
-                continue;
+        const Coords position = movable->position();
+        if (!map.OnBoard(position)) {
+            for (std::size_t i = 0; i < POSSIBLE_MOVE_ORDER.size(); ++i) {
+                open |= map.CanEnter(position + POSSIBLE_MOVE_ORDER[i]) ? 1u << i : 0u;
             }
-            const Field* target = map.GetField(position + POSSIBLE_MOVE_ORDER[i]);
-            if (target != nullptr && target->canSetMovable()) {
-                open |= 1u << i;
-            }
+            continue;
         }
+        const std::size_t cell = map.StateIndex(position);
+        // Bit i is POSSIBLE_MOVE_ORDER[i]: right, left, up, down.
+        open |= static_cast<unsigned>(states[cell + stride] & Field::ENTERABLE) |
+                static_cast<unsigned>(states[cell - stride] & Field::ENTERABLE) << 1 |
+                static_cast<unsigned>(states[cell + 1] & Field::ENTERABLE) << 2 |
+                static_cast<unsigned>(states[cell - 1] & Field::ENTERABLE) << 3;
     }
-    DirectionList possible;
-    for (std::size_t i = 0; i < POSSIBLE_MOVE_ORDER.size(); ++i) {
-        if ((open >> i) & 1u) {
-            possible.Add(POSSIBLE_MOVE_ORDER[i]);
-        }
-    }
-    return possible;
+    return POSSIBLE_MOVE_LISTS[open];
 }
 
 std::vector<Field*> LevelGeneration::FindEmptyFields(const Map& map) {
@@ -154,32 +230,32 @@ std::vector<Field*> LevelGeneration::FindEmptyFields(const Map& map) {
 
 void LevelGeneration::FindEmptyFields(const Map& map, std::vector<Field*>& out) {
     out.clear();
-    for (Field* field : map.board()) {
-        if (field->canSetMovable()) {
-            out.push_back(field);
-        }
-    }
+    const auto board = map.board();
+    const std::int32_t height = map.size().y;
+    ForEachEnterable(map, [&](std::int32_t x, std::int32_t y) {
+        out.push_back(board[static_cast<std::size_t>(x * height + y)]);
+    });
 }
 
 TeleportField* LevelGeneration::AddRandomTeleport(Map& map, Coords firstCoords) {
     // Neither test draws, so testing the cheap one first changes no level.
-    const Field* first = map.GetField(firstCoords);
-    if (first == nullptr || !first->canSetMovable()) {
+    if (!map.CanEnter(firstCoords)) {
         return nullptr;
     }
+    // The free cells, column by column, less the first cell and its neighbours, in one pass.
     // Reused between calls: a play-through may try for a teleport at many steps.
     thread_local std::vector<Field*> candidates;
-    FindEmptyFields(map, candidates);
-    if (candidates.size() < 3) {
-        return nullptr;
-    }
-    std::erase(candidates, first);
-    for (const Coords offset : NEIGHBOUR_ORDER) {
-        if (const Field* neighbour = map.GetField(firstCoords + offset)) {
-            std::erase(candidates, neighbour);
+    candidates.clear();
+    std::size_t freeCells = 0;
+    const auto board = map.board();
+    const std::int32_t height = map.size().y;
+    ForEachEnterable(map, [&](std::int32_t x, std::int32_t y) {
+        ++freeCells;
+        if (Math::Abs(x - firstCoords.x) + Math::Abs(y - firstCoords.y) > 1) {
+            candidates.push_back(board[static_cast<std::size_t>(x * height + y)]);
         }
-    }
-    if (candidates.size() < 3) {
+    });
+    if (freeCells < 3 || candidates.size() < 3) {
         return nullptr;
     }
 
@@ -193,20 +269,24 @@ TeleportField* LevelGeneration::AddRandomTeleport(Map& map, Coords firstCoords) 
 }
 
 std::int32_t LevelGeneration::FillWithWalls(Map& map) {
+    // A cell holding a block is painted, so only an enterable cell can be unpainted.
     std::int32_t added = 0;
-    const Coords size = map.size();
-    for (std::int32_t x = 0; x < size.x; ++x) {
-        for (std::int32_t y = 0; y < size.y; ++y) {
-            if (!map.GetField({x, y})->filled()) {
-                map.SetField<WallField>({x, y});
-                ++added;
-            }
+    ForEachEnterable(map, [&](std::int32_t x, std::int32_t y) {
+        if (!map.GetField({x, y})->filled()) {
+            map.SetField<WallField>({x, y});
+            ++added;
         }
-    }
+    });
     return added;
 }
 
 std::vector<std::int32_t> LevelGeneration::CalculateFillCount(const Map& map) {
+    std::vector<std::int32_t> counts;
+    CalculateFillCount(map, counts);
+    return counts;
+}
+
+void LevelGeneration::CalculateFillCount(const Map& map, std::vector<std::int32_t>& out) {
     // One entry per block id from 0 to the largest; with the usual ids 0, 1, … that is one
     // per block. Sized by id, not by count, so a board missing block 0 cannot index past the
     // end.
@@ -223,15 +303,11 @@ std::vector<std::int32_t> LevelGeneration::CalculateFillCount(const Map& map) {
         const std::int32_t slot = id <= largestID ? id + 1 : 0;
         ++slots[static_cast<std::size_t>(std::max(slot, 0))];
     }
-    return std::vector<std::int32_t>(slots.begin() + 1, slots.end());
+    out.assign(slots.begin() + 1, slots.end());
 }
 
 std::int32_t LevelGeneration::CalculateEmptyFields(const Map& map) {
-    std::int32_t count = 0;
-    for (const Field* field : map.board()) {
-        count += IsPlayable(field) ? 1 : 0;
-    }
-    return count;
+    return CountPlayable(map).playable;
 }
 
 std::int32_t LevelGeneration::CalculateCorridorsCount(const Map& map) {
@@ -239,30 +315,21 @@ std::int32_t LevelGeneration::CalculateCorridorsCount(const Map& map) {
 }
 
 LevelGeneration::PlayableCounts LevelGeneration::CountPlayable(const Map& map) {
-    // Each cell's playability is asked once, then its neighbours are looked up in the grid of
-    // answers, padded by one cell all round so that off-board neighbours read as not playable.
+    // A cell is playable when its state has a flag (enterable or occupied); the grid's border
+    // reads as not playable, so off-board neighbours need no test.
     const Coords size = map.size();
-    const std::int32_t stride = size.y + 2;
-    thread_local std::vector<unsigned char> playable;
-    playable.assign(static_cast<std::size_t>((size.x + 2) * stride), 0);
-    const auto cell = [stride](std::int32_t x, std::int32_t y) {
-        return static_cast<std::size_t>((x + 1) * stride + (y + 1));
-    };
-    const auto board = map.board();
+    const std::span<const std::uint8_t> states = map.cellStates();
+    const auto stride = static_cast<std::size_t>(map.stateStride());
     PlayableCounts counts;
     for (std::int32_t x = 0; x < size.x; ++x) {
         for (std::int32_t y = 0; y < size.y; ++y) {
-            const unsigned char isPlayable =
-                IsPlayable(board[static_cast<std::size_t>(x * size.y + y)]) ? 1 : 0;
-            playable[cell(x, y)] = isPlayable;
-            counts.playable += isPlayable;
-        }
-    }
-    for (std::int32_t x = 0; x < size.x; ++x) {
-        for (std::int32_t y = 0; y < size.y; ++y) {
-            const int neighbours = playable[cell(x - 1, y)] + playable[cell(x + 1, y)] +
-                                   playable[cell(x, y + 1)] + playable[cell(x, y - 1)];
-            counts.corridors += playable[cell(x, y)] & static_cast<int>(neighbours < 3);
+            const std::size_t cell = map.StateIndex({x, y});
+            const int playable = states[cell] != 0 ? 1 : 0;
+            const int neighbours =
+                (states[cell - stride] != 0 ? 1 : 0) + (states[cell + stride] != 0 ? 1 : 0) +
+                (states[cell + 1] != 0 ? 1 : 0) + (states[cell - 1] != 0 ? 1 : 0);
+            counts.playable += playable;
+            counts.corridors += playable & static_cast<int>(neighbours < 3);
         }
     }
     return counts;

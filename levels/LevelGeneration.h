@@ -29,9 +29,17 @@ public:
     }
 
     static GeneratedData InternalGenerateLevel(std::int32_t levelID, std::int32_t tryID);
+    static void InternalGenerateLevel(std::int32_t levelID, std::int32_t tryID,
+                                      GeneratedData& data);
     // Re-seeds the shared generator, builds a board, plays it through, walls in what was never
     // painted and returns the level reset to its start state.
     static GeneratedData InternalGenerateLevelFromSeed(std::int32_t levelID, std::int32_t seed);
+    // The same generation into `data`, overwriting it. When nobody else holds data's model
+    // (and nothing listens to it) its board and lists are rebuilt in place, so a search that
+    // keeps one GeneratedData between tries allocates nothing per try; otherwise the model is
+    // let go and a new one is made.
+    static void InternalGenerateLevelFromSeed(std::int32_t levelID, std::int32_t seed,
+                                              GeneratedData& data);
 
     // A wall on a random inner cell (never the border); nullptr after 10 misses.
     static WallField* AddRandomWall(Map& map);
@@ -50,6 +58,7 @@ public:
     static std::int32_t FillWithWalls(Map& map);
     // Painted cells per block id (walls count nowhere).
     static std::vector<std::int32_t> CalculateFillCount(const Map& map);
+    static void CalculateFillCount(const Map& map, std::vector<std::int32_t>& out);
     // Cells a block can enter or stands on.
     static std::int32_t CalculateEmptyFields(const Map& map);
     // Playable cells with fewer than three playable neighbours.

@@ -37,7 +37,9 @@ const GeneratedData& LevelSearch::RunToEnd() {
 }
 
 void LevelSearch::Generate() {
-    mData = LevelGeneration::InternalGenerateLevel(mLevelID, mTryCount);
+    // Into the previous try's data: its board is rebuilt in place unless the model was handed
+    // out.
+    LevelGeneration::InternalGenerateLevel(mLevelID, mTryCount, mData);
     ++mTryCount;
 }
 

@@ -16,8 +16,30 @@ namespace vorlix {
 namespace {
 
 // One try of the search, on the real board and move rule, cycling through the tries of a
-// spread of levels so that every board size and block count is in the mix.
+// spread of levels so that every board size and block count is in the mix. Into one
+// GeneratedData kept between tries, as the search keeps it, so the board is rebuilt in place.
 void BM_GenerationTry(benchmark::State& state) {
+    std::int32_t level = 11;
+    std::int32_t tryID = 0;
+    std::int64_t tries = 0;
+    GeneratedData data;
+    const std::int64_t before = bench::AllocationCount();
+    for (auto _ : state) {
+        LevelGeneration::InternalGenerateLevel(level, tryID, data);
+        benchmark::DoNotOptimize(data.model.get());
+        ++tries;
+        if (++tryID == 10) {
+            tryID = 0;
+            level = level == 1010 ? 11 : level + 1;
+        }
+    }
+    state.counters["allocs_per_try"] =
+        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(tries);
+}
+BENCHMARK(BM_GenerationTry)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The same tries, each into a new GeneratedData (a baked seed, the first try of a search).
+void BM_GenerationTryFresh(benchmark::State& state) {
     std::int32_t level = 11;
     std::int32_t tryID = 0;
     std::int64_t tries = 0;
@@ -34,7 +56,7 @@ void BM_GenerationTry(benchmark::State& state) {
     state.counters["allocs_per_try"] =
         static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(tries);
 }
-BENCHMARK(BM_GenerationTry)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GenerationTryFresh)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // One try and its judgement, as a frame of the game's search does it.
 void BM_SearchStep(benchmark::State& state) {

@@ -2,7 +2,9 @@
 // for the player), and the headless start-up to the first drawn frame.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "bench/common/AllocationCounter.h"
 #include "core/Gameplay.h"
@@ -13,6 +15,7 @@
 #include "platform/sdl/SdlRenderer.h"
 #include "scenes/GameScenes.h"
 #include "ui/ScreenContainer.h"
+#include "ui/UIView.h"
 
 namespace vorlix {
 namespace {
@@ -83,6 +86,60 @@ void BM_FoldFrameLogic(benchmark::State& state) {
     Gameplay::setModel(nullptr);
 }
 BENCHMARK(BM_FoldFrameLogic)->Unit(benchmark::kMicrosecond);
+
+// Frames of the full gameplay scene (a 5 x 8 board, the HUD with its selector and hint strip)
+// during the win animation: the blocks fade, the HUD's win sequence runs, the win sound is
+// due. Each win is set up untimed: a restart, its fold, and the level's solution played.
+void BM_WinAnimationFrameLogic(benchmark::State& state) {
+    Engine engine;
+    HeadlessSession session(engine, nullptr);
+    engine.prefs().SetInt("currentLevel", 11);
+    GameScenes::Register(engine, VORLIX_SOURCE_ASSETS_DIR);
+    engine.LoadScene(GameScenes::GAMEPLAY);
+    session.runner().Run(120);
+    UIView* view = engine.FindObjectOfType<UIView>();
+    const auto* container = engine.FindObjectOfType<ScreenContainer>();
+    if (!Gameplay::model() || view == nullptr || container == nullptr ||
+        !Gameplay::model()->solution()) {
+        state.SkipWithError("level 11 with its solution and the HUD is not on screen");
+        return;
+    }
+    const std::vector<Coords> solution = *Gameplay::model()->solution();
+    bool animating = false;
+    view->OnWinAnimationComplete.Add([&] { animating = false; });
+    auto win = [&] {
+        GameflowController::Instance().Restart();
+        while (container->isAnimating()) {
+            session.runner().RunFrame();
+        }
+        for (Coords move : solution) {
+            Gameplay::model()->Move(move);
+            session.runner().RunFrame();
+        }
+        animating = true;
+    };
+
+    std::int64_t allocs = 0;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        if (!animating) {
+            win();
+            // The win's own frame starts its tasks; the steady frames follow.
+            session.runner().RunFrame();
+        }
+        const std::int64_t before = bench::AllocationCount();
+        const auto start = std::chrono::steady_clock::now();
+        session.runner().RunFrame();
+        const auto end = std::chrono::steady_clock::now();
+        allocs += bench::AllocationCount() - before;
+        ++frames;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocs) / static_cast<double>(frames);
+    Gameplay::setModel(nullptr);
+}
+BENCHMARK(BM_WinAnimationFrameLogic)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorlix

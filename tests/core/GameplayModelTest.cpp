@@ -140,5 +140,27 @@ TEST(GameplayModelTest, ResetRestoresTheStartStateSilently) {
     EXPECT_EQ(teleport->secondTeleport(), model->map().GetField({0, 0}));
 }
 
+TEST(GameplayModelTest, RecordStartTakesARebuiltBoardAsANewLevel) {
+    auto model = ModelFromPicture({"..T", "0W1", "T.."});
+    Recorder recorder(*model);
+    model->Move(Coords::up);
+
+    Map& map = model->map();
+    map.Rebuild({2, 2});
+    map.AddMovable(0, {1, 0});
+    model->RecordStart(7);
+    EXPECT_EQ(model->levelID(), 7);
+    EXPECT_EQ(model->movableOrigins(), (std::vector<Coords>{{1, 0}}));
+    ASSERT_NE(model->solution(), nullptr);
+    EXPECT_TRUE(model->solution()->empty());
+
+    recorder.events.clear();
+    EXPECT_EQ(model->Move(Coords::up), 1);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"moved 0 (1, 0)->(1, 1)", "filled (1, 1)", "move (0, 1)"}));
+    model->Reset();
+    EXPECT_EQ(map.Dump(), "00\n0M\n");
+}
+
 }  // namespace
 }  // namespace vorlix

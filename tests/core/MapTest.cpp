@@ -119,5 +119,89 @@ TEST(MapTest, DumpPrintsTopRowFirst) {
     EXPECT_TRUE(log.Contains(LogLevel::Info, "00\nMW\n"));
 }
 
+// The flat state grid must say what the cells say, border included, after any operation.
+void ExpectStatesFollowCells(const Map& map) {
+    const Coords size = map.size();
+    const auto states = map.cellStates();
+    ASSERT_EQ(states.size(), static_cast<std::size_t>((size.x + 2) * (size.y + 2)));
+    for (int x = -1; x <= size.x; ++x) {
+        for (int y = -1; y <= size.y; ++y) {
+            const std::uint8_t state = states[map.StateIndex({x, y})];
+            const Field* field = map.GetField({x, y});
+            if (field == nullptr) {
+                EXPECT_EQ(state, 0) << "border " << Coords(x, y).ToString();
+                EXPECT_FALSE(map.CanEnter({x, y}));
+                continue;
+            }
+            EXPECT_EQ((state & Field::ENTERABLE) != 0, field->canSetMovable()) << x << "," << y;
+            EXPECT_EQ(map.CanEnter({x, y}), field->canSetMovable()) << x << "," << y;
+            EXPECT_EQ((state & Field::OCCUPIED) != 0, field->movable() != nullptr) << x << "," << y;
+        }
+    }
+}
+
+TEST(MapTest, StateGridFollowsEveryChangeOfTheCells) {
+    Map map({3, 4});
+    ExpectStatesFollowCells(map);
+    Movable& block = map.AddMovable(0, {0, 0});
+    map.SetField<WallField>({1, 1});
+    ExpectStatesFollowCells(map);
+
+    block.SetField(map.GetField({0, 1}));      // step: the cell left stays painted
+    map.GetField({0, 3})->SetMovable(&block);  // a jump, cell side
+    ExpectStatesFollowCells(map);
+
+    // Replacing the cell under the block: the new cell takes the block, the dropped one no
+    // longer writes to the grid.
+    Field* dropped = map.GetField({0, 3});
+    TeleportField& teleport = map.SetField<TeleportField>({0, 3});
+    EXPECT_EQ(teleport.movable(), &block);
+    dropped->Reset();
+    ExpectStatesFollowCells(map);
+
+    {
+        LogCapture log;
+        map.GetField({1, 1})->SetMovable(&block);  // refused by the wall
+    }
+    map.GetField({0, 1})->Reset();
+    teleport.Reset();  // the block stands nowhere now
+    ExpectStatesFollowCells(map);
+    EXPECT_EQ(block.field(), nullptr);
+}
+
+TEST(MapTest, RebuildStartsOverAtAnySizeAndSurvivesManyReplacements) {
+    Map map({5, 8});
+    for (const Coords size : {Coords(4, 6), Coords(5, 8), Coords(2, 3), Coords(9, 10)}) {
+        SCOPED_TRACE(size.ToString());
+        // More replacements than the map keeps slots for: the rest spill into an arena.
+        Movable& old = map.AddMovable(1, {0, 0});
+        for (int round = 0; round < 3; ++round) {
+            for (const Field* field : map.board()) {
+                map.SetField<TeleportField>(field->position());
+            }
+        }
+        EXPECT_EQ(old.field(), map.GetField({0, 0}));
+        ExpectStatesFollowCells(map);
+        map.Rebuild(size);
+        EXPECT_EQ(map.size(), size);
+        EXPECT_TRUE(map.movables().empty());
+        EXPECT_EQ(map.fillCount(), 0);
+        EXPECT_EQ(map.GetField(size), nullptr);
+        for (int x = 0; x < size.x; ++x) {
+            for (int y = 0; y < size.y; ++y) {
+                const Field* field = map.GetField({x, y});
+                ASSERT_NE(field, nullptr);
+                EXPECT_EQ(field->type(), FieldType::Empty);
+                EXPECT_EQ(field->position(), Coords(x, y));
+                EXPECT_EQ(field->fillID(), -1);
+            }
+        }
+        ExpectStatesFollowCells(map);
+        Movable& block = map.AddMovable(0, {1, 1});
+        EXPECT_EQ(block.position(), Coords(1, 1));
+        ExpectStatesFollowCells(map);
+    }
+}
+
 }  // namespace
 }  // namespace vorlix

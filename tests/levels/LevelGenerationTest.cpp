@@ -283,6 +283,55 @@ TEST(LevelGenerationTest, BoardStatistics) {
     EXPECT_EQ(LevelGeneration::CalculateCorridorsCount(ring->map()), 8);
 }
 
+void ExpectSameGeneration(const GeneratedData& a, const GeneratedData& b) {
+    EXPECT_EQ(a.seed, b.seed);
+    EXPECT_EQ(a.model->levelID(), b.model->levelID());
+    EXPECT_EQ(a.model->map().Dump(), b.model->map().Dump());
+    EXPECT_EQ(a.model->movableOrigins(), b.model->movableOrigins());
+    EXPECT_EQ(*a.model->solution(), *b.model->solution());
+    EXPECT_EQ(a.moves, b.moves);
+    EXPECT_EQ(a.fillCountByID, b.fillCountByID);
+    EXPECT_EQ(a.aloneMoveCount, b.aloneMoveCount);
+    EXPECT_EQ(a.emptyFieldsCount, b.emptyFieldsCount);
+    EXPECT_EQ(a.corridorFieldsCount, b.corridorFieldsCount);
+}
+
+// A search keeps one GeneratedData and generates into it: the board rebuilt in place must give
+// exactly the level a new one gives, whatever the previous try left behind.
+TEST(LevelGenerationTest, GeneratingIntoOldDataGivesTheSameLevels) {
+    GeneratedData reused;
+    const Map* board = nullptr;
+    for (std::int32_t level = 11; level < 60; ++level) {
+        for (std::int32_t tryID = 0; tryID < 6; ++tryID) {
+            SCOPED_TRACE(LevelGeneration::GetSeed(level, tryID));
+            LevelGeneration::InternalGenerateLevel(level, tryID, reused);
+            ExpectSameGeneration(reused, LevelGeneration::InternalGenerateLevel(level, tryID));
+            if (board == nullptr) {
+                board = &reused.model->map();
+            }
+            EXPECT_EQ(&reused.model->map(), board) << "the board was not rebuilt in place";
+        }
+    }
+}
+
+TEST(LevelGenerationTest, AModelHeldElsewhereOrHeardIsNeverRebuilt) {
+    GeneratedData data = LevelGeneration::InternalGenerateLevel(30, 0);
+    const std::shared_ptr<GameplayModel> delivered = data.model;
+    const std::string dump = delivered->map().Dump();
+    LevelGeneration::InternalGenerateLevel(30, 1, data);
+    EXPECT_NE(data.model, delivered);
+    EXPECT_EQ(delivered->map().Dump(), dump);
+    EXPECT_EQ(*delivered->solution(), LevelGeneration::InternalGenerateLevel(30, 0).moves);
+
+    const std::weak_ptr<GameplayModel> heard = data.model;
+    int moves = 0;
+    data.model->OnMove.Add(EventToken{&moves}, [&moves](Coords) { ++moves; });
+    LevelGeneration::InternalGenerateLevel(30, 2, data);
+    EXPECT_TRUE(heard.expired());
+    EXPECT_EQ(moves, 0);
+    ExpectSameGeneration(data, LevelGeneration::InternalGenerateLevel(30, 2));
+}
+
 TEST(LevelGenerationTest, OneBlockLevelCountsEveryMoveAsAlone) {
     int found = 0;
     for (std::int32_t seed = 0; seed < 400 && found < 5; ++seed) {
