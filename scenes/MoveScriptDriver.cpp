@@ -8,6 +8,7 @@
 #include "levels/HandcraftedLevels.h"
 #include "levels/LevelSolver.h"
 #include "platform/Engine.h"
+#include "platform/ui/EventSystem.h"
 #include "ui/ScreenContainer.h"
 
 namespace vorlix {
@@ -76,7 +77,9 @@ void MoveScriptDriver::OnFrame() {
         return;
     }
     if (mWon) {
-        if (!mTapped && engine().time().gameTime() - mWonAt >= WIN_PAUSE_SECONDS) {
+        const auto* events = engine().GetSystem<EventSystem>();
+        const bool tapsReach = events == nullptr || events->enabled();
+        if (!mTapped && tapsReach && engine().time().gameTime() - mWonAt >= WIN_PAUSE_SECONDS) {
             mTapped = true;
             if (mOnLevelWon) {
                 mOnLevelWon(model->levelID());

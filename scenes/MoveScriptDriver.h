@@ -27,7 +27,8 @@ public:
     MoveScriptDriver(std::int32_t levelsToSolve, std::ostream& out)
         : mLevelsToSolve(levelsToSolve), mOut(&out) {}
 
-    // How long a won board stays before the driver taps on.
+    // How long a won board stays at least before the driver taps on; it also waits, as a
+    // player must, until the HUD's win animation is over and taps reach the game again.
     static constexpr double WIN_PAUSE_SECONDS = 0.5;
 
     // Called for each won level just before the tap that goes on (the demo takes a screenshot
