@@ -15,18 +15,17 @@
 namespace vorlix {
 namespace {
 
-// One try of the search, on the real board and move rule, cycling through the tries of a
-// spread of levels so that every board size and block count is in the mix. Into one
-// GeneratedData kept between tries, as the search keeps it, so the board is rebuilt in place.
-void BM_GenerationTry(benchmark::State& state) {
+// Generation tries on the real board and move rule, cycling through the tries of a spread of
+// levels so that every board size and block count is in the mix; `generate(level, tryID)`
+// makes one. Counts the heap allocations per try.
+template <typename Generate>
+void GenerationTries(benchmark::State& state, Generate generate) {
     std::int32_t level = 11;
     std::int32_t tryID = 0;
     std::int64_t tries = 0;
-    GeneratedData data;
     const std::int64_t before = bench::AllocationCount();
     for (auto _ : state) {
-        LevelGeneration::InternalGenerateLevel(level, tryID, data);
-        benchmark::DoNotOptimize(data.model.get());
+        generate(level, tryID);
         ++tries;
         if (++tryID == 10) {
             tryID = 0;
@@ -36,25 +35,24 @@ void BM_GenerationTry(benchmark::State& state) {
     state.counters["allocs_per_try"] =
         static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(tries);
 }
+
+// One try of the search: into one GeneratedData kept between tries, as the search keeps it,
+// so the board is rebuilt in place.
+void BM_GenerationTry(benchmark::State& state) {
+    GeneratedData data;
+    GenerationTries(state, [&](std::int32_t level, std::int32_t tryID) {
+        LevelGeneration::InternalGenerateLevel(level, tryID, data);
+        benchmark::DoNotOptimize(data.model.get());
+    });
+}
 BENCHMARK(BM_GenerationTry)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The same tries, each into a new GeneratedData (a baked seed, the first try of a search).
 void BM_GenerationTryFresh(benchmark::State& state) {
-    std::int32_t level = 11;
-    std::int32_t tryID = 0;
-    std::int64_t tries = 0;
-    const std::int64_t before = bench::AllocationCount();
-    for (auto _ : state) {
+    GenerationTries(state, [](std::int32_t level, std::int32_t tryID) {
         GeneratedData data = LevelGeneration::InternalGenerateLevel(level, tryID);
         benchmark::DoNotOptimize(data.model.get());
-        ++tries;
-        if (++tryID == 10) {
-            tryID = 0;
-            level = level == 1010 ? 11 : level + 1;
-        }
-    }
-    state.counters["allocs_per_try"] =
-        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(tries);
+    });
 }
 BENCHMARK(BM_GenerationTryFresh)->Repetitions(3)->ReportAggregatesOnly(true);
 

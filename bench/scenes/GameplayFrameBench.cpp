@@ -57,11 +57,10 @@ void BM_HeadlessStartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessStartToFirstFrame)->Unit(benchmark::kMillisecond);
 
-// Frames of the gameplay scene while the fold swaps in a 5 x 8 board (level 11): the engine,
-// the board's animations and the canvas layout with its draw list, without the renderer.
-void BM_FoldFrameLogic(benchmark::State& state) {
-    Engine engine;
-    HeadlessSession session(engine, nullptr);
+// The gameplay scene without a renderer, with level 11 (a 5 x 8 board) folded in; its screen
+// container, or none (and the benchmark skipped) when that board is not on screen.
+const ScreenContainer* StartAtLevel11(benchmark::State& state, Engine& engine,
+                                      HeadlessSession& session) {
     engine.prefs().SetInt("currentLevel", 11);
     GameScenes::Register(engine, VORLIX_SOURCE_ASSETS_DIR);
     engine.LoadScene(GameScenes::GAMEPLAY);
@@ -70,6 +69,18 @@ void BM_FoldFrameLogic(benchmark::State& state) {
     if (!Gameplay::model() || container == nullptr ||
         Gameplay::model()->map().size() != Coords{5, 8}) {
         state.SkipWithError("level 11 is not a 5 x 8 board on screen");
+        return nullptr;
+    }
+    return container;
+}
+
+// Frames of the gameplay scene while the fold swaps in a 5 x 8 board (level 11): the engine,
+// the board's animations and the canvas layout with its draw list, without the renderer.
+void BM_FoldFrameLogic(benchmark::State& state) {
+    Engine engine;
+    HeadlessSession session(engine, nullptr);
+    const ScreenContainer* container = StartAtLevel11(state, engine, session);
+    if (container == nullptr) {
         return;
     }
     std::int64_t folds = 0;
@@ -93,15 +104,12 @@ BENCHMARK(BM_FoldFrameLogic)->Unit(benchmark::kMicrosecond);
 void BM_WinAnimationFrameLogic(benchmark::State& state) {
     Engine engine;
     HeadlessSession session(engine, nullptr);
-    engine.prefs().SetInt("currentLevel", 11);
-    GameScenes::Register(engine, VORLIX_SOURCE_ASSETS_DIR);
-    engine.LoadScene(GameScenes::GAMEPLAY);
-    session.runner().Run(120);
+    const ScreenContainer* container = StartAtLevel11(state, engine, session);
     UIView* view = engine.FindObjectOfType<UIView>();
-    const auto* container = engine.FindObjectOfType<ScreenContainer>();
-    if (!Gameplay::model() || view == nullptr || container == nullptr ||
-        !Gameplay::model()->solution()) {
-        state.SkipWithError("level 11 with its solution and the HUD is not on screen");
+    if (container == nullptr || view == nullptr || !Gameplay::model()->solution()) {
+        if (container != nullptr) {
+            state.SkipWithError("level 11 has no solution or the HUD is missing");
+        }
         return;
     }
     const std::vector<Coords> solution = *Gameplay::model()->solution();
@@ -135,8 +143,7 @@ void BM_WinAnimationFrameLogic(benchmark::State& state) {
         ++frames;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocs) / static_cast<double>(frames);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
     Gameplay::setModel(nullptr);
 }
 BENCHMARK(BM_WinAnimationFrameLogic)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,16 +12,14 @@
 #include "platform/Log.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "scenes/GameScenes.h"
+#include "tests/scenes/SceneTestSupport.h"
 
 namespace vorlix {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SourceAssets() {
-    const char* root = std::getenv("VORLIX_SOURCE_DIR");
-    return root != nullptr ? fs::path(root) / "assets" : fs::path("assets");
-}
+using testing::SourceAssets;
 
 class GameScenesTest : public ::testing::Test {
 protected:

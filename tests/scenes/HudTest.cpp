@@ -2,8 +2,6 @@
 // controls and swipes through a scripted session.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,6 +21,7 @@
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
 #include "scenes/GameplayHud.h"
+#include "tests/scenes/SceneTestSupport.h"
 #include "ui/ScreenContainer.h"
 #include "ui/Toggle.h"
 #include "ui/UIView.h"
@@ -30,12 +29,7 @@
 namespace vorlix {
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path SourceAssets() {
-    const char* root = std::getenv("VORLIX_SOURCE_DIR");
-    return root != nullptr ? fs::path(root) / "assets" : fs::path("assets");
-}
+using testing::SourceAssets;
 
 class HudTest : public ::testing::Test {
 protected:
