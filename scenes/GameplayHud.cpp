@@ -123,7 +123,7 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
     auto& hintsToggle = hints.gameObject().AddComponent<Toggle>();
     hintsToggle.setToggleOnClick(false);
     hintsToggle.setOn(false);
-    hintsToggle.setOnImage(Sprite::Hints);
+    hintsToggle.setOnImage(Sprite::HintsOn);
     hintsToggle.setOffImage(Sprite::Hints);
     auto& hintsController = hints.gameObject().AddComponent<HintsButtonController>();
     hints.OnClick.Add(&hintsController, &HintsButtonController::ToggleHints);

@@ -18,6 +18,7 @@ enum class Sprite : std::uint8_t {
     Win,           // a check mark
     Restart,       // circular arrow, clockwise
     Hints,         // light bulb
+    HintsOn,       // light bulb, smaller, with rays: lit
     Share,         // three linked nodes
     SoundOn,       // speaker with waves
     SoundOff,      // speaker with a cross

@@ -144,6 +144,19 @@ float IconDistance(Sprite sprite, P p) {
             d = std::min(d, Capsule(p, {-0.19f, 0.57f}, {0.19f, 0.57f}, 0.075f));
             return std::min(d, Capsule(p, {-0.11f, 0.76f}, {0.11f, 0.76f}, 0.075f));
         }
+        case Sprite::HintsOn: {
+            // The bulb at three quarters, lowered, under five short rays.
+            constexpr float SCALE = 0.75f;
+            const P bulbOffset{0.0f, 0.22f};
+            float d = IconDistance(Sprite::Hints, (p - bulbOffset) * (1.0f / SCALE)) * SCALE;
+            const P centre = bulbOffset + P{0.0f, -0.24f} * SCALE;
+            for (const float degrees : {180.0f, 225.0f, 270.0f, 315.0f, 360.0f}) {
+                const P direction{std::cos(degrees * DEG), std::sin(degrees * DEG)};
+                d = std::min(
+                    d, Capsule(p, centre + direction * 0.55f, centre + direction * 0.78f, 0.06f));
+            }
+            return d;
+        }
         case Sprite::Share: {
             const P a{0.46f, -0.56f};
             const P b{-0.48f, 0.0f};
@@ -200,12 +213,13 @@ void Put(Bitmap& out, int x, int y, float value, float alpha) {
 }  // namespace
 
 std::string_view SpriteName(Sprite sprite) {
-    static constexpr std::array<std::string_view, SPRITE_COUNT> NAMES{
-        "None",   "Cell",        "Block",       "TeleportRing", "Arrow",   "Incorrect",
-        "Win",    "Restart",     "Hints",       "Share",        "SoundOn", "SoundOff",
-        "SignIn", "Leaderboard", "ChevronLeft", "ChevronRight", "Particle"};
+    static constexpr std::string_view NAMES[] = {
+        "None",     "Cell",    "Block",       "TeleportRing", "Arrow",        "Incorrect",
+        "Win",      "Restart", "Hints",       "HintsOn",      "Share",        "SoundOn",
+        "SoundOff", "SignIn",  "Leaderboard", "ChevronLeft",  "ChevronRight", "Particle"};
+    static_assert(std::size(NAMES) == SPRITE_COUNT, "a sprite without a name");
     const auto index = static_cast<std::size_t>(sprite);
-    return index < NAMES.size() ? NAMES[index] : std::string_view("?");
+    return index < std::size(NAMES) ? NAMES[index] : std::string_view("?");
 }
 
 bool SpriteRasterizer::FillsRect(Sprite sprite) {

@@ -127,7 +127,7 @@ TEST(SpriteRasterizerTest, SymmetricShapesAreSymmetric) {
          {Sprite::Arrow, Sprite::ChevronRight, Sprite::SoundOn, Sprite::SoundOff, Sprite::Share}) {
         ExpectSymmetric(s, mirrorY);
     }
-    for (Sprite s : {Sprite::Hints, Sprite::SignIn}) {
+    for (Sprite s : {Sprite::Hints, Sprite::HintsOn, Sprite::SignIn}) {
         ExpectSymmetric(s, mirrorX);
     }
 
