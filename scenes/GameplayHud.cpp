@@ -35,6 +35,12 @@ constexpr float SELECTOR_SPACING = 230.0f;
 // The hint strip's current arrow: between the selector and the tallest board.
 constexpr float HINTS_Y = -232.0f;
 
+// Anchor points on the screen.
+constexpr Vector2 BOTTOM_LEFT{0.0f, 0.0f};
+constexpr Vector2 BOTTOM_RIGHT{1.0f, 0.0f};
+constexpr Vector2 BOTTOM{0.5f, 0.0f};
+constexpr Vector2 TOP{0.5f, 1.0f};
+
 GameObject& Layer(GameObject& parent, const std::string& name) {
     GameObject& layer = parent.CreateChild(name);
     layer.AddComponent<RectTransform>().Stretch();
@@ -58,9 +64,10 @@ Button& IconButton(GameObject& parent, const std::string& name, Sprite sprite, V
     return object.AddComponent<Button>();
 }
 
+// A toggle in the menu row.
 Toggle& IconToggle(GameObject& parent, const std::string& name, Sprite on, Sprite off,
                    Vector2 position, std::vector<Ref<Graphic>>& colored) {
-    Button& button = IconButton(parent, name, on, {0.5f, 0.0f}, position, MENU_BUTTON, colored);
+    Button& button = IconButton(parent, name, on, BOTTOM, position, MENU_BUTTON, colored);
     auto& toggle = button.gameObject().AddComponent<Toggle>();
     toggle.setOnImage(on);
     toggle.setOffImage(off);
@@ -70,11 +77,6 @@ Toggle& IconToggle(GameObject& parent, const std::string& name, Sprite on, Sprit
 }  // namespace
 
 GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
-    constexpr Vector2 BOTTOM_LEFT{0.0f, 0.0f};
-    constexpr Vector2 BOTTOM_RIGHT{1.0f, 0.0f};
-    constexpr Vector2 BOTTOM{0.5f, 0.0f};
-    constexpr Vector2 TOP{0.5f, 1.0f};
-
     GameObject& hud = Layer(canvas, OBJECT_NAME);
     auto& hudGroup = hud.AddComponent<CanvasGroup>();
     std::vector<Ref<Graphic>> colored;
