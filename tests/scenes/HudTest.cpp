@@ -16,12 +16,15 @@
 #include "platform/headless/HeadlessSession.h"
 #include "platform/headless/Script.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
 #include "scenes/GameplayHud.h"
+#include "services/SFXController.h"
 #include "tests/scenes/SceneTestSupport.h"
+#include "ui/LevelButtons.h"
 #include "ui/ScreenContainer.h"
 #include "ui/Toggle.h"
 #include "ui/UIView.h"
@@ -72,6 +75,14 @@ protected:
             throw std::runtime_error("no component on " + name);
         }
         return *component;
+    }
+
+    // The window pixel at the centre of the named element, as "X Y" for press and release.
+    std::string At(const std::string& name) {
+        const Rect bounds = Find<RectTransform>(name).screenRect();  // y up
+        const float height = mEngine.GetSystem<CanvasDrawSystem>()->outputSize().y;
+        return std::to_string(bounds.x + bounds.width * 0.5f) + " " +
+               std::to_string(height - (bounds.y + bounds.height * 0.5f));
     }
 
     Engine mEngine;
@@ -170,6 +181,25 @@ TEST_F(HudTest, RestartFromTheMenuHidesItAndPutsTheLevelBack) {
     const Button& restart = Find<Button>(GameplayHud::RESTART_BUTTON);
     EXPECT_TRUE(restart.IsInteractable());
     EXPECT_TRUE(restart.raycastTarget());
+}
+
+TEST_F(HudTest, HoldingASelectorArrowJumpsWithAClickAndLoadsThatLevel) {
+    Start({{"currentLevel", 12}, {"savedLevel", 14}});
+    auto* audio = mEngine.GetSystem<AudioSystem>();
+    const ClipId click = audio->Load(SFXController::Instance().clickClip);
+    const std::string left = At(LevelButtons::LEFT_BUTTON_NAME);
+    const nlohmann::json held =
+        Run("tap 270 480\nwait 0.5\npress " + left + "\nwait 0.4\nrelease " + left + "\nstate")
+            .at(0);
+    EXPECT_EQ(held["hud"]["selectorLevel"], 1);
+    EXPECT_EQ(held["prefs"]["currentLevel"], 1);
+    EXPECT_EQ(mSession.audio().PlayCount(click), 1);
+    EXPECT_EQ(held["level"], 12);  // until the quiet time is over
+
+    const nlohmann::json loaded = Run("wait 1.6\nstate").at(0);
+    EXPECT_EQ(loaded["level"], 1);
+    EXPECT_EQ(loaded["swipes"], true);
+    EXPECT_EQ(loaded["prefs"]["savedLevel"], 14);  // the highest level reached stays
 }
 
 TEST_F(HudTest, ALevelChosenWithTheSelectorRecoloursTheHudUnderTheFold) {
