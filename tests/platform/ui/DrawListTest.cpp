@@ -12,13 +12,6 @@
 namespace vorlix::testing {
 namespace {
 
-void ExpectRect(const Rect& actual, const Rect& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
-    EXPECT_NEAR(actual.width, expected.width, 1e-3f);
-    EXPECT_NEAR(actual.height, expected.height, 1e-3f);
-}
-
 // Output 540 × 960 (scale 0.5); commands are in y-down pixels.
 class DrawListTest : public UiTest {
 protected:

@@ -5,13 +5,6 @@
 namespace vorlix::testing {
 namespace {
 
-void ExpectRect(const Rect& actual, const Rect& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
-    EXPECT_NEAR(actual.width, expected.width, 1e-3f);
-    EXPECT_NEAR(actual.height, expected.height, 1e-3f);
-}
-
 class LayoutTest : public UiTest {};
 
 TEST_F(LayoutTest, CanvasScalesThePortraitReferenceToTheOutput) {

@@ -7,6 +7,7 @@
 
 #include "platform/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
+#include "platform/render/Rect.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/EventSystem.h"
@@ -14,6 +15,14 @@
 #include "platform/ui/RectTransform.h"
 
 namespace vorlix::testing {
+
+// Rectangles equal to a thousandth of a unit (layout works in floats).
+inline void ExpectRect(const Rect& actual, const Rect& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+    EXPECT_NEAR(actual.width, expected.width, 1e-3f);
+    EXPECT_NEAR(actual.height, expected.height, 1e-3f);
+}
 
 // A headless engine with the canvas drawing system, the event system and one canvas whose
 // output is `output` pixels.
