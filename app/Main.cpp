@@ -15,6 +15,7 @@
 #include "platform/Engine.h"
 #include "platform/Paths.h"
 #include "platform/headless/HeadlessSession.h"
+#include "platform/services/ServiceConfig.h"
 #include "platform/sdl/SdlApplication.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "scenes/GameScenes.h"
@@ -155,6 +156,14 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
     return std::nullopt;
 }
 
+// The platform's services the game talks to, chosen for this run: the local desktop ones,
+// kept in the data folder (a headless session's too, so scripts exercise the real ones).
+void InstallServices(vorlix::Engine& engine, const Options& options) {
+    auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
+        vorlix::ServiceConfig::Load(options.assetsDir, vorlix::Paths::DataDir())));
+    (void)config;
+}
+
 void StartGame(vorlix::Engine& engine, const Options& options) {
     vorlix::Paths::SetDataDir(options.dataDir);
     vorlix::Paths::SetCacheDir(options.cacheDir);
@@ -163,6 +172,7 @@ void StartGame(vorlix::Engine& engine, const Options& options) {
     if (!options.demo || !options.dataDir.empty()) {
         engine.OpenPrefs(vorlix::Paths::DataDir());
     }
+    InstallServices(engine, options);
     vorlix::GameScenes::Register(engine, options.assetsDir);
     engine.LoadScene(vorlix::GameScenes::GAMEPLAY);
 }
