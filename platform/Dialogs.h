@@ -1,11 +1,14 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/EngineSystem.h"
+#include "platform/Log.h"
+#include "platform/render/Color.h"
 
 namespace vorlix {
 
@@ -14,13 +17,41 @@ struct DialogButton {
     std::function<void()> onPress;  // may be empty
 };
 
-// Native alert dialogs: a title, a message and buttons, each with its callback. Shown
-// without blocking the frame; a button's callback runs on the main thread in a later frame
-// (or, headless, when a script presses it).
+// The colours a dialog drawn by the game is shown in; the game sets them to the level's.
+struct DialogColors {
+    Color panel = Color::Hex(0x1E2A2E);
+    Color text = Color::White();
+    Color button = Color::White();
+    Color buttonText = Color::Hex(0x1E2A2E);
+
+    bool operator==(const DialogColors&) const = default;
+};
+
+// Alert dialogs: a title, a message and buttons, each with its callback. Shown without
+// blocking the frame; a button's callback runs on the main thread in a later frame (or,
+// headless, when a script presses it).
 class Dialogs : public EngineSystem {
 public:
     virtual void Show(std::string title, std::string message,
                       std::vector<DialogButton> buttons) = 0;
+    // Dialogs that are not drawn by the game ignore the colours.
+    virtual void SetColors(const DialogColors&) {}
+
+protected:
+    // Runs a pressed button's callback; one that fails is logged and must not swallow the
+    // answers after it.
+    static void RunAnswer(const std::function<void()>& onPress) {
+        if (!onPress) {
+            return;
+        }
+        try {
+            onPress();
+        } catch (const std::exception& exception) {
+            Log::Error(std::string("Dialog button failed: ") + exception.what());
+        } catch (...) {
+            Log::Error("Dialog button failed");
+        }
+    }
 };
 
 // Dialogs that wait to be answered by a script (headless) or a test: the shown dialogs queue

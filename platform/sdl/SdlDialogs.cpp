@@ -1,6 +1,5 @@
 #include "platform/sdl/SdlDialogs.h"
 
-#include <exception>
 #include <utility>
 
 #include "platform/Log.h"
@@ -76,14 +75,7 @@ void SdlDialogs::OnInput(Engine&) {
     std::vector<std::function<void()>> answered = std::move(mAnswered);
     mAnswered.clear();
     for (const auto& callback : answered) {
-        // One failing callback must not swallow the others.
-        try {
-            callback();
-        } catch (const std::exception& exception) {
-            Log::Error(std::string("Dialog button failed: ") + exception.what());
-        } catch (...) {
-            Log::Error("Dialog button failed");
-        }
+        RunAnswer(callback);
     }
 }
 
