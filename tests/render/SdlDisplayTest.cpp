@@ -352,13 +352,3 @@ TEST_F(RealWindowTest, DestroyedFromOutsideItEndsCleanlyAndKeepsThePreferences) 
 
 }  // namespace
 }  // namespace vorlix
-
-// The X, OpenGL and D-Bus libraries keep allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n"
-           "leak:libX11.so\n"
-           "leak:libXi.so\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:swrast_dri.so\n"
-           "leak:libEGL_mesa.so\n";
-}
