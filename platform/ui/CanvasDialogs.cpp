@@ -37,6 +37,7 @@ Text& AddText(GameObject& object, int fontSize, FontId font) {
     text.setFont(font);
     text.setAlignment(TextAnchor::MiddleCenter);
     text.setWrap(true);
+    text.setBalance(true);
     text.setAutoSize(true);
     text.setMinSize(MIN_FONT_SIZE);
     return text;
