@@ -41,9 +41,9 @@ struct SdlApplicationOptions {
 //
 // The window is resizable and keeps the aspect it was opened with (portrait by default). A
 // frame pumps SDL's events into the pointer queue and the keyboard, runs the engine's frame
-// (which draws and presents), then shows the dialogs asked for during it. Run paces frames
-// at the device's target frame rate, by vsync where the renderer really waits for it and by a
-// timer otherwise. Closing the window (or SDL_QUIT) asks the engine to quit; so does the
+// (which draws and presents), then shows the native boxes asked for during it (the dialogs'
+// fallback). Run paces frames at the device's target frame rate, by vsync where the renderer
+// really waits for it and by a timer otherwise. Closing the window (or SDL_QUIT) asks the engine to quit; so does the
 // window being destroyed from outside, after which no more frames run. The window stays
 // inside the display's usable bounds, on opening and on every resize.
 //
