@@ -68,6 +68,10 @@ public:
         mShown.push_back({std::move(title), std::move(message), std::move(buttons)});
     }
 
+    // Kept only to be read back: nothing is drawn.
+    void SetColors(const DialogColors& colors) override { mColors = colors; }
+    const DialogColors& colors() const { return mColors; }
+
     // The dialog on screen, or none.
     const Shown* current() const { return mShown.empty() ? nullptr : &mShown.front(); }
 
@@ -92,6 +96,7 @@ public:
 
 private:
     std::vector<Shown> mShown;
+    DialogColors mColors;
 };
 
 }  // namespace vorlix
