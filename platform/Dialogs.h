@@ -17,6 +17,13 @@ struct DialogButton {
     std::function<void()> onPress;  // may be empty
 };
 
+// One dialog asked for: what Show was given.
+struct DialogRequest {
+    std::string title;
+    std::string message;
+    std::vector<DialogButton> buttons;
+};
+
 // The colours a dialog drawn by the game is shown in; the game sets them to the level's.
 struct DialogColors {
     Color panel = Color::Hex(0x1E2A2E);
@@ -32,12 +39,24 @@ struct DialogColors {
 // headless, when a script presses it).
 class Dialogs : public EngineSystem {
 public:
+    // The title given to the one button of a dialog shown with none.
+    static constexpr const char* DEFAULT_BUTTON = "OK";
+
     virtual void Show(std::string title, std::string message,
                       std::vector<DialogButton> buttons) = 0;
     // Dialogs that are not drawn by the game ignore the colours.
     virtual void SetColors(const DialogColors&) {}
 
 protected:
+    // A dialog needs a button to be closed with: one without gets DEFAULT_BUTTON (logged).
+    static void GiveDefaultButton(const std::string& title, std::vector<DialogButton>& buttons) {
+        if (buttons.empty()) {
+            Log::Warning("Dialog \"" + title + "\" has no buttons; it gets \"" + DEFAULT_BUTTON +
+                         "\"");
+            buttons.push_back({DEFAULT_BUTTON, {}});
+        }
+    }
+
     // Runs a pressed button's callback; one that fails is logged and must not swallow the
     // answers after it.
     static void RunAnswer(const std::function<void()>& onPress) {
@@ -58,13 +77,10 @@ protected:
 // up, the oldest is the one on screen.
 class ScriptedDialogs : public Dialogs {
 public:
-    struct Shown {
-        std::string title;
-        std::string message;
-        std::vector<DialogButton> buttons;
-    };
+    using Shown = DialogRequest;
 
     void Show(std::string title, std::string message, std::vector<DialogButton> buttons) override {
+        GiveDefaultButton(title, buttons);
         mShown.push_back({std::move(title), std::move(message), std::move(buttons)});
     }
 

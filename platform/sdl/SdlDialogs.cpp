@@ -20,10 +20,7 @@ void SdlDialogs::setPresenter(Presenter presenter) {
 }
 
 void SdlDialogs::Show(std::string title, std::string message, std::vector<DialogButton> buttons) {
-    if (buttons.empty()) {
-        Log::Warning("Dialog \"" + title + "\" has no buttons; it gets \"" + DEFAULT_BUTTON + "\"");
-        buttons.push_back({DEFAULT_BUTTON, {}});
-    }
+    GiveDefaultButton(title, buttons);
     mQueued.push_back({std::move(title), std::move(message), std::move(buttons)});
 }
 
@@ -31,9 +28,9 @@ bool SdlDialogs::ShowPending() {
     if (mQueued.empty()) {
         return false;
     }
-    std::vector<Queued> queued = std::move(mQueued);
+    std::vector<DialogRequest> queued = std::move(mQueued);
     mQueued.clear();
-    for (const Queued& dialog : queued) {
+    for (const DialogRequest& dialog : queued) {
         std::vector<SDL_MessageBoxButtonData> buttons(dialog.buttons.size());
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             buttons[i].buttonid = static_cast<int>(i);

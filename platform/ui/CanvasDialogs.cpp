@@ -91,10 +91,7 @@ void CanvasDialogs::Show(std::string title, std::string message,
         mFallback->Show(std::move(title), std::move(message), std::move(buttons));
         return;
     }
-    if (buttons.empty()) {
-        Log::Warning("Dialog \"" + title + "\" has no buttons; it gets \"" + DEFAULT_BUTTON + "\"");
-        buttons.push_back({DEFAULT_BUTTON, {}});
-    }
+    GiveDefaultButton(title, buttons);
     mQueue.push_back({std::move(title), std::move(message), std::move(buttons)});
     if (mQueue.size() == 1) {
         // A press under way would otherwise finish as a swipe under the dialog.
@@ -166,7 +163,7 @@ void CanvasDialogs::Present() {
     if (!mRoot) {
         Build();
     }
-    const Shown& shown = mQueue.front();
+    const DialogRequest& shown = mQueue.front();
     mTitle->setText(shown.title);
     mMessage->setText(shown.message);
 

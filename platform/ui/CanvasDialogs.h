@@ -33,8 +33,6 @@ public:
     static constexpr int ORDER = 10;
     // Above every canvas of the game.
     static constexpr int SORTING_ORDER = 1000;
-    // The title given to the one button of a dialog shown with none.
-    static constexpr const char* DEFAULT_BUTTON = "OK";
 
     explicit CanvasDialogs(Engine& engine, std::unique_ptr<Dialogs> fallback = nullptr);
     ~CanvasDialogs() override;
@@ -63,11 +61,6 @@ public:
     void OnInput(Engine& engine) override;
 
 private:
-    struct Shown {
-        std::string title;
-        std::string message;
-        std::vector<DialogButton> buttons;
-    };
     struct Answer {
         std::function<void()> onPress;
         std::uint64_t frame;  // the frame it was given in; it runs in a later one
@@ -82,7 +75,7 @@ private:
     Engine& mEngine;
     std::unique_ptr<Dialogs> mFallback;
     DialogColors mColors;
-    std::vector<Shown> mQueue;  // the front one is on screen
+    std::vector<DialogRequest> mQueue;  // the front one is on screen
     std::vector<Answer> mAnswers;
 
     Ref<GameObject> mRoot;

@@ -68,7 +68,8 @@ bool UseRealDisplay() {
     if (!wanted || std::string(wanted) != "1" || !std::getenv("DISPLAY")) {
         return false;
     }
-    unsetenv("SDL_VIDEODRIVER");
+    // The X server is what these tests are about: SDL is not to fall back on another driver.
+    setenv("SDL_VIDEODRIVER", "x11", 1);
     KeepSdlsLibrariesLoaded();
     // No sound card is needed, and none is looked for.
     setenv("SDL_AUDIODRIVER", "vorlix-none", 1);
@@ -114,7 +115,7 @@ TEST(SdlApplicationDisplayTest, OpensDrawsPacesAndClosesOnARealDisplay) {
         SdlApplicationOptions options;
         options.softwareRenderer = software;
         auto app = SdlApplication::Create(engine, options, error);
-        ASSERT_NE(app, nullptr) << error;
+        ASSERT_NE(app, nullptr) << error << " (" << SDL_GetError() << ")";
         auto& grabber = engine.AddSystem(std::make_unique<FrameGrabber>(app->renderer()), -1);
         GameObject& root = engine.CreateObject("Canvas");
         root.AddComponent<RectTransform>();
