@@ -183,6 +183,7 @@ TutorialView& TutorialTemplate(Scene& scene, const std::string& name, const char
     label.setFont(FONT_BOLD);
     label.setAlignment(TextAnchor::MiddleCenter);
     label.setWrap(true);
+    label.setBalance(true);
     label.setAutoSize(true);
     label.setMinSize(32);
     return overlay.AddComponent<TutorialView>();

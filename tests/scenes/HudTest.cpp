@@ -11,6 +11,7 @@
 
 #include "board/ColorConfigManager.h"
 #include "core/Gameplay.h"
+#include "platform/Dialogs.h"
 #include "platform/Engine.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/headless/HeadlessSession.h"
@@ -229,6 +230,10 @@ TEST_F(HudTest, ALevelChosenWithTheSelectorRecoloursTheHudUnderTheFold) {
     Run("wait 0.15");
     EXPECT_EQ(restartIcon.color(), level2);
     EXPECT_EQ(Find<Text>("LevelID").text(), "#2");
+    // Alerts take the new level's colours at the same moment.
+    const DialogColors& dialogColors = mEngine.GetSystem<ScriptedDialogs>()->colors();
+    EXPECT_EQ(dialogColors.text, level2);
+    EXPECT_EQ(dialogColors.panel, colors.GetColorConfig(2).boardBackgroundColor);
 
     const nlohmann::json shown = Run("wait 0.5\nstate").at(0);
     EXPECT_EQ(shown["level"], 2);
