@@ -1,5 +1,7 @@
 #include "platform/services/RemoteDocumentSource.h"
 
+#include <chrono>
+
 namespace vorlix {
 
 void FixedDocumentSource::setBody(std::string body) {
@@ -12,8 +14,20 @@ void FixedDocumentSource::setFailure(std::string reason) {
     mFailure = std::move(reason);
 }
 
-bool FixedDocumentSource::Fetch(const std::atomic<bool>&, std::string& body, std::string& error) {
-    const std::lock_guard<std::mutex> lock(mMutex);
+void FixedDocumentSource::setHeld(bool held) {
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mHeld = held;
+    }
+    mReleased.notify_all();
+}
+
+bool FixedDocumentSource::Fetch(const std::atomic<bool>& cancel, std::string& body,
+                                std::string& error) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    while (mHeld && !cancel) {
+        mReleased.wait_for(lock, std::chrono::milliseconds(10));
+    }
     if (!mFailure.empty()) {
         error = mFailure;
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -31,14 +32,18 @@ public:
     void setBody(std::string body);
     // Every fetch fails with `reason` (none: fetches work again).
     void setFailure(std::string reason);
+    // While held, fetches wait (until released or cancelled): a fetch still in progress.
+    void setHeld(bool held);
 
     bool Fetch(const std::atomic<bool>& cancel, std::string& body, std::string& error) override;
     std::string Describe() const override { return "the test document"; }
 
 private:
-    mutable std::mutex mMutex;
+    std::mutex mMutex;
+    std::condition_variable mReleased;
     std::string mBody;
     std::string mFailure;
+    bool mHeld = false;
 };
 
 }  // namespace vorlix
