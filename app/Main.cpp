@@ -15,6 +15,8 @@
 #include "platform/Engine.h"
 #include "platform/Paths.h"
 #include "platform/headless/HeadlessSession.h"
+#include "platform/sdl/SdlApplication.h"
+#include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlScreenCapture.h"
 #include "platform/sdl/SdlShareSheet.h"
 #include "platform/services/CurlDocumentSource.h"
@@ -22,8 +24,6 @@
 #include "platform/services/RemoteConfigService.h"
 #include "platform/services/ServiceConfig.h"
 #include "platform/services/ShareSheet.h"
-#include "platform/sdl/SdlApplication.h"
-#include "platform/sdl/SdlRenderer.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
 #include "scenes/MoveScriptDriver.h"
@@ -168,9 +168,9 @@ void InstallServices(vorlix::Engine& engine, const Options& options) {
     auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
         vorlix::ServiceConfig::Load(options.assetsDir, vorlix::Paths::DataDir())));
     engine.AddSystem(std::make_unique<vorlix::FileAnalytics>(vorlix::Paths::DataDir()));
-    engine.AddSystem(std::make_unique<vorlix::RemoteConfigService>(
-        std::make_unique<vorlix::CurlDocumentSource>(config.remoteConfigSource,
-                                                     vorlix::Paths::DataDir())));
+    engine.AddSystem(
+        std::make_unique<vorlix::RemoteConfigService>(std::make_unique<vorlix::CurlDocumentSource>(
+            config.remoteConfigSource, vorlix::Paths::DataDir())));
     engine.AddSystem(std::make_unique<vorlix::SdlScreenCapture>());
     if (options.headless) {
         engine.AddSystem(std::make_unique<vorlix::ScriptedShareSheet>());

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <locale>
+#include <sstream>
 
 namespace vorlix {
 

@@ -55,8 +55,9 @@ void AttributionNumbers::Init() {
         settings.appSecret = AttributionSecret::Parse(config->attributionSecret);
         if (!settings.appSecret) {
             // The text itself is never repeated: it is a secret even when mistyped.
-            Log::Warning("[AttributionNumbers] The app secret is not an id and four numbers "
-                         "separated by commas; it is not used");
+            Log::Warning(
+                "[AttributionNumbers] The app secret is not an id and four numbers "
+                "separated by commas; it is not used");
         }
     }
     settings.onDeferredDeepLink = [this](const std::string& link) { OnDeferredDeepLink(link); };

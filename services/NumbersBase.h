@@ -12,8 +12,8 @@
 namespace vorlix {
 
 // A value of an analytics event's data, as the game hands it over.
-using NumbersValue =
-    std::variant<bool, int, std::int64_t, double, std::string, std::chrono::system_clock::time_point>;
+using NumbersValue = std::variant<bool, int, std::int64_t, double, std::string,
+                                  std::chrono::system_clock::time_point>;
 // An event's data, in the order the entries were given.
 using NumbersData = std::vector<std::pair<std::string, NumbersValue>>;
 

@@ -66,8 +66,7 @@ int RemoteConfig::GetInt(const std::string& key, int defaultValue) {
 }
 
 std::string RemoteConfig::GetString(const std::string& key, const std::string& defaultValue) {
-    return Read(Service(), key, defaultValue,
-                [](const RemoteValue& v) { return v.AsString(); });
+    return Read(Service(), key, defaultValue, [](const RemoteValue& v) { return v.AsString(); });
 }
 
 double RemoteConfig::GetDouble(const std::string& key, double defaultValue) {

@@ -76,15 +76,14 @@ Task ShareService::ShareCor(std::string text) {
         Fail("there is no share sheet");
         co_return;
     }
-    sheet->Open(ShareContent{{path}, mSubject, std::move(text)},
-                [self = Ref<ShareService>(this)](const ShareResult& result) {
-                    if (ShareService* service = self.get()) {
-                        service->OnShareResult(result);
-                    } else {
-                        Log::Info("Share result: " + result.status +
-                                  ", selected app: " + result.selectedApp);
-                    }
-                });
+    sheet->Open(ShareContent{{path}, mSubject, std::move(text)}, [self = Ref<ShareService>(this)](
+                                                                     const ShareResult& result) {
+        if (ShareService* service = self.get()) {
+            service->OnShareResult(result);
+        } else {
+            Log::Info("Share result: " + result.status + ", selected app: " + result.selectedApp);
+        }
+    });
 }
 
 void ShareService::OnShareResult(const ShareResult& result) {

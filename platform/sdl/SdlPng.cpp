@@ -29,9 +29,9 @@ const Bitmap& WithoutAlpha(const Bitmap& pixels, Bitmap& scratch) {
 bool WritePng(const Bitmap& pixels, SDL_RWops* out, const std::string& name) {
     Bitmap scratch;
     const Bitmap& rgb = WithoutAlpha(pixels, scratch);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(rgb.data()), rgb.width(), rgb.height(), 24, rgb.pitch(),
-        SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgb.data()), rgb.width(),
+                                           rgb.height(), 24, rgb.pitch(), SDL_PIXELFORMAT_RGB24);
     if (!surface) {
         Log::Error("PNG: " + name + ": " + SDL_GetError());
         SDL_RWclose(out);

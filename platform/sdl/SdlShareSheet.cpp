@@ -80,8 +80,8 @@ ShareResult SdlShareSheet::Present(const ShareContent& content) {
         return failed;
     }
     const std::string address = FileAddress(file);
-    Log::Info("Share sheet: opening " + address + " (subject \"" + content.subject +
-              "\", text \"" + content.text + "\")");
+    Log::Info("Share sheet: opening " + address + " (subject \"" + content.subject + "\", text \"" +
+              content.text + "\")");
     if (SDL_OpenURL(address.c_str()) != 0) {
         Log::Error("Share sheet: cannot open " + address + ": " + SDL_GetError());
         return failed;

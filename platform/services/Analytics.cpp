@@ -1,7 +1,7 @@
 #include "platform/services/Analytics.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -60,10 +60,9 @@ std::optional<AttributionSecret> AttributionSecret::Parse(std::string_view text)
 
 std::string Analytics::Iso8601(std::chrono::system_clock::time_point now) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            now.time_since_epoch())
-                            .count() %
-                        1000;
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[32];
@@ -100,8 +99,9 @@ void Analytics::StartAttribution(AttributionSettings settings) {
         return;
     }
     if (!IsTokenText(mAttribution.appToken, APP_TOKEN_LENGTH)) {
-        Log::Error("Attribution is off: the app token is not 12 lower-case letters and digits; "
-                   "its events are dropped");
+        Log::Error(
+            "Attribution is off: the app token is not 12 lower-case letters and digits; "
+            "its events are dropped");
         mDropReported = true;
         return;
     }

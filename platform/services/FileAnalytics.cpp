@@ -13,7 +13,8 @@
 
 namespace vorlix {
 
-FileAnalytics::FileAnalytics(std::filesystem::path dataDir) : mFolder(std::move(dataDir) / FOLDER) {}
+FileAnalytics::FileAnalytics(std::filesystem::path dataDir)
+    : mFolder(std::move(dataDir) / FOLDER) {}
 
 FileAnalytics::~FileAnalytics() {
     for (Sink& sink : mSinks) {

@@ -53,8 +53,8 @@ void RemoteConfigService::RunFetch() {
                      " is not a JSON object; the fetch failed and the current values stay");
         return;
     }
-    Log::Info("Remote configuration: fetched " + std::to_string(values->size()) +
-              " values from " + from + "; they wait for activation");
+    Log::Info("Remote configuration: fetched " + std::to_string(values->size()) + " values from " +
+              from + "; they wait for activation");
     {
         const std::lock_guard<std::mutex> lock(mMutex);
         mFetched = std::move(values);

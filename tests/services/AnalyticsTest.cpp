@@ -25,8 +25,8 @@ TEST_F(AnalyticsTest, AWinReportsTheLevelAndTheNextScreenTheNextLevel) {
         Run("frames 1");
     }
     ASSERT_EQ(State()["level"], 12);
-    EXPECT_EQ(EngineEvents(), (std::vector<std::string>{"gameflow.appLoaded",
-                                                        "gameflow.levelLoaded 12"}));
+    EXPECT_EQ(EngineEvents(),
+              (std::vector<std::string>{"gameflow.appLoaded", "gameflow.levelLoaded 12"}));
     mAnalytics->Clear();
 
     PlaySolution();
@@ -35,8 +35,8 @@ TEST_F(AnalyticsTest, AWinReportsTheLevelAndTheNextScreenTheNextLevel) {
     for (int i = 0; i < 600 && State()["level"] != 13; ++i) {
         Run("frames 1");
     }
-    EXPECT_EQ(EngineEvents(), (std::vector<std::string>{"gameflow.levelCompleted 12",
-                                                        "gameflow.levelLoaded 13"}));
+    EXPECT_EQ(EngineEvents(),
+              (std::vector<std::string>{"gameflow.levelCompleted 12", "gameflow.levelLoaded 13"}));
 }
 
 TEST_F(AnalyticsTest, TheShareButtonReportsItsClick) {

@@ -66,8 +66,8 @@ TEST(RemoteConfigControllerTest, FetchesOnTheFirstFrameAndThenEveryTenMinutes) {
     auto clock = std::make_unique<ManualClock>();
     ManualClock& now = *clock;
     engine.setClock(std::move(clock));
-    auto& remote =
-        engine.AddSystem(std::make_unique<RemoteConfigService>(std::make_unique<FixedDocumentSource>()));
+    auto& remote = engine.AddSystem(
+        std::make_unique<RemoteConfigService>(std::make_unique<FixedDocumentSource>()));
     engine.CreateObject("RemoteConfigController").AddComponent<RemoteConfigController>();
     const auto frameAt = [&](double seconds) {
         now.Set(seconds);
@@ -89,8 +89,9 @@ TEST(RemoteConfigGettersTest, DefaultsUnlessTheServiceHasAValueConvertedAndNarro
     LogCapture log;
     Engine engine;
     EXPECT_EQ(RemoteConfig::GetInt("missing", 4), 4);  // no service at all
-    auto& remote = engine.AddSystem(std::make_unique<RemoteConfigService>(
-        std::make_unique<FixedDocumentSource>(R"({"big": 4294967301, "ratio": 0.1, "on": "yes"})")));
+    auto& remote = engine.AddSystem(
+        std::make_unique<RemoteConfigService>(std::make_unique<FixedDocumentSource>(
+            R"({"big": 4294967301, "ratio": 0.1, "on": "yes"})")));
     EXPECT_EQ(RemoteConfig::GetLong("big", 9), 9);
     remote.SetDefaults({{"speed", "2.5"}});
     EXPECT_DOUBLE_EQ(RemoteConfig::GetDouble("speed", 1.0), 2.5);

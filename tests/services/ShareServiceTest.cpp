@@ -28,13 +28,11 @@ protected:
         Start();
         Run("swipe up\nwait 1.5");
     }
-    UIController& Controller() {
-        return *mEngine.FindObjectOfType<UIController>();
-    }
+    UIController& Controller() { return *mEngine.FindObjectOfType<UIController>(); }
     std::vector<std::string> CacheFiles() const {
         std::vector<std::string> names;
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(mCache, error)) {
+        for (const auto& entry : fs::directory_iterator(mCache.path(), error)) {
             names.push_back(entry.path().filename().string());
         }
         return names;
@@ -121,13 +119,13 @@ TEST_F(ShareServiceTest, AFailedCaptureOrWriteIsReportedAndLeavesNoFile) {
     EXPECT_TRUE(CacheFiles().empty());
 
     // A cache folder that cannot be written.
-    fs::remove_all(mCache);
-    std::ofstream(mCache) << "not a folder";
+    fs::remove_all(mCache.path());
+    std::ofstream(mCache.path()) << "not a folder";
     Controller().Share();
     Run("frames 2");
     EXPECT_TRUE(mSheet->shown().empty());
     EXPECT_EQ(State()["services"]["shares"]["count"], 2);
-    fs::remove(mCache);
+    fs::remove(mCache.path());
 
     // And it works again.
     Controller().Share();

@@ -18,6 +18,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/services/RecordedAnalytics.h"
+#include "tests/platform/TempFolder.h"
 
 namespace vorlix {
 namespace {
@@ -26,14 +27,6 @@ namespace fs = std::filesystem;
 
 class FileAnalyticsTest : public ::testing::Test {
 protected:
-    FileAnalyticsTest()
-        : mDir(fs::temp_directory_path() /
-               ("vorlix-analytics-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(mDir);
-    }
-    ~FileAnalyticsTest() override { fs::remove_all(mDir); }
-
     std::vector<std::string> Lines(const char* file) const {
         std::ifstream in(mDir / FileAnalytics::FOLDER / file);
         std::vector<std::string> lines;
@@ -49,7 +42,8 @@ protected:
         return text.str();
     }
 
-    fs::path mDir;
+    testing::TempFolder mTemp{"analytics"};
+    fs::path mDir = mTemp / "data";
     LogCapture mLog;
 };
 
@@ -60,9 +54,8 @@ TEST_F(FileAnalyticsTest, EachServiceAppendsTypedLinesToItsFile) {
         FileAnalytics analytics(mDir);
         analytics.EngineEvent("gameflow.levelCompleted", {{"value1", std::int64_t{12}}});
         analytics.EngineEvent("gameflow.appLoaded");
-        analytics.LogEvent("Privacy_Accepted", {{"Accepted", std::string("True")},
-                                                {"Score", 3.5},
-                                                {"On", true}});
+        analytics.LogEvent("Privacy_Accepted",
+                           {{"Accepted", std::string("True")}, {"Score", 3.5}, {"On", true}});
         AttributionSettings settings;
         settings.appToken = "abcdef123456";
         analytics.StartAttribution(std::move(settings));
@@ -122,12 +115,11 @@ TEST_F(FileAnalyticsTest, ALineIsWrittenWholeOrNotAtAll) {
 }
 
 TEST_F(FileAnalyticsTest, AFolderThatCannotBeMadeLosesEventsWithOneError) {
-    std::ofstream(mDir.string() + "-file") << "x";
-    FileAnalytics analytics(mDir.string() + "-file");
+    std::ofstream(mDir) << "not a folder";
+    FileAnalytics analytics(mDir);
     analytics.EngineEvent("a");
     analytics.EngineEvent("b");
     EXPECT_EQ(mLog.Count(LogLevel::Error), 1u);
-    fs::remove(mDir.string() + "-file");
 }
 
 TEST(AttributionTest, WithoutATokenItSaysOnceThatItIsOffAndDropsItsEvents) {
@@ -145,15 +137,15 @@ TEST(AttributionTest, WithoutATokenItSaysOnceThatItIsOffAndDropsItsEvents) {
 }
 
 TEST(AttributionTest, TheSecretIsNeverLoggedOrWritten) {
-    const fs::path dir = fs::temp_directory_path() / ("vorlix-secret-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const testing::TempFolder dir("secret");
     LogCapture log;
     {
-        FileAnalytics analytics(dir);
+        FileAnalytics analytics(dir.path());
         AttributionSettings settings;
         settings.appToken = "abcdef123456";
         settings.verboseLogging = true;
-        settings.appSecret = AttributionSecret::Parse("7, 3141592653, 2718281828, 1618033988, 1414213562");
+        settings.appSecret =
+            AttributionSecret::Parse("7, 3141592653, 2718281828, 1618033988, 1414213562");
         ASSERT_TRUE(settings.appSecret);
         EXPECT_EQ(settings.appSecret->info[1], 2718281828u);
         analytics.StartAttribution(std::move(settings));
@@ -169,9 +161,9 @@ TEST(AttributionTest, TheSecretIsNeverLoggedOrWritten) {
             EXPECT_EQ(entry.message.find(part), std::string::npos) << entry.message;
         }
     }
-    fs::remove_all(dir);
 
-    for (const char* bad : {"", "1,2,3,4", "1,2,3,4,5,6", "a,2,3,4,5", "1,2,,4,5", "1,2,3,4,99999999999"}) {
+    for (const char* bad :
+         {"", "1,2,3,4", "1,2,3,4,5,6", "a,2,3,4,5", "1,2,,4,5", "1,2,3,4,99999999999"}) {
         EXPECT_FALSE(AttributionSecret::Parse(bad)) << bad;
     }
 }

@@ -92,8 +92,8 @@ private:
             }
             std::size_t sent = 0;
             while (sent < mReply.size()) {
-                const ssize_t n = ::send(client, mReply.data() + sent, mReply.size() - sent,
-                                         MSG_NOSIGNAL);
+                const ssize_t n =
+                    ::send(client, mReply.data() + sent, mReply.size() - sent, MSG_NOSIGNAL);
                 if (n <= 0) {
                     break;
                 }

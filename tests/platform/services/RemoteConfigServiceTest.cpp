@@ -13,6 +13,7 @@
 
 #include "platform/Log.h"
 #include "platform/services/CurlDocumentSource.h"
+#include "tests/platform/TempFolder.h"
 #include "tests/platform/services/LoopbackServer.h"
 
 namespace vorlix {
@@ -23,15 +24,6 @@ using testing::LoopbackServer;
 
 class RemoteConfigServiceTest : public ::testing::Test {
 protected:
-    RemoteConfigServiceTest()
-        : mDir(fs::temp_directory_path() /
-               ("vorlix-remote-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(mDir);
-        fs::create_directories(mDir);
-    }
-    ~RemoteConfigServiceTest() override { fs::remove_all(mDir); }
-
     void Write(const std::string& name, const std::string& text) const {
         std::ofstream(mDir / name, std::ios::binary) << text;
     }
@@ -44,7 +36,8 @@ protected:
         return service.GetValue("level");
     }
 
-    fs::path mDir;
+    testing::TempFolder mTemp{"remote"};
+    const fs::path& mDir = mTemp.path();
     LogCapture mLog;  // before any service: workers log until the service has joined them
     bool mActivated = false;
 };
@@ -166,12 +159,22 @@ TEST(RemoteValueTest, ConvertsTheWayTheServiceDoes) {
         std::int64_t asLong;
         double asDouble;
     } cases[] = {
-        {"true", true, 0, 0.0},      {"TRUE", true, 0, 0.0},   {"1", true, 1, 1.0},
-        {"yes", true, 0, 0.0},       {"false", false, 0, 0.0}, {"42", false, 42, 42.0},
-        {"-3.9", false, -3, -3.9},   {" 7 ", false, 7, 7.0},   {"1e3", false, 1000, 1000.0},
-        {"abc", false, 0, 0.0},      {"", false, 0, 0.0},      {"nan", false, 0, 0.0},
-        {"1e400", false, 0, 0.0},    {"0x10", false, 0, 0.0},
-        {"9223372036854775807", false, std::numeric_limits<std::int64_t>::max(), 9.2233720368547758e18},
+        {"true", true, 0, 0.0},
+        {"TRUE", true, 0, 0.0},
+        {"1", true, 1, 1.0},
+        {"yes", true, 0, 0.0},
+        {"false", false, 0, 0.0},
+        {"42", false, 42, 42.0},
+        {"-3.9", false, -3, -3.9},
+        {" 7 ", false, 7, 7.0},
+        {"1e3", false, 1000, 1000.0},
+        {"abc", false, 0, 0.0},
+        {"", false, 0, 0.0},
+        {"nan", false, 0, 0.0},
+        {"1e400", false, 0, 0.0},
+        {"0x10", false, 0, 0.0},
+        {"9223372036854775807", false, std::numeric_limits<std::int64_t>::max(),
+         9.2233720368547758e18},
     };
     for (const auto& c : cases) {
         const RemoteValue value(RemoteValueSource::Remote, c.text);

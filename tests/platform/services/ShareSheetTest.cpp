@@ -18,6 +18,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/services/ShareSheet.h"
+#include "tests/platform/TempFolder.h"
 
 namespace vorlix {
 namespace {
@@ -26,11 +27,7 @@ namespace fs = std::filesystem;
 
 class ShareSheetTest : public ::testing::Test {
 protected:
-    ShareSheetTest()
-        : mDir(fs::temp_directory_path() /
-               ("vorlix-share-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(mDir);
+    ShareSheetTest() {
         fs::create_directories(mDir / "bin");
         fs::create_directories(mDir / "my pictures");
         mPicture = mDir / "my pictures" / "share_screenshot.png";
@@ -39,10 +36,7 @@ protected:
             mPath = path;
         }
     }
-    ~ShareSheetTest() override {
-        ::setenv("PATH", mPath.c_str(), 1);
-        fs::remove_all(mDir);
-    }
+    ~ShareSheetTest() override { ::setenv("PATH", mPath.c_str(), 1); }
 
     // Opens the picture; the result it reported on the next frame.
     std::optional<ShareResult> Share(ShareSheet& sheet, const fs::path& file) {
@@ -54,7 +48,8 @@ protected:
         return result;
     }
 
-    fs::path mDir;
+    testing::TempFolder mTemp{"share"};
+    const fs::path& mDir = mTemp.path();
     fs::path mPicture;
     std::string mPath;
     Engine mEngine;
@@ -94,8 +89,7 @@ TEST_F(ShareSheetTest, TheDesktopSheetFailsWithoutAViewerOrAPicture) {
 }
 
 TEST_F(ShareSheetTest, AddressesEscapeEverythingButPlainCharacters) {
-    EXPECT_EQ(SdlShareSheet::FileAddress("/tmp/a b/ü#?.png"),
-              "file:///tmp/a%20b/%C3%BC%23%3F.png");
+    EXPECT_EQ(SdlShareSheet::FileAddress("/tmp/a b/ü#?.png"), "file:///tmp/a%20b/%C3%BC%23%3F.png");
 }
 
 TEST_F(ShareSheetTest, TheScriptedSheetKeepsEveryShareAndChecksTheFile) {
