@@ -167,7 +167,10 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
 void InstallServices(vorlix::Engine& engine, const Options& options) {
     auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
         vorlix::ServiceConfig::Load(options.assetsDir, vorlix::Paths::DataDir())));
-    engine.AddSystem(std::make_unique<vorlix::FileAnalytics>(vorlix::Paths::DataDir()));
+    // The demo is not the player: its wins stay out of the player's analytics.
+    if (!options.demo || !options.dataDir.empty()) {
+        engine.AddSystem(std::make_unique<vorlix::FileAnalytics>(vorlix::Paths::DataDir()));
+    }
     engine.AddSystem(
         std::make_unique<vorlix::RemoteConfigService>(std::make_unique<vorlix::CurlDocumentSource>(
             config.remoteConfigSource, vorlix::Paths::DataDir())));
