@@ -15,9 +15,15 @@
 #include "platform/Engine.h"
 #include "platform/Paths.h"
 #include "platform/headless/HeadlessSession.h"
-#include "platform/services/ServiceConfig.h"
 #include "platform/sdl/SdlApplication.h"
 #include "platform/sdl/SdlRenderer.h"
+#include "platform/sdl/SdlScreenCapture.h"
+#include "platform/sdl/SdlShareSheet.h"
+#include "platform/services/CurlDocumentSource.h"
+#include "platform/services/FileAnalytics.h"
+#include "platform/services/RemoteConfigService.h"
+#include "platform/services/ServiceConfig.h"
+#include "platform/services/ShareSheet.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
 #include "scenes/MoveScriptDriver.h"
@@ -161,7 +167,19 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
 void InstallServices(vorlix::Engine& engine, const Options& options) {
     auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
         vorlix::ServiceConfig::Load(options.assetsDir, vorlix::Paths::DataDir())));
-    (void)config;
+    // The demo is not the player: its wins stay out of the player's analytics.
+    if (!options.demo || !options.dataDir.empty()) {
+        engine.AddSystem(std::make_unique<vorlix::FileAnalytics>(vorlix::Paths::DataDir()));
+    }
+    engine.AddSystem(
+        std::make_unique<vorlix::RemoteConfigService>(std::make_unique<vorlix::CurlDocumentSource>(
+            config.remoteConfigSource, vorlix::Paths::DataDir())));
+    engine.AddSystem(std::make_unique<vorlix::SdlScreenCapture>());
+    if (options.headless) {
+        engine.AddSystem(std::make_unique<vorlix::ScriptedShareSheet>());
+    } else {
+        engine.AddSystem(std::make_unique<vorlix::SdlShareSheet>());
+    }
 }
 
 void StartGame(vorlix::Engine& engine, const Options& options) {

@@ -1,6 +1,5 @@
 #include "platform/PrefsStore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -13,34 +12,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 namespace vorlix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrnoText() {
-    return std::strerror(errno);
-}
-
-// Writes all of `text` to `fd`, through short writes and interruptions.
-bool WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 std::string Timestamp() {
     const std::time_t now = std::time(nullptr);
@@ -51,7 +29,7 @@ std::string Timestamp() {
     return text;
 }
 
-const char* const TEMP_SUFFIX = ".tmp.";
+const char* const TEMP_SUFFIX = AtomicFile::TEMP_SUFFIX;
 
 }  // namespace
 
@@ -249,34 +227,10 @@ bool PrefsStore::Write() {
     const std::string text =
         json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-    const fs::path temp = mFile.string() + TEMP_SUFFIX + std::to_string(::getpid());
-    auto fail = [&](const std::string& what) {
-        Log::Error("Preferences cannot be written to " + mFile.string() + " (" + what + ": " +
-                   ErrnoText() + ")");
-        ::unlink(temp.c_str());
+    std::string error;
+    if (!AtomicFile::Replace(mFile, text, error)) {
+        Log::Error("Preferences cannot be written to " + mFile.string() + " (" + error + ")");
         return false;
-    };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return fail("open");
-    }
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return fail("write");
-    }
-    if (::close(fd) != 0) {
-        return fail("close");
-    }
-    if (::rename(temp.c_str(), mFile.c_str()) != 0) {
-        return fail("rename");
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(mDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return true;
 }

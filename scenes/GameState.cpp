@@ -10,6 +10,8 @@
 #include "hints/HintsView.h"
 #include "input/SwipeController.h"
 #include "platform/Engine.h"
+#include "platform/services/RemoteConfigService.h"
+#include "services/ShareService.h"
 #include "services/SoundController.h"
 #include "ui/LevelButtons.h"
 #include "ui/ScreenContainer.h"
@@ -53,6 +55,16 @@ void GameState::Write(nlohmann::json& state) {
     };
     const auto* sound = engine ? engine->FindObjectOfType<SoundController>() : nullptr;
     state["sound"] = sound != nullptr && sound->cached();
+
+    const auto* share = engine ? engine->FindObjectOfType<ShareService>() : nullptr;
+    state["services"]["shares"] = {
+        {"count", share ? share->shareCount() : 0},
+        {"lastResult", share && share->shareCount() > 0 ? nlohmann::json(share->lastResult())
+                                                        : nlohmann::json(nullptr)},
+    };
+    const auto* remote = engine ? engine->GetSystem<RemoteConfigService>() : nullptr;
+    state["services"]["fetches"] = remote ? remote->fetchCount() : 0;
+    state["services"]["activations"] = remote ? remote->activationCount() : 0;
 }
 
 }  // namespace vorlix

@@ -179,6 +179,7 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
     auto& controller = hud.AddComponent<UIController>();
     sound.OnToggle.Add(&controller, &UIController::Sound);
     restart.OnClick.Add(&controller, &UIController::Restart);
+    share.OnClick.Add(&controller, &UIController::Share);
 
     return {&view, &hudGroup};
 }

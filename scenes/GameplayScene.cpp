@@ -45,8 +45,13 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/GameplayHud.h"
+#include "services/AnalyticsMediator.h"
+#include "services/AnalyticsService.h"
+#include "services/AttributionNumbers.h"
 #include "services/AudioSource.h"
+#include "services/RemoteConfigController.h"
 #include "services/SFXController.h"
+#include "services/ShareService.h"
 #include "services/SoundController.h"
 #include "ui/Fold.h"
 #include "ui/FramerateController.h"
@@ -226,6 +231,12 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     // The game's logic.
     scene.CreateObject("PlayerPrefsService").AddComponent<PlayerPrefsService>();
     scene.CreateObject("LevelGenerator").AddComponent<CustomLevelGenerator>().setData(bakedSeeds);
+    // Before the flow controller: they start first, so the start is reported before the first
+    // level and the first level's request activates the fetched configuration.
+    GameObject& analytics = scene.CreateObject("AnalyticsService");
+    analytics.AddComponent<AnalyticsService>();
+    analytics.AddComponent<AnalyticsMediator>();
+    scene.CreateObject("RemoteConfigController").AddComponent<RemoteConfigController>();
     scene.CreateObject("GameflowController").AddComponent<GameflowController>();
     scene.CreateObject("SaveGameMediator").AddComponent<SaveGameMediator>();
     scene.CreateObject("HintsModel").AddComponent<HintsModel>();
@@ -319,6 +330,9 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     sound.AddComponent<SoundController>();
 
     scene.CreateObject("ScreenOrientationHandler").AddComponent<ScreenOrientationHandler>();
+
+    scene.CreateObject("ShareService").AddComponent<ShareService>();
+    AttributionNumbers::Start(scene.engine());
 }
 
 }  // namespace vorlix

@@ -2,6 +2,8 @@
 
 #include "flow/GameflowController.h"
 #include "flow/PlayerPrefsService.h"
+#include "services/AnalyticsService.h"
+#include "services/ShareService.h"
 #include "services/SoundController.h"
 
 namespace vorlix {
@@ -12,6 +14,11 @@ void UIController::OnActivated() {
     if (UIView* view = Target()) {
         view->SetSoundToggle(PlayerPrefsService::Instance().soundEnabled());
     }
+}
+
+void UIController::Share() {
+    AnalyticsService::Instance().ReportEvent("ui", "shareClick");
+    ShareService::ShareScreenshot();
 }
 
 void UIController::Sound(Toggle& toggle) {

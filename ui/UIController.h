@@ -10,6 +10,8 @@ namespace vorlix {
 // kept in step with the player's stored choice.
 class UIController : public Mediator<UIView> {
 public:
+    // Bound to the share button's click.
+    void Share();
     // Bound to the sound toggle's change.
     void Sound(Toggle& toggle);
     // Bound to the restart button's click.

@@ -35,38 +35,8 @@ namespace {
 
 using testing::SourceAssets;
 
-class HudTest : public ::testing::Test {
+class HudTest : public testing::GameplaySessionTest {
 protected:
-    HudTest() {
-        Gameplay::setModel(nullptr);
-        mSession.scripts().AddStateProvider(&GameState::Write);
-    }
-    ~HudTest() override { Gameplay::setModel(nullptr); }
-
-    // Loads the gameplay scene over `prefs` and waits until the first board has folded in.
-    void Start(const std::map<std::string, int>& prefs = {}) {
-        for (const auto& [key, value] : prefs) {
-            mEngine.prefs().SetInt(key, value);
-        }
-        GameScenes::Register(mEngine, SourceAssets());
-        mEngine.LoadScene(GameScenes::GAMEPLAY);
-        Run("wait 1.2");
-    }
-
-    // Runs a script; the state lines it printed, parsed.
-    std::vector<nlohmann::json> Run(const std::string& source) {
-        mOut.str("");
-        std::string error;
-        EXPECT_TRUE(mSession.scripts().Run(Script::Parse(source), error)) << error;
-        std::vector<nlohmann::json> states;
-        std::istringstream lines(mOut.str());
-        for (std::string line; std::getline(lines, line);) {
-            states.push_back(nlohmann::json::parse(line));
-        }
-        return states;
-    }
-    nlohmann::json State() { return Run("state").at(0); }
-
     template <typename T>
     T& Find(const std::string& name) {
         GameObject* object = mEngine.FindObject(name);
@@ -85,10 +55,6 @@ protected:
         return std::to_string(bounds.x + bounds.width * 0.5f) + " " +
                std::to_string(height - (bounds.y + bounds.height * 0.5f));
     }
-
-    Engine mEngine;
-    std::ostringstream mOut;
-    HeadlessSession mSession{mEngine, nullptr, HeadlessRunner::DEFAULT_FIXED_ELAPSED, mOut};
 };
 
 TEST_F(HudTest, AWinPlaysItsAnimationAndOnlyTheFirstTapAfterItMovesOn) {
