@@ -21,7 +21,7 @@ void SaveGameMediator::OnWin(GameplayModel& model) {
     if (prefs == nullptr) {
         prefs = &PlayerPrefsService::Instance();
     }
-    prefs->setCurrentLevel(model.levelID() + 1);
+    prefs->setCurrentLevel(PlayerPrefsService::NextLevel(model.levelID()));
     const std::int32_t currentLevel = prefs->currentLevel();
     if (prefs->savedLevel() < currentLevel) {
         prefs->setSavedLevel(currentLevel);

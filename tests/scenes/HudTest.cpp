@@ -11,6 +11,7 @@
 
 #include "board/ColorConfigManager.h"
 #include "core/Gameplay.h"
+#include "flow/GameflowController.h"
 #include "platform/Dialogs.h"
 #include "platform/Engine.h"
 #include "platform/audio/AudioSystem.h"
@@ -148,6 +149,40 @@ TEST_F(HudTest, RestartFromTheMenuHidesItAndPutsTheLevelBack) {
     const Button& restart = Find<Button>(GameplayHud::RESTART_BUTTON);
     EXPECT_TRUE(restart.IsInteractable());
     EXPECT_TRUE(restart.raycastTarget());
+}
+
+TEST_F(HudTest, ArrowKeysDuringARestartFoldMoveNothingAtEitherEnd) {
+    Start();
+    const nlohmann::json start = State();
+    // Early in the fold a key would win the level under it; late, it would leave input on
+    // through the win animation.
+    for (const char* when : {"frames 1", "wait 0.9"}) {
+        SCOPED_TRACE(when);
+        const std::vector<nlohmann::json> folding =
+            Run(std::string("click RestartButton\n") + when + "\nstate\nkey up\nstate");
+        EXPECT_EQ(folding.at(0)["events"], false);
+        EXPECT_EQ(folding.at(1)["board"], start["board"]);
+        const nlohmann::json after = Run("wait 1.2\nstate").at(0);
+        EXPECT_EQ(after["board"], start["board"]);
+        EXPECT_EQ(after["hud"]["winState"], false);
+        EXPECT_EQ(after["events"], true);
+    }
+    // Once the fold is over the key plays, and the win blocks input until its mark has played.
+    const nlohmann::json won = Run("key up\nstate").at(0);
+    EXPECT_EQ(won["hud"]["winState"], true);
+    EXPECT_EQ(won["events"], false);
+    EXPECT_EQ(Run("wait 1.2\ntap 270 480\nwait 1.5\nstate").at(0)["level"], 2);
+}
+
+TEST_F(HudTest, ADragCutOffByAFoldLeavesTapsOpeningTheMenu) {
+    Start();
+    Run("press 270 480\nmove 270 470\nmove 270 460");
+    GameflowController::Instance().Restart();  // what the restart control does
+    const nlohmann::json after = Run("release 270 460\nwait 1.2\ntap 270 480\nstate").at(0);
+    EXPECT_EQ(after["level"], 1);
+    EXPECT_EQ(after["hud"]["winState"], false);
+    EXPECT_EQ(after["hud"]["menuVisible"], true);
+    EXPECT_EQ(Run("tap 270 480\nkey up\nstate").at(0)["hud"]["winState"], true);
 }
 
 TEST_F(HudTest, HoldingASelectorArrowJumpsWithAClickAndLoadsThatLevel) {
