@@ -250,13 +250,7 @@ protected:
     }
 
     Recorder& FullScreenTarget(Journal& journal) {
-        GameObject& root = mEngine.CreateObject("Canvas");
-        root.AddComponent<RectTransform>();
-        root.AddComponent<Canvas>();
-        GameObject& target = mEngine.CreateObject("Target", &root);
-        target.AddComponent<RectTransform>().Stretch();
-        target.AddComponent<Image>(Sprite::None, Color::Hex(0x00FF00));
-        return target.AddComponent<Recorder>(journal);
+        return testing::FullScreenTarget(mEngine, journal, Color::Hex(0x00FF00));
     }
 
     LogCapture mLog;
