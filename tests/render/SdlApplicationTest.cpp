@@ -102,18 +102,8 @@ protected:
         Push(event);
     }
 
-    // A canvas with one element over all of it, of colour `color`, that records its pointer
-    // events.
     Recorder& FullScreenTarget(Journal& journal, const Color& color = Color::White()) {
-        GameObject& root = mEngine.CreateObject("Canvas");
-        root.AddComponent<RectTransform>();
-        root.AddComponent<Canvas>();
-        GameObject& target = mEngine.CreateObject("Target", &root);
-        auto& rect = target.AddComponent<RectTransform>();
-        rect.SetAnchors({0, 0}, {1, 1});
-        rect.setSizeDelta({0, 0});
-        target.AddComponent<Image>(Sprite::None, color);
-        return target.AddComponent<Recorder>(journal);
+        return testing::FullScreenTarget(mEngine, journal, color);
     }
 
     LogCapture mLog;

@@ -61,6 +61,21 @@ void KeepSdlsLibrariesLoaded() {
     }
 }
 
+// A starved X server (a busy machine running tests in parallel) refuses connections for a
+// moment: its queue of waiting clients is short. Measured with Xvfb under load: about one
+// connection in a hundred. Tries a few times before giving up.
+template <typename F>
+auto WithRetries(F open) -> decltype(open()) {
+    constexpr int ATTEMPTS = 5;
+    for (int attempt = 1;; ++attempt) {
+        auto opened = open();
+        if (opened || attempt == ATTEMPTS) {
+            return opened;
+        }
+        SDL_Delay(200);
+    }
+}
+
 constexpr const char* SKIP_REASON = "set VORLIX_DISPLAY_TESTS=1 and a DISPLAY to run";
 
 bool UseRealDisplay() {
@@ -108,14 +123,14 @@ TEST(SdlApplicationDisplayTest, OpensDrawsPacesAndClosesOnARealDisplay) {
     if (!UseRealDisplay()) {
         GTEST_SKIP() << SKIP_REASON;
     }
-    ASSERT_TRUE(SdlApplication::DisplayAvailable());
+    ASSERT_TRUE(WithRetries([] { return SdlApplication::DisplayAvailable(); }));
     for (const bool software : {false, true}) {
         Engine engine;
         std::string error;
         SdlApplicationOptions options;
         options.softwareRenderer = software;
-        auto app = SdlApplication::Create(engine, options, error);
-        ASSERT_NE(app, nullptr) << error << " (" << SDL_GetError() << ")";
+        auto app = WithRetries([&] { return SdlApplication::Create(engine, options, error); });
+        ASSERT_NE(app, nullptr) << error;
         auto& grabber = engine.AddSystem(std::make_unique<FrameGrabber>(app->renderer()), -1);
         GameObject& root = engine.CreateObject("Canvas");
         root.AddComponent<RectTransform>();
@@ -162,9 +177,9 @@ protected:
         SdlApplicationOptions options;
         // Mesa's software OpenGL costs a CI machine more than SDL's own renderer.
         options.softwareRenderer = true;
-        mApp = SdlApplication::Create(mEngine, options, error);
+        mApp = WithRetries([&] { return SdlApplication::Create(mEngine, options, error); });
         ASSERT_NE(mApp, nullptr) << error;
-        mX = XOpenDisplay(nullptr);
+        mX = WithRetries([] { return XOpenDisplay(nullptr); });
         ASSERT_NE(mX, nullptr);
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -235,13 +250,7 @@ protected:
     }
 
     Recorder& FullScreenTarget(Journal& journal) {
-        GameObject& root = mEngine.CreateObject("Canvas");
-        root.AddComponent<RectTransform>();
-        root.AddComponent<Canvas>();
-        GameObject& target = mEngine.CreateObject("Target", &root);
-        target.AddComponent<RectTransform>().Stretch();
-        target.AddComponent<Image>(Sprite::None, Color::Hex(0x00FF00));
-        return target.AddComponent<Recorder>(journal);
+        return testing::FullScreenTarget(mEngine, journal, Color::Hex(0x00FF00));
     }
 
     LogCapture mLog;
