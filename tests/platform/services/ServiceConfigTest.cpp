@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/Log.h"
+#include "tests/platform/TempFolder.h"
 
 namespace vorlix {
 namespace {
@@ -19,19 +20,12 @@ namespace fs = std::filesystem;
 
 class ServiceConfigTest : public ::testing::Test {
 protected:
-    ServiceConfigTest()
-        : mRoot(fs::temp_directory_path() /
-                ("vorlix-config-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(mRoot);
+    ServiceConfigTest() {
         fs::create_directories(Assets());
         fs::create_directories(Data());
         ::unsetenv(ServiceConfig::SECRET_VARIABLE);
     }
-    ~ServiceConfigTest() override {
-        ::unsetenv(ServiceConfig::SECRET_VARIABLE);
-        fs::remove_all(mRoot);
-    }
+    ~ServiceConfigTest() override { ::unsetenv(ServiceConfig::SECRET_VARIABLE); }
 
     fs::path Assets() const { return mRoot / "assets"; }
     fs::path Data() const { return mRoot / "data"; }
@@ -39,7 +33,7 @@ protected:
         std::ofstream(file, std::ios::binary) << text;
     }
 
-    fs::path mRoot;
+    testing::TempFolder mRoot{"config"};
 };
 
 TEST_F(ServiceConfigTest, UserFileOverridesTheDefaultsKeyByKeyAndBadValuesAreSkipped) {
