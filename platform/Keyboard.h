@@ -24,6 +24,9 @@ public:
     // Pressed in this frame (as often as it was pressed).
     bool WasPressed(Key key) const { return mPressed[Index(key)] > 0; }
     int PressCount(Key key) const { return mPressed[Index(key)]; }
+    // Takes this frame's presses of `key` away from everyone who reads it later in the
+    // frame (an overlay that answers the key itself).
+    void Consume(Key key) { mPressed[Index(key)] = 0; }
 
     void OnInput(Engine&) override {
         mPressed.fill(0);

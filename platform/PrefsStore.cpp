@@ -1,57 +1,23 @@
 #include "platform/PrefsStore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/SafeFile.h"
 #include "platform/Log.h"
 
 namespace vorlix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrnoText() {
-    return std::strerror(errno);
-}
-
-// Writes all of `text` to `fd`, through short writes and interruptions.
-bool WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-std::string Timestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
-const char* const TEMP_SUFFIX = ".tmp.";
 
 }  // namespace
 
@@ -74,7 +40,7 @@ PrefsStore::~PrefsStore() {
 void PrefsStore::Load() {
     // Temporary files of writers that were killed mid-way hold nothing the file lacks.
     std::error_code error;
-    const std::string tempPrefix = std::string(FILE_NAME) + TEMP_SUFFIX;
+    const std::string tempPrefix = std::string(FILE_NAME) + SafeFile::TEMP_SUFFIX;
     for (const auto& entry : fs::directory_iterator(mDir, error)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(tempPrefix, 0) == 0) {
@@ -132,13 +98,8 @@ void PrefsStore::Load() {
 }
 
 void PrefsStore::MoveAside(const std::string& reason) {
-    const std::string base = mFile.string() + ".corrupt-" + Timestamp();
-    fs::path target = base;
     std::error_code error;
-    for (int n = 2; fs::exists(target, error); ++n) {
-        target = base + "-" + std::to_string(n);
-    }
-    fs::rename(mFile, target, error);
+    const fs::path target = SafeFile::MoveAside(mFile, "corrupt", error);
     if (error) {
         // Never write over what could not be read.
         Log::Error("Preferences file " + mFile.string() + " is unreadable (" + reason +
@@ -249,34 +210,10 @@ bool PrefsStore::Write() {
     const std::string text =
         json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-    const fs::path temp = mFile.string() + TEMP_SUFFIX + std::to_string(::getpid());
-    auto fail = [&](const std::string& what) {
-        Log::Error("Preferences cannot be written to " + mFile.string() + " (" + what + ": " +
-                   ErrnoText() + ")");
-        ::unlink(temp.c_str());
+    std::string error;
+    if (!SafeFile::Write(mFile, text, error)) {
+        Log::Error("Preferences cannot be written to " + mFile.string() + " (" + error + ")");
         return false;
-    };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return fail("open");
-    }
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return fail("write");
-    }
-    if (::close(fd) != 0) {
-        return fail("close");
-    }
-    if (::rename(temp.c_str(), mFile.c_str()) != 0) {
-        return fail("rename");
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(mDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return true;
 }
