@@ -15,6 +15,7 @@
 #include "platform/Engine.h"
 #include "platform/Paths.h"
 #include "platform/headless/HeadlessSession.h"
+#include "platform/services/LocalGameServices.h"
 #include "platform/services/ServiceConfig.h"
 #include "platform/sdl/SdlApplication.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -159,9 +160,11 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
 // The platform's services the game talks to, chosen for this run: the local desktop ones,
 // kept in the data folder (a headless session's too, so scripts exercise the real ones).
 void InstallServices(vorlix::Engine& engine, const Options& options) {
+    const std::filesystem::path dataDir = vorlix::Paths::DataDir();
     auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
-        vorlix::ServiceConfig::Load(options.assetsDir, vorlix::Paths::DataDir())));
-    (void)config;
+        vorlix::ServiceConfig::Load(options.assetsDir, dataDir)));
+    engine.AddSystem(std::make_unique<vorlix::LocalGameServices>(vorlix::LocalGameServices::Settings{
+        dataDir, config.CloudPath(dataDir), config.signInFails, config.signInDelaySeconds}));
 }
 
 void StartGame(vorlix::Engine& engine, const Options& options) {

@@ -29,7 +29,6 @@
 #include "flow/CustomLevelGenerator.h"
 #include "flow/GameflowController.h"
 #include "flow/PlayerPrefsService.h"
-#include "flow/SaveGameMediator.h"
 #include "hints/HintPool.h"
 #include "hints/HintReusable.h"
 #include "hints/HintView.h"
@@ -47,6 +46,10 @@
 #include "scenes/GameplayHud.h"
 #include "services/AudioSource.h"
 #include "services/SFXController.h"
+#include "services/SaveGameMediator.h"
+#include "services/SaveGameService.h"
+#include "services/SocialMediator.h"
+#include "services/SocialService.h"
 #include "services/SoundController.h"
 #include "ui/Fold.h"
 #include "ui/FramerateController.h"
@@ -226,6 +229,10 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     scene.CreateObject("PlayerPrefsService").AddComponent<PlayerPrefsService>();
     scene.CreateObject("LevelGenerator").AddComponent<CustomLevelGenerator>().setData(bakedSeeds);
     scene.CreateObject("GameflowController").AddComponent<GameflowController>();
+    // Sign-in, the leaderboard and the cloud copy, before the progress step that uses them.
+    scene.CreateObject("SocialService").AddComponent<SocialService>();
+    scene.CreateObject("SocialMediator").AddComponent<SocialMediator>();
+    scene.CreateObject("SaveGameService").AddComponent<SaveGameService>();
     scene.CreateObject("SaveGameMediator").AddComponent<SaveGameMediator>();
     scene.CreateObject("HintsModel").AddComponent<HintsModel>();
     scene.CreateObject("FramerateController").AddComponent<FramerateController>();

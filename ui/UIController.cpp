@@ -2,6 +2,7 @@
 
 #include "flow/GameflowController.h"
 #include "flow/PlayerPrefsService.h"
+#include "services/SocialService.h"
 #include "services/SoundController.h"
 
 namespace vorlix {
@@ -12,6 +13,24 @@ void UIController::OnActivated() {
     if (UIView* view = Target()) {
         view->SetSoundToggle(PlayerPrefsService::Instance().soundEnabled());
     }
+    SocialService& social = SocialService::Instance();
+    if (UIView* view = Target()) {
+        view->SetPlayGamesToggle(social.authenticated());
+    }
+    social.OnAuthenticateSuccess.Add(this, &UIController::OnAuthenticateSuccess);
+    social.OnError.Add(this, &UIController::OnSocialError);
+}
+
+void UIController::OnDeactivated() {
+    SocialService& social = SocialService::Instance();
+    social.OnAuthenticateSuccess.Remove(this, &UIController::OnAuthenticateSuccess);
+    social.OnError.Remove(this, &UIController::OnSocialError);
+}
+
+void UIController::OnStart() {
+    if (PlayerPrefsService::Instance().autoAuthenticate()) {
+        SocialService::Instance().Authenticate();
+    }
 }
 
 void UIController::Sound(Toggle& toggle) {
@@ -20,6 +39,38 @@ void UIController::Sound(Toggle& toggle) {
 
 void UIController::Restart() {
     GameflowController::Instance().Restart();
+}
+
+void UIController::PlayGames() {
+    SocialService& social = SocialService::Instance();
+    if (social.authenticated()) {
+        social.SignOutPlayGames();
+        if (UIView* view = Target()) {
+            view->SetPlayGamesToggle(false);
+        }
+    } else {
+        // The toggle follows when the service answers.
+        social.Authenticate();
+    }
+}
+
+void UIController::Leaderboards() {
+    SocialService::Instance().ShowLeaderboardUI();
+}
+
+void UIController::OnAuthenticateSuccess() {
+    if (UIView* view = Target()) {
+        view->SetPlayGamesToggle(true);
+    }
+}
+
+void UIController::OnSocialError(SocialErrorReason reason) {
+    if (reason != SocialErrorReason::authenticationFailed) {
+        return;
+    }
+    if (UIView* view = Target()) {
+        view->SetPlayGamesToggle(false);
+    }
 }
 
 }  // namespace vorlix

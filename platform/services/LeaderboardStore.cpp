@@ -94,9 +94,13 @@ bool LeaderboardStore::Open() {
     }
     sqlite3_busy_timeout(mDb, BUSY_TIMEOUT_MS);
     // The first statements read the header: a file that is not a database fails here.
-    Statement check(mDb, "PRAGMA quick_check");
-    int result = check.ok() ? check.Step() : check.code();
-    const std::string verdict = result == SQLITE_ROW ? Text(check.get(), 0) : std::string();
+    int result = SQLITE_OK;
+    std::string verdict;
+    {
+        Statement check(mDb, "PRAGMA quick_check");
+        result = check.ok() ? check.Step() : check.code();
+        verdict = result == SQLITE_ROW ? Text(check.get(), 0) : std::string();
+    }
     if (Damaged(result) || (result == SQLITE_ROW && verdict != "ok")) {
         return Recreate(result == SQLITE_ROW ? verdict : sqlite3_errstr(result));
     }

@@ -8,7 +8,7 @@
 #include "core/GameplayModel.h"
 #include "core/Map.h"
 #include "flow/PlayerPrefsService.h"
-#include "flow/SaveGameMediator.h"
+#include "services/SaveGameMediator.h"
 #include "tests/flow/FlowFixture.h"
 
 namespace vorlix {
