@@ -3,14 +3,13 @@
 #include <cstdint>
 
 #include "core/GameplayModel.h"
+#include "flow/PlayerPrefsService.h"
 #include "platform/Ref.h"
 #include "platform/SingletonBehaviour.h"
 #include "services/SaveGameService.h"
 #include "services/SocialService.h"
 
 namespace vorlix {
-
-class PlayerPrefsService;
 
 // Advances the stored progress when a level is won, then reports the leaderboard score and
 // writes the cloud copy; after a sign-in it reports the score again, and it merges a cloud

@@ -20,7 +20,7 @@ namespace {
 
 constexpr Vector2 PANEL_SIZE{920.0f, 1180.0f};
 constexpr Vector2 CHART_SIZE{760.0f, 440.0f};
-constexpr float CHART_Y = -130.0f;
+constexpr float CHART_Y = -170.0f;
 constexpr float BAR_GAP = 6.0f;
 constexpr Color BACKDROP = Color::Hex(0x000000, 0.6f);
 constexpr Color PANEL_COLOR = Color::Hex(0x20242F);
@@ -42,10 +42,11 @@ RectTransform& Place(GameObject& object, Vector2 position, Vector2 size) {
     return rect;
 }
 
+// A line of text across the panel, clear of the close button in the corner.
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size,
             float y, FontId font, Color color) {
     GameObject& object = parent.CreateChild(name);
-    Place(object, {0.0f, y}, {PANEL_SIZE.x - 160.0f, static_cast<float>(size) * 1.5f});
+    Place(object, {0.0f, y}, {PANEL_SIZE.x - 320.0f, static_cast<float>(size) * 1.5f});
     auto& label = object.AddComponent<Text>(text, size);
     label.setFont(font);
     label.setAlignment(TextAnchor::MiddleCenter);
@@ -86,7 +87,7 @@ std::vector<std::int64_t> LeaderboardScreen::ChartBars(
         }
         return bars;
     }
-    const std::size_t count = std::min(MAX_BARS, history.size());
+    const std::size_t count = MAX_BARS;
     const double span = static_cast<double>(last - first);
     std::int64_t best = 0;
     std::size_t next = 0;
@@ -122,7 +123,8 @@ LeaderboardScreen& LeaderboardScreen::Open(Engine& engine, const Content& conten
     Label(panel, "Title", content.title, 72, 480.0f, FONT_BOLD, TEXT_COLOR);
     Label(panel, "Player", content.player, 52, 360.0f, FONT_REGULAR, MUTED_TEXT);
     Label(panel, "Best", content.best ? std::to_string(*content.best) : std::string("-"), 140,
-          210.0f, FONT_BOLD, TEXT_COLOR);
+          230.0f, FONT_BOLD, TEXT_COLOR);
+    Label(panel, "BestCaption", "best", 40, 130.0f, FONT_REGULAR, MUTED_TEXT);
 
     GameObject& close = panel.CreateChild(CLOSE_BUTTON);
     Place(close, {PANEL_SIZE.x * 0.5f - 90.0f, PANEL_SIZE.y * 0.5f - 90.0f}, {110.0f, 110.0f});
@@ -136,7 +138,7 @@ LeaderboardScreen& LeaderboardScreen::Open(Engine& engine, const Content& conten
     chartImage.setRaycastTarget(false);
     const std::vector<std::int64_t> bars = ChartBars(content.history);
     const std::int64_t top = bars.empty() ? 0 : std::max<std::int64_t>(1, bars.back());
-    const float slot = CHART_SIZE.x / static_cast<float>(std::max<std::size_t>(1, bars.size()));
+    const float slot = CHART_SIZE.x / static_cast<float>(MAX_BARS);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const float height =
             std::max(4.0f, (CHART_SIZE.y - 20.0f) * static_cast<float>(bars[i]) /

@@ -36,8 +36,9 @@ public:
         std::vector<LeaderboardStore::Report> history;
     };
 
-    // The best score reached by the end of each of at most MAX_BARS equal spans of time from
-    // the first report to the last (one bar per report when they all share a moment).
+    // The best score reached by the end of each of MAX_BARS equal spans of time from the
+    // first report to the last (when they all share a moment: the best after each of the
+    // last MAX_BARS reports).
     static std::vector<std::int64_t> ChartBars(const std::vector<LeaderboardStore::Report>& history);
 
     // Builds the overlay in the active scene.
