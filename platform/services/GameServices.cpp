@@ -25,6 +25,11 @@ std::string_view StatusName(SavedGameRequestStatus status) {
 }
 
 void GameServices::Post(std::function<void()> callback, double seconds) {
+    // The engine's own clock: a system added late has not seen a frame begin yet.
+    if (const Engine* engine = Engine::Current()) {
+        mNow = engine->time().gameTime();
+        mFrame = engine->frameCount();
+    }
     mPending.push_back({mNow + seconds, mFrame, std::move(callback)});
 }
 

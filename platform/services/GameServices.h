@@ -71,8 +71,6 @@ protected:
     // Queues `callback` for the start of the next frame (or the first frame at least
     // `seconds` of game time from now). Safe to call from a callback being run.
     void Post(std::function<void()> callback, double seconds = 0.0);
-    // Game time of the frame running now (0 before the first).
-    double now() const { return mNow; }
 
 private:
     struct Pending {
