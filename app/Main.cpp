@@ -163,8 +163,11 @@ void InstallServices(vorlix::Engine& engine, const Options& options) {
     const std::filesystem::path dataDir = vorlix::Paths::DataDir();
     auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
         vorlix::ServiceConfig::Load(options.assetsDir, dataDir)));
-    engine.AddSystem(std::make_unique<vorlix::LocalGameServices>(vorlix::LocalGameServices::Settings{
-        dataDir, config.CloudPath(dataDir), config.signInFails, config.signInDelaySeconds}));
+    auto& games = engine.AddSystem(std::make_unique<vorlix::LocalGameServices>(
+        vorlix::LocalGameServices::Settings{dataDir, config.CloudPath(dataDir), config.signInFails,
+                                            config.signInDelaySeconds}));
+    // A script's frames take no real time: a commit must be on disk by the next one.
+    games.setWaitForWrites(options.headless);
 }
 
 void StartGame(vorlix::Engine& engine, const Options& options) {

@@ -30,7 +30,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 bool SafeFile::Write(const std::filesystem::path& file, std::string_view bytes,
-                       std::string& error) {
+                     std::string& error, bool flushFolder) {
     const std::string temp = file.string() + TEMP_SUFFIX + std::to_string(::getpid());
     auto fail = [&](const char* step) {
         error = std::string(step) + ": " + std::strerror(errno);
@@ -52,6 +52,9 @@ bool SafeFile::Write(const std::filesystem::path& file, std::string_view bytes,
     }
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         return fail("rename");
+    }
+    if (!flushFolder) {
+        return true;
     }
     const std::filesystem::path parent = file.has_parent_path() ? file.parent_path() : ".";
     const int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -19,8 +19,11 @@ public:
     // the disk, renamed over the file, and the folder flushed so the rename lasts too.
     // False with the failed step and the system's reason in `error` ("open: Permission
     // denied"); the temporary file is removed then and the old file is left as it was.
+    // `flushFolder` false leaves the folder's flush to a later write in the same folder (the
+    // rename is then only as lasting as the filesystem's journal makes it within seconds; the
+    // file is whole either way).
     static bool Write(const std::filesystem::path& file, std::string_view bytes,
-                      std::string& error);
+                      std::string& error, bool flushFolder = true);
 
     // Whether `name` is the temporary file of a write of `fileName` (by any process).
     static bool IsTemporaryOf(std::string_view name, std::string_view fileName);

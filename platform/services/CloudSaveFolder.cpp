@@ -217,7 +217,8 @@ std::optional<SavedGameMetadata> CloudSaveFolder::WriteCloud(const std::string& 
     const json meta = {{"version", version}, {"writer", mWriter}, {"time", metadata.time}};
     // The data first: a reader between the two sees new data under the old version, which
     // only makes it open again sooner.
-    if (!SafeFile::Write(CloudFile(name), std::string(data.begin(), data.end()), error) ||
+    // One flush of the folder, after both renames.
+    if (!SafeFile::Write(CloudFile(name), std::string(data.begin(), data.end()), error, false) ||
         !SafeFile::Write(mCloudDir / (name + META_SUFFIX),
                          meta.dump(2, ' ', false, json::error_handler_t::replace) + "\n", error)) {
         return std::nullopt;

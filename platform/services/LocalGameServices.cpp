@@ -252,6 +252,11 @@ void LocalGameServices::ContinueOpen(const std::shared_ptr<OpenRequest>& request
     if (!SavedGamesReady()) {
         return FinishOpen(request, SavedGameRequestStatus::AuthenticationError);
     }
+    if (Writing(request->name)) {
+        // The open reads what this machine's own commits leave, not what they replace.
+        Post([this, request] { ContinueOpen(request); });
+        return;
+    }
     if (++request->rounds > MAX_CONFLICT_ROUNDS) {
         Log::Error(std::string(SAVED_GAMES) + "the conflicts of \"" + request->name +
                    "\" cannot be cleared");
@@ -321,6 +326,7 @@ void LocalGameServices::OfferConflict(const std::shared_ptr<OpenRequest>& reques
             return FinishOpen(request, SavedGameRequestStatus::BadInputError);
         }
         if (chosen.handle == unmerged.metadata.handle && SavedGamesReady()) {
+            mWriter.WaitIdle();
             std::string error;
             if (!mFolder->WriteCloud(request->name, unmerged.data,
                                      original.metadata.version + 1, error)) {
@@ -405,7 +411,6 @@ void LocalGameServices::CommitUpdate(const SavedGameMetadata& game,
                                      SavedGameWriteCallback onWritten) {
     (void)update;  // empty: nothing of the description, cover or played time changes
     SavedGameRequestStatus status = SavedGameRequestStatus::Success;
-    SavedGameMetadata result = game;
     const auto found = mHandles.find(game.handle);
     if (!SavedGamesReady()) {
         status = SavedGameRequestStatus::AuthenticationError;
@@ -419,36 +424,88 @@ void LocalGameServices::CommitUpdate(const SavedGameMetadata& game,
     } else {
         Handle& handle = found->second;
         std::string error;
-        const auto cloud = mFolder->ReadCloud(handle.name, error);
+        // While this machine's commits are being written, it is the last writer it knows of.
+        const auto cloud =
+            Writing(handle.name) ? std::nullopt : mFolder->ReadCloud(handle.name, error, false);
         if (cloud && cloud->metadata.version != handle.version) {
             Log::Warning(std::string(SAVED_GAMES) + "\"" + handle.name +
                          "\" changed elsewhere since it was opened; the commit waits on this "
                          "machine for the next open");
             KeepPending(handle, data);
             status = SavedGameRequestStatus::ConflictPending;
-        } else if (auto written = cloud ? mFolder->WriteCloud(handle.name, data,
-                                                              handle.version + 1, error)
-                                        : std::nullopt) {
-            handle.version = written->version;
-            handle.data = data;
-            result = *written;
-            result.handle = game.handle;
         } else {
-            Log::Error(std::string(SAVED_GAMES) + "\"" + handle.name +
-                       "\" cannot be written (" + error + "); kept on this machine");
-            KeepPending(handle, data);
-            status = SavedGameRequestStatus::ConflictPending;
+            const Handle before = handle;
+            ++handle.version;
+            handle.data = data;
+            const std::uint64_t id = mNextWrite++;
+            mWrites[id] = Commit{game, before, data, std::move(onWritten)};
+            mWriter.Push({id, *mFolder, handle.name, std::move(data), handle.version});
+            return;
         }
     }
-    Post([onWritten = std::move(onWritten), status, result = std::move(result)] {
-        if (onWritten) onWritten(status, result);
+    Post([onWritten = std::move(onWritten), status, game] {
+        if (onWritten) onWritten(status, game);
     });
+}
+
+bool LocalGameServices::Writing(const std::string& name) const {
+    for (const auto& [id, commit] : mWrites) {
+        if (commit.handle.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void LocalGameServices::OnFrameBegin(Engine& engine) {
+    if (mWaitForWrites && !mWrites.empty()) {
+        mWriter.WaitIdle();
+    }
+    CollectWrites();
+    GameServices::OnFrameBegin(engine);
+}
+
+void LocalGameServices::CollectWrites() {
+    if (mWrites.empty()) {
+        return;
+    }
+    for (CloudWriter::Done& done : mWriter.TakeDone()) {
+        const auto found = mWrites.find(done.id);
+        if (found == mWrites.end()) {
+            continue;
+        }
+        Commit commit = std::move(found->second);
+        mWrites.erase(found);
+        SavedGameRequestStatus status = SavedGameRequestStatus::Success;
+        SavedGameMetadata result = commit.game;
+        if (done.written) {
+            result = *done.written;
+            result.handle = commit.game.handle;
+        } else {
+            Log::Error(std::string(SAVED_GAMES) + "\"" + commit.handle.name +
+                       "\" cannot be written (" + done.error + "); kept on this machine");
+            if (mFolder) {
+                KeepPending(commit.handle, commit.data);
+            }
+            // The handle goes back to what the cloud still holds.
+            if (auto handle = mHandles.find(commit.game.handle); handle != mHandles.end()) {
+                handle->second = commit.handle;
+            }
+            status = SavedGameRequestStatus::ConflictPending;
+        }
+        if (commit.onWritten) {
+            commit.onWritten(status, result);
+        }
+    }
 }
 
 bool LocalGameServices::IsOpen(const SavedGameMetadata& game) const {
     const auto handle = mHandles.find(game.handle);
     if (!SavedGamesReady() || handle == mHandles.end()) {
         return false;
+    }
+    if (Writing(handle->second.name)) {
+        return true;
     }
     std::string error;
     const auto cloud = mFolder->ReadCloud(handle->second.name, error, false);

@@ -10,6 +10,7 @@
 
 #include "platform/Ref.h"
 #include "platform/services/CloudSaveFolder.h"
+#include "platform/services/CloudWriter.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/LeaderboardStore.h"
 
@@ -19,7 +20,8 @@ class GameObject;
 
 // The game services of a desktop: the player is the account's user, the leaderboard is kept
 // in `<data>/services.db`, saved games are files in the cloud folder, and the leaderboard
-// screen is an overlay drawn on the canvas over the game.
+// screen is an overlay drawn on the canvas over the game. Commits are flushed to the disk on
+// a writer thread; everything else runs on the main thread.
 //
 // Sign-in succeeds when the user's profile can be read and the store opened; the
 // configuration's "signIn": "fail" (or setSignInOverride) makes it fail, and
@@ -40,6 +42,9 @@ public:
     // configuration.
     void setSignInOverride(std::optional<bool> succeeds) { mSignInOverride = succeeds; }
     const Settings& settings() const { return mSettings; }
+    // Makes every frame begin by waiting for the commits still being written, so that a
+    // commit always completes in the frame after it (headless sessions, tests).
+    void setWaitForWrites(bool wait) { mWaitForWrites = wait; }
     // Open once signed in.
     const LeaderboardStore* store() const { return mStore.get(); }
 
@@ -74,6 +79,8 @@ public:
     // While the leaderboard screen is open it takes the back key (closing it) and the arrow
     // keys, so that neither reaches the game.
     void OnInput(Engine& engine) override;
+    // Hands the finished commits to their callbacks, then runs what is due.
+    void OnFrameBegin(Engine& engine) override;
 
 private:
     struct OpenRequest {
@@ -90,6 +97,12 @@ private:
         std::int64_t version;
         SavedGameData data;
     };
+    struct Commit {
+        SavedGameMetadata game;
+        Handle handle;  // as it was when committed
+        SavedGameData data;
+        SavedGameWriteCallback onWritten;
+    };
 
     bool SignInNow(std::string& reason);
     bool SavedGamesReady() const { return mInitialized && mSavedGames && mAuthenticated && mFolder; }
@@ -102,6 +115,9 @@ private:
     SavedGameMetadata NewHandle(const CloudSaveFolder::Version& version);
     // Keeps a commit that could not reach the cloud for the next open.
     void KeepPending(const Handle& handle, const SavedGameData& data);
+    // Whether commits of `name` are still being written.
+    bool Writing(const std::string& name) const;
+    void CollectWrites();
 
     Settings mSettings;
     std::optional<bool> mSignInOverride;
@@ -117,6 +133,11 @@ private:
     std::map<std::uint64_t, Handle> mHandles;
     std::uint64_t mNextHandle = 1;
     Ref<GameObject> mScreen;
+    std::map<std::uint64_t, Commit> mWrites;
+    std::uint64_t mNextWrite = 1;
+    bool mWaitForWrites = false;
+    // Last: it finishes its commits before anything else goes.
+    CloudWriter mWriter;
 };
 
 }  // namespace vorlix

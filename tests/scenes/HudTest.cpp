@@ -250,6 +250,7 @@ protected:
         mEngine.AddSystem(std::make_unique<ServiceConfig>()).leaderboardId = "VRLXLB100000000001";
         mServices = &mEngine.AddSystem(std::make_unique<LocalGameServices>(
             LocalGameServices::Settings{mDir / "data", mDir / "cloud", false, 0.0}));
+        mServices->setWaitForWrites(true);
     }
     ~HudServicesTest() override { std::filesystem::remove_all(mDir); }
 

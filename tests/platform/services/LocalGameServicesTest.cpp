@@ -47,6 +47,7 @@ protected:
         auto& services = engine.AddSystem(std::make_unique<LocalGameServices>(
             LocalGameServices::Settings{data, root / "cloud", signInFails, delay}));
         services.Initialize({true});
+        services.setWaitForWrites(true);
         return services;
     }
 
@@ -328,6 +329,7 @@ TEST_F(LocalGameServicesTest, AutomaticResolutionAndAnUnreachableFolderFollowThe
     LocalGameServices& away = engine.AddSystem(std::make_unique<LocalGameServices>(
         LocalGameServices::Settings{root / "here", root / "unmounted" / "cloud", false, 0.0}));
     away.Initialize({true});
+    away.setWaitForWrites(true);
     ASSERT_TRUE(SignIn(away));
     const Opened cached = Open(away);
     EXPECT_EQ(cached.status, SavedGameRequestStatus::Success);
