@@ -86,7 +86,7 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
     auto& menuGroup = menu.AddComponent<CanvasGroup>();
     Toggle& sound = IconToggle(menu, SOUND_TOGGLE, Sprite::SoundOn, Sprite::SoundOff,
                                {-MENU_SPACING, BOTTOM_ROW_Y}, colored);
-    Toggle& signIn = IconToggle(menu, SIGN_IN_TOGGLE, Sprite::SignIn, Sprite::SignIn,
+    Toggle& signIn = IconToggle(menu, SIGN_IN_TOGGLE, Sprite::SignIn, Sprite::SignInOff,
                                 {0.0f, BOTTOM_ROW_Y}, colored);
     // Only the sign-in service may say whether the player is signed in.
     signIn.setToggleOnClick(false);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -253,6 +254,24 @@ TEST_F(LocalGameServicesTest, ACommitWritesExactlyThePayloadAndItsVersionBeside)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{SAVE, "Vorlix_SavedGame.meta.json"}));
+}
+
+TEST_F(LocalGameServicesTest, TheWriterThreadFlushesACommitWhileFramesGoOn) {
+    ASSERT_TRUE(SignIn(*here));
+    const Opened opened = Open(*here);
+    here->setWaitForWrites(false);
+    std::optional<SavedGameRequestStatus> status;
+    here->CommitUpdate(opened.game, {}, {7, 0, 0, 0},
+                       [&status](SavedGameRequestStatus s, SavedGameMetadata) { status = s; });
+    // Still this machine's latest: the handle stays open while the commit is on its way.
+    EXPECT_TRUE(here->IsOpen(opened.game));
+    for (int i = 0; i < 2000 && !status; ++i) {
+        runner.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(status, SavedGameRequestStatus::Success);
+    EXPECT_EQ(CloudFile(), std::string("\x07\x00\x00\x00", 4));
+    EXPECT_TRUE(here->IsOpen(opened.game));
 }
 
 TEST_F(LocalGameServicesTest, AnotherWritersCommitClosesTheHandleAndItsOwnCommitWaitsForAConflict) {
