@@ -10,7 +10,7 @@
 #include "core/Map.h"
 #include "services/AndroidCloudSaveAdapter.h"
 #include "services/IOSCloudSaveAdapter.h"
-#include "tests/services/GameServicesFixture.h"
+#include "tests/services/SocialFixture.h"
 
 namespace vorlix {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "flow/PlayerPrefsService.h"
-#include "tests/services/GameServicesFixture.h"
+#include "tests/services/SocialFixture.h"
 
 namespace vorlix {
 namespace {
