@@ -15,10 +15,16 @@
 #include "platform/Engine.h"
 #include "platform/Paths.h"
 #include "platform/headless/HeadlessSession.h"
-#include "platform/services/LocalGameServices.h"
-#include "platform/services/ServiceConfig.h"
 #include "platform/sdl/SdlApplication.h"
 #include "platform/sdl/SdlRenderer.h"
+#include "platform/sdl/SdlScreenCapture.h"
+#include "platform/sdl/SdlShareSheet.h"
+#include "platform/services/CurlDocumentSource.h"
+#include "platform/services/FileAnalytics.h"
+#include "platform/services/LocalGameServices.h"
+#include "platform/services/RemoteConfigService.h"
+#include "platform/services/ServiceConfig.h"
+#include "platform/services/ShareSheet.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
 #include "scenes/MoveScriptDriver.h"
@@ -163,11 +169,25 @@ void InstallServices(vorlix::Engine& engine, const Options& options) {
     const std::filesystem::path dataDir = vorlix::Paths::DataDir();
     auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
         vorlix::ServiceConfig::Load(options.assetsDir, dataDir)));
-    auto& games = engine.AddSystem(std::make_unique<vorlix::LocalGameServices>(
-        vorlix::LocalGameServices::Settings{dataDir, config.CloudPath(dataDir), config.signInFails,
-                                            config.signInDelaySeconds}));
-    // A script's frames take no real time: a commit must be on disk by the next one.
-    games.setWaitForWrites(options.headless);
+    // The demo is not the player: its wins stay out of the player's analytics, leaderboard
+    // and cloud copy.
+    if (!options.demo || !options.dataDir.empty()) {
+        engine.AddSystem(std::make_unique<vorlix::FileAnalytics>(dataDir));
+        auto& games = engine.AddSystem(std::make_unique<vorlix::LocalGameServices>(
+            vorlix::LocalGameServices::Settings{dataDir, config.CloudPath(dataDir),
+                                                config.signInFails, config.signInDelaySeconds}));
+        // A script's frames take no real time: a commit must be on disk by the next one.
+        games.setWaitForWrites(options.headless);
+    }
+    engine.AddSystem(
+        std::make_unique<vorlix::RemoteConfigService>(std::make_unique<vorlix::CurlDocumentSource>(
+            config.remoteConfigSource, dataDir)));
+    engine.AddSystem(std::make_unique<vorlix::SdlScreenCapture>());
+    if (options.headless) {
+        engine.AddSystem(std::make_unique<vorlix::ScriptedShareSheet>());
+    } else {
+        engine.AddSystem(std::make_unique<vorlix::SdlShareSheet>());
+    }
 }
 
 void StartGame(vorlix::Engine& engine, const Options& options) {

@@ -78,6 +78,7 @@ std::vector<FieldView*> GameplayScreenFactory::AddFields(const Map& map, RectTra
             if (field->type() == FieldType::Wall) {
                 // Walls are drawn beneath every other cell and every block.
                 view->gameObject().SetAsFirstSibling();
+                static_cast<WallFieldView*>(view)->FitToBoard(size);
             }
             fields[static_cast<std::size_t>(x * size.y + y)] = view;
         }

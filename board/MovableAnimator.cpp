@@ -72,6 +72,22 @@ void MovableAnimator::OnFrame() {
 
 void MovableAnimator::OnSwipeMove(Vector2 move) {
     mTargetSwipeOffset = move * mSwipeStrength;
+    // Toward an edge or a wall the block cannot step into it leans only as far as its own
+    // cell's rim, so its face never leaves its frame.
+    const MovableView* view = mMovableView.get();
+    const RectTransform* rect = mRectTransform.get();
+    const auto& model = Gameplay::model();
+    if (view == nullptr || rect == nullptr || !model) {
+        return;
+    }
+    const Vector2 rim = (Vector2{ViewConfig::TILE_SIZE, ViewConfig::TILE_SIZE} - rect->size()) * 0.5f;
+    const auto limit = [&](float& lean, Coords step, float room) {
+        if (lean != 0.0f && !model->map().CanEnter(view->position() + step)) {
+            lean = std::clamp(lean, -std::max(0.0f, room), std::max(0.0f, room));
+        }
+    };
+    limit(mTargetSwipeOffset.x, {mTargetSwipeOffset.x > 0.0f ? 1 : -1, 0}, rim.x);
+    limit(mTargetSwipeOffset.y, {0, mTargetSwipeOffset.y > 0.0f ? 1 : -1}, rim.y);
 }
 
 void MovableAnimator::OnSwipeSuccess(Vector2, Coords) {

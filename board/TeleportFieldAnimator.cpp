@@ -23,7 +23,7 @@ void TeleportFieldAnimator::UpdateRing(double now) {
     const double cycles = now * ANIMATION_SPEED;
     const auto phase = static_cast<float>(cycles - std::floor(cycles));
     if (RectTransform* ring = mRing.get()) {
-        ring->setLocalScale(1.5f * (1.0f - phase));
+        ring->setLocalScale(RING_MAX_SCALE * (1.0f - phase));
     }
     if (Image* image = mRingImage.get()) {
         image->setColorAlpha(Exp::easeOut(phase));

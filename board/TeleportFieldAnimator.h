@@ -5,12 +5,15 @@
 
 namespace vorlix {
 
-// Paints like an empty cell and pulses the teleport ring: it shrinks from 1.5 times its size
-// while fading in, in step with every other ring on the board.
+// Paints like an empty cell and pulses the teleport ring: it shrinks from RING_MAX_SCALE times
+// its size while fading in, in step with every other ring on the board.
 class TeleportFieldAnimator : public EmptyFieldAnimator {
 public:
     // Ring cycles per second.
     static constexpr float ANIMATION_SPEED = 0.8f;
+    // The ring (0.8 of a tile) at the top of its pulse: just inside its own cell, so that it
+    // never spills over a neighbour or the board's rounded corner.
+    static constexpr float RING_MAX_SCALE = 1.2f;
 
     TeleportFieldAnimator() = default;
     TeleportFieldAnimator(const TeleportFieldAnimator& other)

@@ -20,12 +20,17 @@ function(vorlix_library name)
   vorlix_target_defaults(${name})
 endfunction()
 
-# vorlix_test(NAME SOURCES ... DEPS ...): one GoogleTest executable registered with CTest.
+# vorlix_test(NAME SOURCES ... DEPS ... [LOCK RESOURCE]): one GoogleTest executable registered
+# with CTest; tests that share a LOCK never run at the same time.
 function(vorlix_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPS" ${ARGN})
+  set(lock)
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/LeakSuppressions.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   vorlix_target_defaults(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VORLIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "VORLIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${lock})
 endfunction()

@@ -49,7 +49,7 @@ void GameflowController::OnGenerated(const std::shared_ptr<GameplayModel>& model
 
 void GameflowController::OnWin(GameplayModel& model) {
     if (LevelGenerator* generator = mLevelGenerator.get()) {
-        generator->GenerateLevel(model.levelID() + 1);
+        generator->GenerateLevel(PlayerPrefsService::NextLevel(model.levelID()));
     }
 }
 

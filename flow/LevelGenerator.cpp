@@ -3,6 +3,7 @@
 #include <string>
 
 #include "levels/LevelGeneration.h"
+#include "levels/LevelQuality.h"
 #include "platform/Log.h"
 
 namespace vorlix {
@@ -14,11 +15,12 @@ void LevelGenerator::GenerateLevel(std::int32_t levelID) {
 
 void LevelGenerator::GenerateLevelFromSeed(std::int32_t levelID, std::int32_t seed) {
     GeneratedData data = LevelGeneration::InternalGenerateLevelFromSeed(levelID, seed);
-    // A seed whose board got no block would be a level nobody can play; search instead.
-    if (data.model->map().movables().empty()) {
+    // A board without block 0 (or without any block) is a level nobody can play; search
+    // instead. The search of this tier: a subclass would answer with the same seed again.
+    if (!LevelQuality::HasFirstBlock(data)) {
         Log::Error("LevelGenerator: seed " + std::to_string(seed) + " of level " +
-                   std::to_string(levelID) + " places no block; searching instead");
-        GenerateLevel(levelID);
+                   std::to_string(levelID) + " places no block 0; searching instead");
+        LevelGenerator::GenerateLevel(levelID);
         return;
     }
     RaiseGenerated(data.model);

@@ -1,5 +1,9 @@
 #include "flow/PlayerPrefsService.h"
 
+#include <algorithm>
+#include <variant>
+
+#include "platform/Log.h"
 #include "platform/PrefsStore.h"
 
 namespace vorlix {
@@ -8,16 +12,52 @@ PrefsStore& PlayerPrefsService::store() const {
     return engine().prefs();
 }
 
+std::int32_t PlayerPrefsService::ReadLevel(const char* key) const {
+    const PrefsStore::Entries& entries = store().entries();
+    const auto entry = entries.find(std::string_view(key));
+    if (entry == entries.end()) {
+        mReported.erase(key);
+        return FIRST_LEVEL;
+    }
+    const auto* number = std::get_if<std::int32_t>(&entry->second);
+    if (number == nullptr) {
+        Report(key, "holds the text \"" + std::get<std::string>(entry->second).substr(0, 40) +
+                        "\", not a level number");
+        return FIRST_LEVEL;
+    }
+    if (*number < FIRST_LEVEL) {
+        Report(key, "holds " + std::to_string(*number) + ", below the first level");
+        return FIRST_LEVEL;
+    }
+    mReported.erase(key);
+    return *number;
+}
+
+void PlayerPrefsService::Report(const char* key, const std::string& problem) const {
+    auto [it, added] = mReported.try_emplace(key, problem);
+    if (!added && it->second == problem) {
+        return;
+    }
+    it->second = problem;
+    Log::Warning(std::string("Preferences: \"") + key + "\" " + problem + "; reading level " +
+                 std::to_string(FIRST_LEVEL));
+}
+
 std::int32_t PlayerPrefsService::currentLevel() const {
-    return store().GetInt(CURRENT_LEVEL_KEY, 1);
+    return ReadLevel(CURRENT_LEVEL_KEY);
 }
 
 void PlayerPrefsService::setCurrentLevel(std::int32_t value) {
+    value = std::max(value, FIRST_LEVEL);
     store().SetInt(CURRENT_LEVEL_KEY, value);
+    // The highest level reached is never below the level in play, in the file too.
+    if (ReadLevel(SAVED_LEVEL_KEY) < value) {
+        store().SetInt(SAVED_LEVEL_KEY, value);
+    }
 }
 
 std::int32_t PlayerPrefsService::savedLevel() const {
-    return store().GetInt(SAVED_LEVEL_KEY, 1);
+    return std::max(ReadLevel(SAVED_LEVEL_KEY), ReadLevel(CURRENT_LEVEL_KEY));
 }
 
 void PlayerPrefsService::setSavedLevel(std::int32_t value) {

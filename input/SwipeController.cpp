@@ -7,6 +7,7 @@
 #include "platform/Device.h"
 #include "platform/Keyboard.h"
 #include "platform/Log.h"
+#include "platform/ui/EventSystem.h"
 
 namespace vorlix {
 namespace {
@@ -88,6 +89,12 @@ void SwipeController::OnEndDrag(PointerEventData& data) {
     if (!isActiveAndEnabled() || !mBeganThisDrag) {
         return;
     }
+    if (data.cancelled) {
+        // Input went off under the finger: no move, but the previews and leans let go.
+        Reset();
+        OnSwipeFail.Raise();
+        return;
+    }
     OnEnded(data.position);
 }
 
@@ -152,8 +159,15 @@ float SwipeController::Dpi() {
     return Device::FALLBACK_DPI;
 }
 
+bool SwipeController::InputReachesBoard() const {
+    // The HUD blocks a screen swap by switching the event system off; keys must obey that
+    // gate as drags do.
+    const EventSystem* events = engine().GetSystem<EventSystem>();
+    return isActiveAndEnabled() && (events == nullptr || events->enabled());
+}
+
 bool SwipeController::Swipe(Coords direction) {
-    if (!isActiveAndEnabled() || mIsDuringSwipe) {
+    if (!InputReachesBoard() || mIsDuringSwipe) {
         return false;
     }
     if (std::abs(direction.x) + std::abs(direction.y) != 1) {

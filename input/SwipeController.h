@@ -11,7 +11,9 @@ namespace vorlix {
 // Turns one finger drag on its element into a swipe: progress while the finger moves (a
 // vector whose length grows from 0 to 1 as the drag grows to `range` inches), then a unit
 // direction on a long enough release, or a failure. On the desktop the arrow keys act as
-// full swipes. Switched off (disabled), it ignores drags and keys and keeps its state.
+// full swipes, under the same gates as drags: nothing while the component or the event
+// system is switched off. Switched off, it ignores drags and keys and keeps its state; a drag
+// the event system cancels (switched off under the finger) ends as a failed swipe.
 class SwipeController : public SingletonBehaviour<SwipeController>,
                         public IPointerDownHandler,
                         public IBeginDragHandler,
@@ -45,8 +47,9 @@ public:
     Vector2 currentPosition() const { return mCurrentPosition; }
 
     // Acts as a successful full-length swipe in `direction` (a unit direction): start, move,
-    // success, with the events of a real swipe in the same order. Done only while switched
-    // on and no drag is under way; returns whether it was done.
+    // success, with the events of a real swipe in the same order. Done only while input
+    // reaches the board (this component and the event system on) and no drag is under way;
+    // returns whether it was done.
     bool Swipe(Coords direction);
 
     // (x, 0) when |x| > |y|, otherwise (0, y).
@@ -71,6 +74,7 @@ private:
     void Recalculate();
     void Reset();
     float Dpi();
+    bool InputReachesBoard() const;
 
     float mRange = DEFAULT_RANGE;
     float mMinRangeToSwipe = DEFAULT_MIN_RANGE_TO_SWIPE;

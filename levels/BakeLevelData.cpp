@@ -101,6 +101,12 @@ BakeLevelDataLoad BakeLevelData::Load(const std::string& path) {
         result.error = "seed table '" + path + "' is a directory";
         return result;
     }
+    // A pipe or a device would block the read or never end.
+    if (!std::filesystem::is_regular_file(path, code)) {
+        result.status = BakeLoadStatus::Unreadable;
+        result.error = "seed table '" + path + "' is not a regular file";
+        return result;
+    }
     std::ifstream stream(path, std::ios::binary);
     std::ostringstream text;
     if (stream) {

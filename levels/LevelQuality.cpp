@@ -16,7 +16,9 @@ bool Ratio(std::int64_t numerator, std::int64_t denominator, float& ratio) {
     return true;
 }
 
-bool HasFirstBlock(const GeneratedData& data) {
+}  // namespace
+
+bool LevelQuality::HasFirstBlock(const GeneratedData& data) {
     if (!data.model) {
         return false;
     }
@@ -24,8 +26,6 @@ bool HasFirstBlock(const GeneratedData& data) {
     return std::any_of(movables.begin(), movables.end(),
                        [](const Movable* movable) { return movable->id() == 0; });
 }
-
-}  // namespace
 
 bool LevelQuality::Check(const GeneratedData& data, float tolerance) {
     return HasFirstBlock(data) && PlayableAreaCheck(data, tolerance) &&

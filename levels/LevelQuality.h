@@ -19,6 +19,9 @@ public:
     // True when all four gates pass. A try without block 0 is never good enough, and a ratio
     // over zero fails its gate.
     static bool Check(const GeneratedData& data, float tolerance);
+    // Whether the board holds block 0, which every level needs (the views and the hints
+    // count blocks from it). A board without any block has none.
+    static bool HasFirstBlock(const GeneratedData& data);
 
 private:
     static bool PlayableAreaCheck(const GeneratedData& data, float tolerance);

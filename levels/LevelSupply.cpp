@@ -2,7 +2,11 @@
 
 #include "levels/HandcraftedLevels.h"
 #include "levels/LevelGeneration.h"
+#include "levels/LevelQuality.h"
 #include "levels/LevelSearch.h"
+#include "platform/Log.h"
+
+#include <string>
 
 namespace vorlix {
 
@@ -17,7 +21,14 @@ DeliveredLevel LevelSupply::Deliver(std::int32_t levelID, const BakeLevelData& t
     if (seed >= 0) {
         level.source = LevelSource::Baked;
         level.data = LevelGeneration::InternalGenerateLevelFromSeed(levelID, seed);
-    } else {
+        // The same check as the game's: a board without block 0 is searched instead.
+        if (!LevelQuality::HasFirstBlock(*level.data)) {
+            Log::Error("LevelSupply: seed " + std::to_string(seed) + " of level " +
+                       std::to_string(levelID) + " places no block 0; searching instead");
+            level.data.reset();
+        }
+    }
+    if (!level.data) {
         LevelSearch search(levelID);
         search.RunToEnd();
         level.source = LevelSource::Generated;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/EngineSystem.h"
+#include "platform/Log.h"
+#include "platform/render/Color.h"
 
 namespace vorlix {
 
@@ -14,28 +17,76 @@ struct DialogButton {
     std::function<void()> onPress;  // may be empty
 };
 
-// Native alert dialogs: a title, a message and buttons, each with its callback. Shown
-// without blocking the frame; a button's callback runs on the main thread in a later frame
-// (or, headless, when a script presses it).
+// One dialog asked for: what Show was given.
+struct DialogRequest {
+    std::string title;
+    std::string message;
+    std::vector<DialogButton> buttons;
+};
+
+// The colours a dialog drawn by the game is shown in; the game sets them to the level's.
+struct DialogColors {
+    Color panel = Color::Hex(0x1E2A2E);
+    Color text = Color::White();
+    Color button = Color::White();
+    Color buttonText = Color::Hex(0x1E2A2E);
+
+    bool operator==(const DialogColors&) const = default;
+};
+
+// Alert dialogs: a title, a message and buttons, each with its callback. Shown without
+// blocking the frame; a button's callback runs on the main thread in a later frame (or,
+// headless, when a script presses it).
 class Dialogs : public EngineSystem {
 public:
+    // The title given to the one button of a dialog shown with none.
+    static constexpr const char* DEFAULT_BUTTON = "OK";
+
     virtual void Show(std::string title, std::string message,
                       std::vector<DialogButton> buttons) = 0;
+    // Dialogs that are not drawn by the game ignore the colours.
+    virtual void SetColors(const DialogColors&) {}
+
+protected:
+    // A dialog needs a button to be closed with: one without gets DEFAULT_BUTTON (logged).
+    static void GiveDefaultButton(const std::string& title, std::vector<DialogButton>& buttons) {
+        if (buttons.empty()) {
+            Log::Warning("Dialog \"" + title + "\" has no buttons; it gets \"" + DEFAULT_BUTTON +
+                         "\"");
+            buttons.push_back({DEFAULT_BUTTON, {}});
+        }
+    }
+
+    // Runs a pressed button's callback; one that fails is logged and must not swallow the
+    // answers after it.
+    static void RunAnswer(const std::function<void()>& onPress) {
+        if (!onPress) {
+            return;
+        }
+        try {
+            onPress();
+        } catch (const std::exception& exception) {
+            Log::Error(std::string("Dialog button failed: ") + exception.what());
+        } catch (...) {
+            Log::Error("Dialog button failed");
+        }
+    }
 };
 
 // Dialogs that wait to be answered by a script (headless) or a test: the shown dialogs queue
 // up, the oldest is the one on screen.
 class ScriptedDialogs : public Dialogs {
 public:
-    struct Shown {
-        std::string title;
-        std::string message;
-        std::vector<DialogButton> buttons;
-    };
+    using Shown = DialogRequest;
 
     void Show(std::string title, std::string message, std::vector<DialogButton> buttons) override {
+        GiveDefaultButton(title, buttons);
         mShown.push_back({std::move(title), std::move(message), std::move(buttons)});
     }
+
+    // Kept only to be read back: nothing is drawn.
+    void SetColors(const DialogColors& colors) override { mColors = colors; }
+    const DialogColors& colors() const { return mColors; }
 
     // The dialog on screen, or none.
     const Shown* current() const { return mShown.empty() ? nullptr : &mShown.front(); }
@@ -61,6 +112,7 @@ public:
 
 private:
     std::vector<Shown> mShown;
+    DialogColors mColors;
 };
 
 }  // namespace vorlix

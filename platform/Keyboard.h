@@ -10,9 +10,9 @@
 namespace vorlix {
 
 // The keys the game reacts to. Back is the Escape key on the desktop and the back key on a
-// phone.
-enum class Key : std::uint8_t { Back, Up, Down, Left, Right };
-inline constexpr std::size_t KEY_COUNT = 5;
+// phone; Confirm is Enter (what a dialog's first button answers to).
+enum class Key : std::uint8_t { Back, Up, Down, Left, Right, Confirm };
+inline constexpr std::size_t KEY_COUNT = 6;
 
 // Key presses fed by a backend (the SDL window, a headless script) and read by game code: a
 // press queued before a frame counts as "pressed this frame" during that frame (frame step 1
@@ -24,9 +24,9 @@ public:
     // Pressed in this frame (as often as it was pressed).
     bool WasPressed(Key key) const { return mPressed[Index(key)] > 0; }
     int PressCount(Key key) const { return mPressed[Index(key)]; }
-    // Takes this frame's presses of `key` away from everyone who reads it later in the
-    // frame (an overlay that answers the key itself).
-    void Consume(Key key) { mPressed[Index(key)] = 0; }
+    // Takes this frame's presses away from everything that reads the keys after this (a
+    // modal dialog keeps them from the game).
+    void Consume() { mPressed.fill(0); }
 
     void OnInput(Engine&) override {
         mPressed.fill(0);

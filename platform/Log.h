@@ -9,7 +9,8 @@ namespace vorlix {
 
 enum class LogLevel { Info, Warning, Error };
 
-// The engine log. Entries go to standard error unless a sink is installed.
+// The engine log. Entries go to standard error unless a sink is installed. Any thread may
+// write; lines never interleave and the sink is called under a lock (it must not log itself).
 class Log {
 public:
     using Sink = std::function<void(LogLevel, std::string_view)>;
@@ -29,6 +30,7 @@ public:
 };
 
 // Records every entry written while it lives (and nothing reaches standard error), for tests.
+// Contains and Count may be asked while worker threads log; entries() only once they are quiet.
 class LogCapture {
 public:
     struct Entry {

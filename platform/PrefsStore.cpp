@@ -6,18 +6,127 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
-#include "platform/SafeFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 namespace vorlix {
 namespace {
 
 namespace fs = std::filesystem;
+
+const char* const TEMP_SUFFIX = AtomicFile::TEMP_SUFFIX;
+
+// The length of the UTF-8 sequence at `at`, or 0 when the bytes there are not one.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0u) != 0x80u) {
+            return 0;
+        }
+        point = (point << 6) | (byte(at + i) & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
+    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+    return overlong || surrogate || point > 0x10FFFF ? 0 : length;
+}
+
+// `text` with every byte that is not part of UTF-8 written as the escape of NUL.
+std::string MarkInvalidUtf8(const std::string& text, bool& changed) {
+    changed = false;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) {
+            out += "\\u0000";
+            changed = true;
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::optional<std::int32_t> ToInt32(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+            return static_cast<std::int32_t>(number);
+        }
+    } else if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        if (number >= std::numeric_limits<std::int32_t>::min() &&
+            number <= std::numeric_limits<std::int32_t>::max()) {
+            return static_cast<std::int32_t>(number);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Describe(const nlohmann::json& value) {
+    if (value.is_object()) {
+        return "an object";
+    }
+    if (value.is_array()) {
+        return "an array";
+    }
+    if (value.is_boolean()) {
+        return "a boolean";
+    }
+    if (value.is_null()) {
+        return "null";
+    }
+    if (value.is_number_float()) {
+        return "a number that is not an integer";
+    }
+    return "an integer beyond 32 bits";
+}
+
+// A key as a log line can show it: NUL marks (bytes that were not UTF-8) as '?', and cut.
+std::string Printable(std::string key) {
+    constexpr std::size_t MAX_SHOWN = 60;
+    for (char& c : key) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            c = '?';
+        }
+    }
+    if (key.size() > MAX_SHOWN) {
+        key.resize(MAX_SHOWN);
+        key += "...";
+    }
+    return key;
+}
 
 }  // namespace
 
@@ -40,7 +149,7 @@ PrefsStore::~PrefsStore() {
 void PrefsStore::Load() {
     // Temporary files of writers that were killed mid-way hold nothing the file lacks.
     std::error_code error;
-    const std::string tempPrefix = std::string(FILE_NAME) + SafeFile::TEMP_SUFFIX;
+    const std::string tempPrefix = std::string(FILE_NAME) + TEMP_SUFFIX;
     for (const auto& entry : fs::directory_iterator(mDir, error)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(tempPrefix, 0) == 0) {
@@ -58,21 +167,29 @@ void PrefsStore::Load() {
     if (!fs::exists(mFile, error)) {
         return;
     }
-    std::ifstream in(mFile, std::ios::binary);
+    // Anything but a regular file (a pipe would block the open, a folder reads as nothing) is
+    // left alone.
+    const bool regular = fs::is_regular_file(mFile, error);
+    std::ifstream in;
     std::stringstream text;
-    if (in.is_open() && fs::is_regular_file(mFile, error)) {
+    if (regular) {
+        in.open(mFile, std::ios::binary);
         text << in.rdbuf();
     }
-    if (!in.is_open() || in.bad() || !fs::is_regular_file(mFile, error)) {
+    if (!regular || !in.is_open() || in.bad()) {
         Log::Error("Preferences file " + mFile.string() +
-                   " cannot be read; preferences are kept in memory only and the file is left "
-                   "as it is");
+                   (regular ? " cannot be read" : " is not a regular file") +
+                   "; preferences are kept in memory only and the file is left as it is");
         mPersistent = false;
         return;
     }
+    // Bytes that are not UTF-8 would fail the whole parse; they become NUL characters, which
+    // only the values that held them carry.
+    bool hadInvalidBytes = false;
+    const std::string source = MarkInvalidUtf8(text.str(), hadInvalidBytes);
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(text.str());
+        json = nlohmann::json::parse(source);
     } catch (const nlohmann::json::parse_error& exception) {
         MoveAside(exception.what());
         return;
@@ -82,24 +199,65 @@ void PrefsStore::Load() {
         return;
     }
     Entries entries;
+    std::vector<std::string> dropped;
     for (auto it = json.begin(); it != json.end(); ++it) {
+        const std::string& key = it.key();
         const nlohmann::json& value = it.value();
-        if (value.is_string()) {
-            entries.emplace(it.key(), value.get<std::string>());
-        } else if (value.is_number_integer() && value >= std::numeric_limits<std::int32_t>::min() &&
-                   value <= std::numeric_limits<std::int32_t>::max()) {
-            entries.emplace(it.key(), value.get<std::int32_t>());
+        const bool keyBroken = hadInvalidBytes && key.find('\0') != std::string::npos;
+        std::string problem;
+        if (keyBroken) {
+            problem = "a name that is not UTF-8";
+        } else if (value.is_string()) {
+            std::string textValue = value.get<std::string>();
+            if (hadInvalidBytes && textValue.find('\0') != std::string::npos) {
+                problem = "a string that is not UTF-8";
+            } else {
+                entries.emplace(key, std::move(textValue));
+            }
+        } else if (const std::optional<std::int32_t> number = ToInt32(value)) {
+            entries.emplace(key, *number);
         } else {
-            MoveAside("the value of \"" + it.key() + "\" is neither a 32-bit integer nor a string");
-            return;
+            problem = Describe(value);
+        }
+        if (!problem.empty()) {
+            dropped.push_back(Printable(key) + "\" (" + problem + ")");
         }
     }
     mEntries = std::move(entries);
+    if (!dropped.empty()) {
+        KeepAsideAndRewrite(dropped);
+    }
+}
+
+void PrefsStore::KeepAsideAndRewrite(const std::vector<std::string>& dropped) {
+    const fs::path target = AsideName();
+    std::error_code error;
+    fs::copy_file(mFile, target, error);
+    for (const std::string& what : dropped) {
+        Log::Error("Preferences file " + mFile.string() + ": dropped \"" + what +
+                   ", a value the preferences cannot hold");
+    }
+    if (error) {
+        // Never write over what could not be kept.
+        Log::Error("Preferences file " + mFile.string() + " cannot be copied aside (" +
+                   error.message() + "); the rest is kept in memory only");
+        mPersistent = false;
+        return;
+    }
+    Log::Error("Preferences file " + mFile.string() + " is kept as it was in " + target.string() +
+               "; every other value is kept");
+    ++mVersion;
+    Flush();
+}
+
+fs::path PrefsStore::AsideName() const {
+    return AtomicFile::AsideName(mFile, "corrupt");
 }
 
 void PrefsStore::MoveAside(const std::string& reason) {
+    const fs::path target = AsideName();
     std::error_code error;
-    const fs::path target = SafeFile::MoveAside(mFile, "corrupt", error);
+    fs::rename(mFile, target, error);
     if (error) {
         // Never write over what could not be read.
         Log::Error("Preferences file " + mFile.string() + " is unreadable (" + reason +
@@ -211,9 +369,18 @@ bool PrefsStore::Write() {
         json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     std::string error;
-    if (!SafeFile::Write(mFile, text, error)) {
-        Log::Error("Preferences cannot be written to " + mFile.string() + " (" + error + ")");
+    if (!AtomicFile::Replace(mFile, text, error)) {
+        // Said when it starts or changes, not on every retry (a read-only folder fails each
+        // win and at exit).
+        if (error != mWriteError) {
+            Log::Error("Preferences cannot be written to " + mFile.string() + " (" + error + ")");
+            mWriteError = std::move(error);
+        }
         return false;
+    }
+    if (!mWriteError.empty()) {
+        Log::Info("Preferences are written to " + mFile.string() + " again");
+        mWriteError.clear();
     }
     return true;
 }

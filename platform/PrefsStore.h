@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace vorlix {
 
@@ -15,7 +16,10 @@ namespace vorlix {
 // every write (temporary file in the same folder, write, fsync, rename), so an interrupted
 // write leaves the previous complete file. A file that cannot be read as such an object is
 // moved aside as `prefs.json.corrupt-YYYYMMDD-HHMMSS`, logged as an error, and the store
-// starts from defaults. Without a folder the store lives in memory only (tests).
+// starts from defaults. An object with values the store cannot hold (not a 32-bit integer,
+// not a UTF-8 string) loses only those, each logged by key: the file is copied aside as it
+// was and written again with the rest. Anything but a regular file at the path is left alone
+// and the store keeps to memory. Without a folder the store lives in memory only (tests).
 //
 // A store on its own writes every change at once. The engine's store is batched: the engine
 // writes the changes of a frame together at its end. Flush() writes now; the destructor
@@ -63,6 +67,8 @@ public:
 private:
     void Load();
     void MoveAside(const std::string& reason);
+    void KeepAsideAndRewrite(const std::vector<std::string>& dropped);
+    std::filesystem::path AsideName() const;
     bool Write();
     void Changed();
 
@@ -74,6 +80,8 @@ private:
     std::uint64_t mVersion = 0;
     std::uint64_t mWrittenVersion = 0;
     std::uint64_t mFailedVersion = ~std::uint64_t{0};
+    // The last write failure, logged once until it changes or a write succeeds.
+    std::string mWriteError;
 };
 
 }  // namespace vorlix

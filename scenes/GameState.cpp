@@ -12,8 +12,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Engine.h"
 #include "platform/services/GameServices.h"
+#include "platform/services/RemoteConfigService.h"
 #include "services/AndroidCloudSaveAdapter.h"
 #include "services/SaveGameService.h"
+#include "services/ShareService.h"
 #include "services/SoundController.h"
 #include "ui/LevelButtons.h"
 #include "ui/ScreenContainer.h"
@@ -71,6 +73,15 @@ void GameState::Write(nlohmann::json& state) {
     const ScriptedDialogs::Shown* shown = dialogs ? dialogs->current() : nullptr;
     state["dialog"] = shown ? nlohmann::json{{"title", shown->title}, {"message", shown->message}}
                             : nlohmann::json(nullptr);
+    const auto* share = engine ? engine->FindObjectOfType<ShareService>() : nullptr;
+    state["services"]["shares"] = {
+        {"count", share ? share->shareCount() : 0},
+        {"lastResult", share && share->shareCount() > 0 ? nlohmann::json(share->lastResult())
+                                                        : nlohmann::json(nullptr)},
+    };
+    const auto* remote = engine ? engine->GetSystem<RemoteConfigService>() : nullptr;
+    state["services"]["fetches"] = remote ? remote->fetchCount() : 0;
+    state["services"]["activations"] = remote ? remote->activationCount() : 0;
 }
 
 }  // namespace vorlix

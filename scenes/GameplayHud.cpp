@@ -181,6 +181,7 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
     restart.OnClick.Add(&controller, &UIController::Restart);
     signIn.gameObject().GetComponent<Button>()->OnClick.Add(&controller, &UIController::PlayGames);
     leaderboard.OnClick.Add(&controller, &UIController::Leaderboards);
+    share.OnClick.Add(&controller, &UIController::Share);
 
     return {&view, &hudGroup};
 }

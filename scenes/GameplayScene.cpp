@@ -44,10 +44,15 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/GameplayHud.h"
+#include "services/AnalyticsMediator.h"
+#include "services/AnalyticsService.h"
+#include "services/AttributionNumbers.h"
 #include "services/AudioSource.h"
+#include "services/RemoteConfigController.h"
 #include "services/SFXController.h"
 #include "services/SaveGameMediator.h"
 #include "services/SaveGameService.h"
+#include "services/ShareService.h"
 #include "services/SocialMediator.h"
 #include "services/SocialService.h"
 #include "services/SoundController.h"
@@ -186,6 +191,7 @@ TutorialView& TutorialTemplate(Scene& scene, const std::string& name, const char
     label.setFont(FONT_BOLD);
     label.setAlignment(TextAnchor::MiddleCenter);
     label.setWrap(true);
+    label.setBalance(true);
     label.setAutoSize(true);
     label.setMinSize(32);
     return overlay.AddComponent<TutorialView>();
@@ -228,6 +234,12 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     // The game's logic.
     scene.CreateObject("PlayerPrefsService").AddComponent<PlayerPrefsService>();
     scene.CreateObject("LevelGenerator").AddComponent<CustomLevelGenerator>().setData(bakedSeeds);
+    // Before the flow controller: they start first, so the start is reported before the first
+    // level and the first level's request activates the fetched configuration.
+    GameObject& analytics = scene.CreateObject("AnalyticsService");
+    analytics.AddComponent<AnalyticsService>();
+    analytics.AddComponent<AnalyticsMediator>();
+    scene.CreateObject("RemoteConfigController").AddComponent<RemoteConfigController>();
     scene.CreateObject("GameflowController").AddComponent<GameflowController>();
     // Sign-in, the leaderboard and the cloud copy, before the progress step that uses them.
     scene.CreateObject("SocialService").AddComponent<SocialService>();
@@ -325,6 +337,9 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     sound.AddComponent<SoundController>();
 
     scene.CreateObject("ScreenOrientationHandler").AddComponent<ScreenOrientationHandler>();
+
+    scene.CreateObject("ShareService").AddComponent<ShareService>();
+    AttributionNumbers::Start(scene.engine());
 }
 
 }  // namespace vorlix

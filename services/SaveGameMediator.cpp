@@ -35,7 +35,7 @@ PlayerPrefsService& SaveGameMediator::prefs() {
 
 void SaveGameMediator::OnWin(GameplayModel& model) {
     PlayerPrefsService& store = prefs();
-    store.setCurrentLevel(model.levelID() + 1);
+    store.setCurrentLevel(PlayerPrefsService::NextLevel(model.levelID()));
     const std::int32_t currentLevel = store.currentLevel();
     if (store.savedLevel() < currentLevel) {
         store.setSavedLevel(currentLevel);

@@ -141,7 +141,9 @@ void ScreenAnimator::SwapScreens(ScreenView& screen, ScreenView* prevScreen) {
     }
     if (Particles* particles = mParticles.get()) {
         if (const auto& material = particles->sharedMaterial()) {
-            material->setColor(colors.backgroundColor);
+            // Light dust: the UI's colour, faint, so it reads as specks of light on the
+            // board and on the page alike.
+            material->setColor(colors.uiColor * Color{1.0f, 1.0f, 1.0f, DUST_ALPHA});
         }
     }
     if (Background* background = mBackground.get()) {

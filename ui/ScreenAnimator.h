@@ -24,6 +24,8 @@ class ScreenAnimator : public Component {
 public:
     // The fold's local scale when fully grown (the same on every axis).
     static constexpr float FOLD_SCALE = 6.6f;
+    // The alpha of the backdrop's dust, in the level's UI colour.
+    static constexpr float DUST_ALPHA = 0.35f;
 
     ScreenAnimator() = default;
     ScreenAnimator(const ScreenAnimator& other);

@@ -2,6 +2,8 @@
 
 #include "flow/GameflowController.h"
 #include "flow/PlayerPrefsService.h"
+#include "services/AnalyticsService.h"
+#include "services/ShareService.h"
 #include "services/SocialService.h"
 #include "services/SoundController.h"
 
@@ -31,6 +33,11 @@ void UIController::OnStart() {
     if (PlayerPrefsService::Instance().autoAuthenticate()) {
         SocialService::Instance().Authenticate();
     }
+}
+
+void UIController::Share() {
+    AnalyticsService::Instance().ReportEvent("ui", "shareClick");
+    ShareService::ShareScreenshot();
 }
 
 void UIController::Sound(Toggle& toggle) {

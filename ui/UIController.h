@@ -12,6 +12,8 @@ namespace vorlix {
 // which it asks to sign in at start when the player chose so.
 class UIController : public Mediator<UIView> {
 public:
+    // Bound to the share button's click.
+    void Share();
     // Bound to the sound toggle's change.
     void Sound(Toggle& toggle);
     // Bound to the restart button's click.

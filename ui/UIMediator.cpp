@@ -4,6 +4,7 @@
 #include "flow/GameflowController.h"
 #include "input/ClickController.h"
 #include "input/SwipeController.h"
+#include "platform/Dialogs.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "ui/ScreenContainer.h"
@@ -101,8 +102,8 @@ void UIMediator::OnSwipeStart() {
 
 void UIMediator::OnShowScreen(ScreenView& screen) {
     SetEventSystemEnabled(false);
-    // The colour is taken now: the screen may be gone by the time it is applied.
-    StartTask(ShowScreenCor(screen.colorConfig().uiColor));
+    // The colours are taken now: the screen may be gone by the time they are applied.
+    StartTask(ShowScreenCor(screen.colorConfig()));
 }
 
 void UIMediator::OnShowAnimationComplete() {
@@ -110,7 +111,7 @@ void UIMediator::OnShowAnimationComplete() {
     SetSwipesEnabled(true);
 }
 
-Task UIMediator::ShowScreenCor(Color uiColor) {
+Task UIMediator::ShowScreenCor(ColorConfig colors) {
     if (UIView* view = Target()) {
         view->setMenuVisible(false);
     }
@@ -119,7 +120,12 @@ Task UIMediator::ShowScreenCor(Color uiColor) {
     if (view == nullptr) {
         co_return;
     }
-    view->SetColor(uiColor);
+    view->SetColor(colors.uiColor);
+    // Alerts are drawn in the level's colours too.
+    if (Dialogs* dialogs = engine().GetSystem<Dialogs>()) {
+        dialogs->SetColors({colors.boardBackgroundColor, colors.uiColor, colors.tile1Color,
+                            colors.backgroundColor});
+    }
     if (const auto& model = Gameplay::model()) {
         view->SetLevelID(model->levelID());
     }

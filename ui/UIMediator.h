@@ -35,7 +35,7 @@ protected:
     void OnStart() override;
 
 private:
-    Task ShowScreenCor(Color uiColor);
+    Task ShowScreenCor(ColorConfig colors);
     void SetEventSystemEnabled(bool enabled);
     void SetSwipesEnabled(bool enabled);
 

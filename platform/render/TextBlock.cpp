@@ -27,6 +27,9 @@ void TextBlock::SetLineSpacing(float lineSpacing) {
 void TextBlock::SetWrap(bool wrap) {
     Change(mSettings.wrap, wrap);
 }
+void TextBlock::SetBalance(bool balance) {
+    Change(mSettings.balance, balance);
+}
 void TextBlock::SetBoxSize(Vector2 box) {
     Change(mSettings.box, box);
 }

@@ -23,6 +23,7 @@ public:
     void SetAlignment(TextAnchor alignment);
     void SetLineSpacing(float lineSpacing);
     void SetWrap(bool wrap);
+    void SetBalance(bool balance);
     void SetAutoSize(bool autoSize, int minSize, int maxSize);
     void SetBoxSize(Vector2 box);
 

@@ -142,10 +142,40 @@ float BlockHeight(const FontMetrics& metrics, float lineSpacing, std::size_t lin
            metrics.descent;
 }
 
+// The narrowest width at which the text takes no more lines than at the box's width (and
+// splits no word), found by halving; each try breaks into `lines` (no other storage).
+float BalancedWidth(std::string_view text, const TextSettings& settings, int size,
+                    TextMeasurer& measurer, std::vector<TextLineInfo>& lines) {
+    const float full = settings.box.x;
+    LineBreaker first(text, settings.font, size, full, measurer, lines);
+    first.Run();
+    const std::size_t lineCount = lines.size();
+    if (lineCount < 2 || first.splitWord()) {
+        return full;
+    }
+    float low = 0.0f;
+    float high = full;
+    constexpr int TRIES = 12;
+    for (int i = 0; i < TRIES; ++i) {
+        const float middle = (low + high) * 0.5f;
+        LineBreaker trial(text, settings.font, size, middle, measurer, lines);
+        trial.Run();
+        if (lines.size() <= lineCount && !trial.splitWord()) {
+            high = middle;
+        } else {
+            low = middle;
+        }
+    }
+    return high;
+}
+
 // Breaks the text at `size` into out.lines and tells whether the result fits the box.
 bool BreakAt(std::string_view text, const TextSettings& settings, int size, TextMeasurer& measurer,
              TextLayout& out) {
-    const float maxWidth = settings.wrap ? settings.box.x : std::numeric_limits<float>::infinity();
+    float maxWidth = settings.wrap ? settings.box.x : std::numeric_limits<float>::infinity();
+    if (settings.wrap && settings.balance) {
+        maxWidth = BalancedWidth(text, settings, size, measurer, out.lines);
+    }
     LineBreaker breaker(text, settings.font, size, maxWidth, measurer, out.lines);
     breaker.Run();
     out.fontSize = size;

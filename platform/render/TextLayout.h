@@ -18,6 +18,9 @@ struct TextSettings {
     TextAnchor alignment = TextAnchor::TopLeft;
     float lineSpacing = 1.0f;  // multiplies the font's line height
     bool wrap = false;         // break lines at spaces to stay within the box width
+    // With wrap: lines as even as they can be, in as few lines as the box width allows (no
+    // last word left alone on its line).
+    bool balance = false;
     // Picks the largest size in [minSize, maxSize] at which the text fits the box (no word
     // broken, no line wider, all lines within its height); minSize when none fits.
     bool autoSize = false;

@@ -12,6 +12,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Log.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasDialogs.h"
 #include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/EventSystem.h"
 
@@ -29,6 +30,33 @@ bool SameNoCase(std::string_view a, std::string_view b) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+// Without XDG_RUNTIME_DIR no Wayland compositor can be reached, and trying prints
+// libwayland's own complaint on standard error: leave Wayland out of SDL's search then.
+void SkipUnreachableWayland() {
+    if (SDL_getenv("SDL_VIDEODRIVER") || SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        return;
+    }
+    const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const bool reachable =
+        (runtimeDir && *runtimeDir) || (wayland && *wayland == '/');
+    if (!reachable) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
+    }
+}
+
+// The part of the display a window may take, less room for its title bar; empty when unknown.
+SDL_Rect UsableBounds(int displayIndex) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(std::max(0, displayIndex), &usable) != 0) {
+        return {0, 0, 0, 0};
+    }
+    if (usable.h > 2 * DECORATION_MARGIN) {
+        usable.h -= DECORATION_MARGIN;
+    }
+    return usable;
 }
 
 // Drivers that draw nowhere a player can see.
@@ -73,6 +101,7 @@ bool SdlApplication::DisplayAvailable() {
         return false;
     }
     const bool wasInit = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    SkipUnreachableWayland();
     if (!wasInit && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
@@ -92,6 +121,7 @@ std::unique_ptr<SdlApplication> SdlApplication::Create(Engine& engine,
                                                        std::string& error) {
     error.clear();
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SkipUnreachableWayland();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start SDL's video: ") + SDL_GetError();
         return nullptr;
@@ -110,13 +140,7 @@ std::unique_ptr<SdlApplication> SdlApplication::Create(Engine& engine,
                      std::to_string(options.height) + " is not usable; opening " +
                      std::to_string(DEFAULT_WIDTH) + "x" + std::to_string(DEFAULT_HEIGHT));
     }
-    SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-        usable = {0, 0, 0, 0};
-    } else if (usable.h > 2 * DECORATION_MARGIN) {
-        usable.h -= DECORATION_MARGIN;
-    }
-    const SDL_Point size = FitWindowSize(options.width, options.height, usable);
+    const SDL_Point size = FitWindowSize(options.width, options.height, UsableBounds(0));
     SDL_Window* window =
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -141,7 +165,11 @@ std::unique_ptr<SdlApplication> SdlApplication::Create(Engine& engine,
 SdlApplication::SdlApplication(Engine& engine, SDL_Window* window,
                                std::unique_ptr<SdlRenderer> renderer, float aspect,
                                float fallbackDpi)
-    : mEngine(engine), mWindow(window), mRenderer(std::move(renderer)), mAspect(aspect) {
+    : mEngine(engine),
+      mWindow(window),
+      mX11(std::make_unique<SdlX11Guard>(window)),
+      mRenderer(std::move(renderer)),
+      mAspect(aspect) {
     SDL_GetWindowSize(mWindow, &mWindowSize.x, &mWindowSize.y);
     SDL_SetWindowMinimumSize(
         mWindow, MIN_WINDOW_WIDTH,
@@ -179,6 +207,9 @@ SdlApplication::~SdlApplication() {
     mRenderer.reset();
     mAudio.reset();
     SDL_DestroyWindow(mWindow);
+    // Errors about a window destroyed from outside must still find the guard.
+    mX11->Sync();
+    mX11.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last SDL user out also frees what SDL set up on the side (its D-Bus connection).
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
@@ -202,7 +233,11 @@ void SdlApplication::AttachSystems(float fallbackDpi) {
         mDraw = &mEngine.AddSystem(std::make_unique<CanvasDrawSystem>(mRenderer.get()));
     }
     if (!mEngine.GetSystem<Dialogs>()) {
-        mDialogs = &mEngine.AddSystem(std::make_unique<SdlDialogs>(mWindow));
+        // Drawn by the game; the native box only where the canvas cannot draw.
+        auto native = std::make_unique<SdlDialogs>(mWindow);
+        mNativeDialogs = native.get();
+        mDialogs = &mEngine.AddSystem(std::make_unique<CanvasDialogs>(mEngine, std::move(native)),
+                                      CanvasDialogs::ORDER);
     }
     if (!mEngine.GetSystem<Device>()) {
         mDevice = &mEngine.AddSystem(std::make_unique<SdlDevice>(mWindow, fallbackDpi));
@@ -242,11 +277,16 @@ int SdlApplication::Run() {
 
 void SdlApplication::RunFrame() {
     PumpEvents();
+    if (mX11->windowGone()) {
+        // Nothing can be drawn any more: the frame is not run, and Run ends.
+        mEngine.RequestQuit();
+        return;
+    }
     mEngine.RunFrame();
-    if (mDialogs && mDialogs->pendingCount() > 0 && !mEngine.quitRequested()) {
+    if (mNativeDialogs && mNativeDialogs->pendingCount() > 0 && !mEngine.quitRequested()) {
         // The box takes the pointer; what was meant for it must not reach the game.
         mInput->CancelPointer();
-        mDialogs->ShowPending();
+        mNativeDialogs->ShowPending();
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
         SDL_FlushEvents(SDL_FINGERDOWN, SDL_FINGERMOTION);
@@ -257,7 +297,7 @@ void SdlApplication::PumpEvents() {
     UpdateInputSizes();
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
-        if (mInput->Handle(event)) {
+        if (mX11->Handle(event) || mInput->Handle(event)) {
             continue;
         }
         switch (event.type) {
@@ -303,7 +343,10 @@ void SdlApplication::HandleWindowEvent(const SDL_WindowEvent& event) {
                 break;
             }
             const SDL_Point requested{event.data1, event.data2};
-            const SDL_Point kept = KeepAspect(requested, mWindowSize, mAspect);
+            // Kept whole on the display: a side that would leave it shrinks the other.
+            const SDL_Point aspectKept = KeepAspect(requested, mWindowSize, mAspect);
+            const SDL_Point kept = FitWindowSize(aspectKept.x, aspectKept.y,
+                                                 UsableBounds(SDL_GetWindowDisplayIndex(mWindow)));
             if (std::abs(kept.x - requested.x) > 1 || std::abs(kept.y - requested.y) > 1) {
                 SDL_SetWindowSize(mWindow, kept.x, kept.y);
             }

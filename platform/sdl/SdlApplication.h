@@ -12,11 +12,13 @@
 #include "platform/sdl/SdlDialogs.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlWindowInput.h"
+#include "platform/sdl/SdlX11Guard.h"
 
 namespace vorlix {
 
 class AudioSystem;
 
+class CanvasDialogs;
 class CanvasDrawSystem;
 class EventSystem;
 class Keyboard;
@@ -34,13 +36,16 @@ struct SdlApplicationOptions {
 // The windowed game: an SDL window with its renderer, sound, and the engine's services on
 // them. It adds to the engine the event system and the keyboard (unless it has them), the
 // canvas drawing system on the window's renderer (or gives its renderer to the one the
-// engine has), SdlDialogs and SdlDevice (unless the engine has a Dialogs or a Device).
+// engine has), CanvasDialogs (falling back on SdlDialogs' native boxes) and SdlDevice
+// (unless the engine has a Dialogs or a Device).
 //
 // The window is resizable and keeps the aspect it was opened with (portrait by default). A
 // frame pumps SDL's events into the pointer queue and the keyboard, runs the engine's frame
-// (which draws and presents), then shows the dialogs asked for during it. Run paces frames
-// at the device's target frame rate, by vsync where the renderer really waits for it and by a
-// timer otherwise. Closing the window (or SDL_QUIT) asks the engine to quit.
+// (which draws and presents), then shows the native boxes asked for during it (the dialogs'
+// fallback). Run paces frames at the device's target frame rate, by vsync where the renderer
+// really waits for it and by a timer otherwise. Closing the window (or SDL_QUIT) asks the engine to quit; so does the
+// window being destroyed from outside, after which no more frames run. The window stays
+// inside the display's usable bounds, on opening and on every resize.
 //
 // The engine must outlive the application.
 class SdlApplication {
@@ -70,7 +75,8 @@ public:
     SdlWindowInput& input() { return *mInput; }
     Engine& engine() const { return mEngine; }
     // The services it added; null when the engine came with its own Dialogs or Device.
-    SdlDialogs* dialogs() const { return mDialogs; }
+    CanvasDialogs* dialogs() const { return mDialogs; }
+    SdlDialogs* nativeDialogs() const { return mNativeDialogs; }
     SdlDevice* device() const { return mDevice; }
     // Whether presenting waits for the display's refresh (else Run's timer paces frames).
     bool vsync() const { return mVsync; }
@@ -96,6 +102,7 @@ private:
 
     Engine& mEngine;
     SDL_Window* mWindow;
+    std::unique_ptr<SdlX11Guard> mX11;
     std::unique_ptr<SdlRenderer> mRenderer;
     std::unique_ptr<SdlAudio> mAudio;
     AudioSystem* mAudioSystem = nullptr;
@@ -103,7 +110,8 @@ private:
     EventSystem* mEvents = nullptr;
     Keyboard* mKeyboard = nullptr;
     CanvasDrawSystem* mDraw = nullptr;
-    SdlDialogs* mDialogs = nullptr;  // none when the engine came with its own Dialogs
+    CanvasDialogs* mDialogs = nullptr;  // none when the engine came with its own Dialogs
+    SdlDialogs* mNativeDialogs = nullptr;  // the fallback inside mDialogs
     SdlDevice* mDevice = nullptr;    // likewise for Device
     Device* mAnyDevice = nullptr;    // the engine's device, ours or not
     float mAspect;

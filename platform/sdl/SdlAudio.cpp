@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlAudio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,35 @@
 #include "platform/Log.h"
 
 namespace vorlix {
+namespace {
+
+// Where there is no sound card libasound prints its own errors on standard error before SDL
+// reports the failure, which the game logs in one line. Its error hook is set, through the
+// same library SDL loads, to one that says nothing.
+void SayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetErrorHandler = int (*)(ErrorHandler);
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) {
+        return;
+    }
+    // Kept loaded: the hook lives in the library.
+    if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set(&SayNothing);
+    }
+}
+
+}  // namespace
 
 SdlAudio::SdlAudio() {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Info(std::string("Sound off: no audio device (") + SDL_GetError() + ")");
         return;

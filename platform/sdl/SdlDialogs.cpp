@@ -1,6 +1,5 @@
 #include "platform/sdl/SdlDialogs.h"
 
-#include <exception>
 #include <utility>
 
 #include "platform/Log.h"
@@ -21,10 +20,7 @@ void SdlDialogs::setPresenter(Presenter presenter) {
 }
 
 void SdlDialogs::Show(std::string title, std::string message, std::vector<DialogButton> buttons) {
-    if (buttons.empty()) {
-        Log::Warning("Dialog \"" + title + "\" has no buttons; it gets \"" + DEFAULT_BUTTON + "\"");
-        buttons.push_back({DEFAULT_BUTTON, {}});
-    }
+    GiveDefaultButton(title, buttons);
     mQueued.push_back({std::move(title), std::move(message), std::move(buttons)});
 }
 
@@ -32,9 +28,9 @@ bool SdlDialogs::ShowPending() {
     if (mQueued.empty()) {
         return false;
     }
-    std::vector<Queued> queued = std::move(mQueued);
+    std::vector<DialogRequest> queued = std::move(mQueued);
     mQueued.clear();
-    for (const Queued& dialog : queued) {
+    for (const DialogRequest& dialog : queued) {
         std::vector<SDL_MessageBoxButtonData> buttons(dialog.buttons.size());
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             buttons[i].buttonid = static_cast<int>(i);
@@ -76,14 +72,7 @@ void SdlDialogs::OnInput(Engine&) {
     std::vector<std::function<void()>> answered = std::move(mAnswered);
     mAnswered.clear();
     for (const auto& callback : answered) {
-        // One failing callback must not swallow the others.
-        try {
-            callback();
-        } catch (const std::exception& exception) {
-            Log::Error(std::string("Dialog button failed: ") + exception.what());
-        } catch (...) {
-            Log::Error("Dialog button failed");
-        }
+        RunAnswer(callback);
     }
 }
 

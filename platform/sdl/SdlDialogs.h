@@ -21,8 +21,6 @@ public:
     // result. Replaceable for tests, which have no display.
     using Presenter = std::function<int(const SDL_MessageBoxData& data, int& buttonId)>;
 
-    // The title given to the one button of a dialog shown with none.
-    static constexpr const char* DEFAULT_BUTTON = "OK";
 
     explicit SdlDialogs(SDL_Window* parent = nullptr, Presenter presenter = {});
 
@@ -39,15 +37,9 @@ public:
     void OnInput(Engine& engine) override;
 
 private:
-    struct Queued {
-        std::string title;
-        std::string message;
-        std::vector<DialogButton> buttons;
-    };
-
     SDL_Window* mParent;
     Presenter mPresenter;
-    std::vector<Queued> mQueued;
+    std::vector<DialogRequest> mQueued;
     std::vector<std::function<void()>> mAnswered;  // callbacks due in the next input step
 };
 

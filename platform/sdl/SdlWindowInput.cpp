@@ -23,6 +23,9 @@ std::optional<Key> SdlWindowInput::KeyFor(SDL_Keycode key) {
             return Key::Left;
         case SDLK_RIGHT:
             return Key::Right;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Confirm;
         default:
             return std::nullopt;
     }

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/Log.h"
-#include "platform/SafeFile.h"
+#include "platform/AtomicFile.h"
 
 namespace vorlix {
 namespace {
@@ -179,7 +179,8 @@ std::vector<fs::path> CloudSaveFolder::ConflictCopies(const std::string& name) c
         const std::string file = entry.path().filename().string();
         // The metadata's own conflict copies say nothing the copy of the data does not.
         if (file == name || file.rfind(name, 0) != 0 || file.rfind(metaStem, 0) == 0 ||
-            SafeFile::IsTemporaryOf(file, name) || !ContainsConflict(file.substr(name.size()))) {
+            file.rfind(name + AtomicFile::TEMP_SUFFIX, 0) == 0 ||
+            !ContainsConflict(file.substr(name.size()))) {
             continue;
         }
         std::error_code ignored;
@@ -217,9 +218,8 @@ std::optional<SavedGameMetadata> CloudSaveFolder::WriteCloud(const std::string& 
     const json meta = {{"version", version}, {"writer", mWriter}, {"time", metadata.time}};
     // The data first: a reader between the two sees new data under the old version, which
     // only makes it open again sooner.
-    // One flush of the folder, after both renames.
-    if (!SafeFile::Write(CloudFile(name), std::string(data.begin(), data.end()), error, false) ||
-        !SafeFile::Write(mCloudDir / (name + META_SUFFIX),
+    if (!AtomicFile::Replace(CloudFile(name), std::string(data.begin(), data.end()), error) ||
+        !AtomicFile::Replace(mCloudDir / (name + META_SUFFIX),
                          meta.dump(2, ' ', false, json::error_handler_t::replace) + "\n", error)) {
         return std::nullopt;
     }
@@ -265,7 +265,7 @@ bool CloudSaveFolder::WriteLocal(const std::string& name, const Local& local) {
         text["pendingBase"] = *local.pendingBase;
     }
     std::string error;
-    if (!SafeFile::Write(LocalFile(name), text.dump(2) + "\n", error)) {
+    if (!AtomicFile::Replace(LocalFile(name), text.dump(2) + "\n", error)) {
         Log::Error("The local copy " + LocalFile(name).string() + " cannot be written (" + error +
                    ")");
         return false;

@@ -1,22 +1,20 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/services/CloudSaveFolder.h"
+#include "platform/services/WorkerThread.h"
 
 namespace vorlix {
 
-// Commits saved games on a thread of its own, one after another, so that flushing them to
-// the disk never holds up a frame. Jobs carry their own copy of the folder; results wait
-// until the main thread takes them. Nothing is logged from the thread. Its destruction
-// finishes the queued commits first: what the game committed reaches the disk.
+// Commits saved games on a worker thread, one after another, so that flushing them to the
+// disk never holds up a frame. Jobs carry their own copy of the folder; results wait until
+// the main thread takes them. Nothing is logged from the thread. Its destruction finishes
+// the queued commits first: what the game committed reaches the disk.
 class CloudWriter {
 public:
     struct Job {
@@ -33,7 +31,7 @@ public:
     };
 
     CloudWriter() = default;
-    ~CloudWriter();
+    ~CloudWriter() { mWorker.WaitIdle(); }
     CloudWriter(const CloudWriter&) = delete;
     CloudWriter& operator=(const CloudWriter&) = delete;
 
@@ -41,19 +39,12 @@ public:
     // The commits finished since the last call, in the order they were pushed.
     std::vector<Done> TakeDone();
     // Blocks until every pushed commit has finished.
-    void WaitIdle();
+    void WaitIdle() { mWorker.WaitIdle(); }
 
 private:
-    void Run();
-
     std::mutex mMutex;
-    std::condition_variable mWake;
-    std::condition_variable mIdle;
-    std::deque<Job> mJobs;
     std::vector<Done> mDone;
-    bool mBusy = false;
-    bool mStopping = false;
-    std::thread mThread;
+    WorkerThread mWorker;  // last: joined before the results go
 };
 
 }  // namespace vorlix

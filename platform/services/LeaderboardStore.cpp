@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/Log.h"
-#include "platform/SafeFile.h"
+#include "platform/AtomicFile.h"
 
 namespace vorlix {
 namespace {
@@ -147,9 +147,10 @@ bool LeaderboardStore::Recreate(const std::string& reason) {
         return false;
     }
     mRecreated = true;
+    const fs::path aside = AtomicFile::AsideName(mFile, "damaged");
     std::error_code error;
-    const fs::path aside = SafeFile::MoveAside(mFile, "damaged", error);
-    if (aside.empty()) {
+    fs::rename(mFile, aside, error);
+    if (error) {
         Log::Error(std::string(PREFIX) + mFile.string() + " is damaged (" + reason +
                    ") and cannot be moved aside (" + error.message() + "); scores are not stored");
         return false;

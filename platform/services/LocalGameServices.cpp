@@ -202,9 +202,7 @@ void LocalGameServices::OnInput(Engine& engine) {
         return;
     }
     const bool back = keyboard->WasPressed(Key::Back);
-    for (Key key : {Key::Back, Key::Up, Key::Down, Key::Left, Key::Right}) {
-        keyboard->Consume(key);
-    }
+    keyboard->Consume();
     if (back) {
         CloseLeaderboardUI();
     }

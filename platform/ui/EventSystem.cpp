@@ -1,6 +1,7 @@
 #include "platform/ui/EventSystem.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -66,7 +67,7 @@ void EventSystem::setEnabled(bool enabled) {
     mEnabled = enabled;
     if (!enabled) {
         mInput.Clear();
-        Forget();
+        Cancel();
     }
 }
 
@@ -190,12 +191,14 @@ void EventSystem::Release(Engine& engine, Vector2 position) {
     mData.pressObject = mPressObject.get();
     GameObject* hit = ObjectOf(HitTest(engine, position));
     mData.hitObject = hit;
-    Deliver<IPointerUpHandler>(mUpTarget.get(),
+    // Each target is taken before it is told, so that a handler switching the system off
+    // cancels only what has not been delivered yet.
+    Deliver<IPointerUpHandler>(std::exchange(mUpTarget, nullptr).get(),
                                [this](IPointerUpHandler& h) { h.OnPointerUp(mData); });
     if (!mEnabled || !mDown) {
         return;
     }
-    GameObject* clickTarget = mClickTarget.get();
+    GameObject* clickTarget = std::exchange(mClickTarget, nullptr).get();
     if (clickTarget != nullptr && FindTarget<IPointerClickHandler>(hit) == clickTarget) {
         Deliver<IPointerClickHandler>(clickTarget,
                                       [this](IPointerClickHandler& h) { h.OnPointerClick(mData); });
@@ -204,7 +207,7 @@ void EventSystem::Release(Engine& engine, Vector2 position) {
         }
     }
     if (mData.dragging) {
-        Deliver<IEndDragHandler>(mDragTarget.get(),
+        Deliver<IEndDragHandler>(std::exchange(mDragTarget, nullptr).get(),
                                  [this](IEndDragHandler& h) { h.OnEndDrag(mData); });
     }
     Forget();
@@ -215,10 +218,11 @@ void EventSystem::Cancel() {
         return;
     }
     mData.delta = {};
-    Deliver<IPointerUpHandler>(mUpTarget.get(),
+    mData.cancelled = true;
+    Deliver<IPointerUpHandler>(std::exchange(mUpTarget, nullptr).get(),
                                [this](IPointerUpHandler& h) { h.OnPointerUp(mData); });
-    if (mEnabled && mDown && mData.dragging) {
-        Deliver<IEndDragHandler>(mDragTarget.get(),
+    if (mDown && mData.dragging) {
+        Deliver<IEndDragHandler>(std::exchange(mDragTarget, nullptr).get(),
                                  [this](IEndDragHandler& h) { h.OnEndDrag(mData); });
     }
     Forget();

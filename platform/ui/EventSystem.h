@@ -26,7 +26,8 @@ class Graphic;
 //            element it pressed, then the end of the drag the release finishes.
 //
 // A release elsewhere than the last move counts as a move there first. Switched off, it
-// drops whatever is queued and forgets a press in progress: nothing is delivered.
+// drops whatever is queued and ends a press in progress as a cancel (the release and the end
+// of its drag, marked `cancelled`, no click), so no handler is left waiting for an end.
 class EventSystem final : public EngineSystem {
 public:
     // Pixels of movement from the press before a drag begins.

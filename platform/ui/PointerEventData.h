@@ -13,6 +13,7 @@ struct PointerEventData {
     Vector2 pressPosition;              // where the press began
     Vector2 delta;                      // movement since the event before
     bool dragging = false;              // the pointer has left the press's dead zone
+    bool cancelled = false;             // ending without a release: nothing is to be done
     GameObject* pressObject = nullptr;  // the object hit when the press began
     GameObject* hitObject = nullptr;    // the object under the pointer now (none: nothing)
 };

@@ -22,6 +22,7 @@ TextBlock& Text::Prepare(float canvasScale, Vector2 rectSize) {
     settings.alignment = mAlignment;
     settings.lineSpacing = mLineSpacing;
     settings.wrap = mWrap;
+    settings.balance = mBalance;
     settings.autoSize = mAutoSize;
     settings.maxSize = settings.fontSize;
     settings.minSize = std::min(Pixels(mMinSize, canvasScale), settings.maxSize);

@@ -37,6 +37,9 @@ public:
     // Breaks lines at spaces to stay within the rectangle's width.
     bool wrap() const { return mWrap; }
     void setWrap(bool wrap) { mWrap = wrap; }
+    // Wrapped lines of even length (a caption), not as full as each can be.
+    bool balance() const { return mBalance; }
+    void setBalance(bool balance) { mBalance = balance; }
     // Shrinks the size, down to minSize, until the text fits its rectangle.
     bool autoSize() const { return mAutoSize; }
     void setAutoSize(bool autoSize) { mAutoSize = autoSize; }
@@ -69,6 +72,7 @@ private:
     TextAnchor mAlignment = TextAnchor::TopLeft;
     float mLineSpacing = 1.0f;
     bool mWrap = false;
+    bool mBalance = false;
     bool mAutoSize = false;
     int mMinSize = 10;
     float mPreparedScale = 1.0f;

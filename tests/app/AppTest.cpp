@@ -79,6 +79,44 @@ TEST_F(AppTest, AScriptedSessionReportsTheLevelAndTheBoard) {
     EXPECT_GT(fs::file_size(dir / "shot.png"), 0u);
 }
 
+// The desktop's local services in a session: the share lands in the cache folder and in the
+// state, the analytics lines in the data folder, and the remote values come from a file
+// named relative to the data folder.
+TEST_F(AppTest, ASessionSharesReportsAndFetchesThroughTheLocalServices) {
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "config.json") << R"({"remoteConfigSource": "remote.json"})";
+    std::ofstream(dir / "data" / "remote.json") << R"({"greeting": "hello"})";
+    const ProcessResult run =
+        Vorlix("--headless --script " +
+               Script("wait 1.2\nswipe up\nwait 1.5\nclick ShareButton\nframes 2\nstate\n"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json services = nlohmann::json::parse(run.out)["services"];
+    EXPECT_EQ(services["shares"]["count"], 1);
+    EXPECT_EQ(services["shares"]["lastResult"], "Completed");
+    EXPECT_EQ(services["fetches"], 1);
+    EXPECT_EQ(services["activations"], 1);
+    EXPECT_THAT(run.err, HasSubstr("Share result: Completed, selected app: headless"));
+    EXPECT_THAT(run.err, HasSubstr("Remote configuration: fetched 1 values from " +
+                                   (dir / "data" / "remote.json").string()));
+
+    std::ifstream png(dir / "cache" / "share_screenshot.png", std::ios::binary);
+    std::string header(4, '\0');
+    png.read(header.data(), 4);
+    EXPECT_EQ(header, "\x89PNG");
+
+    std::ifstream lines(dir / "data" / "analytics" / "engine.jsonl");
+    std::vector<std::string> events;
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json event = nlohmann::json::parse(line);
+        events.push_back(event["event"].get<std::string>() +
+                         (event["params"].contains("value1")
+                              ? " " + std::to_string(event["params"]["value1"].get<int>())
+                              : ""));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"gameflow.appLoaded", "gameflow.levelLoaded 1",
+                                                "gameflow.levelCompleted 1", "ui.shareClick"}));
+}
+
 TEST_F(AppTest, LevelsOneToThreeArePlayedThroughSwipes) {
     // Each level: its winning swipes, a look at the state once the win animation is over, a
     // tap to go on, the fold.

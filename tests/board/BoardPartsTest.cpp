@@ -151,14 +151,14 @@ TEST_F(PartsTest, TeleportRingPulsesWithGameTime) {
     RectTransform& ring = *RectTransform::Of(*cell.gameObject().FindChild("Ring"));
     Image& ringImage = *ring.gameObject().GetComponent<Image>();
     animator->UpdateRing(0.0);
-    EXPECT_FLOAT_EQ(ring.localScale().x, 1.5f);
+    EXPECT_FLOAT_EQ(ring.localScale().x, TeleportFieldAnimator::RING_MAX_SCALE);
     EXPECT_FLOAT_EQ(ringImage.color().a, 0.0f);
     animator->UpdateRing(5.0 / 8.0);
-    EXPECT_NEAR(ring.localScale().x, 0.75f, 1e-5f);
-    EXPECT_NEAR(ring.localScale().y, 0.75f, 1e-5f);
+    EXPECT_NEAR(ring.localScale().x, TeleportFieldAnimator::RING_MAX_SCALE * 0.5f, 1e-5f);
+    EXPECT_NEAR(ring.localScale().y, TeleportFieldAnimator::RING_MAX_SCALE * 0.5f, 1e-5f);
     EXPECT_NEAR(ringImage.color().a, 1.0f - 1.0f / 32.0f, 1e-5f);
     animator->UpdateRing(1.25 + 5.0 / 8.0);
-    EXPECT_NEAR(ring.localScale().x, 0.75f, 1e-4f);
+    EXPECT_NEAR(ring.localScale().x, TeleportFieldAnimator::RING_MAX_SCALE * 0.5f, 1e-4f);
 
     // The teleport's front images take the level's background colour.
     const ColorConfig colors = MakeColorSet(0.3f);

@@ -33,9 +33,22 @@ TEST_F(BoardTest, BuildsEveryCellAndBlockAtItsPlace) {
             FieldView* view = screen.GetFieldView({x, y});
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->position(), Coords(x, y));
-            EXPECT_EQ(PositionOf(*view), Vector2(x * 130.0f, y * 130.0f));
-            EXPECT_TRUE(view->gameObject().IsInside(content.gameObject()));
             const FieldType type = mModel->map().GetField({x, y})->type();
+            if (type == FieldType::Wall) {
+                // A wall on the board's edge reaches past it, beyond its rounded corners.
+                const float reach = 130.0f * WallFieldView::EDGE_REACH;
+                const float left = x == 0 ? reach : 0.0f;
+                const float right = x == 3 ? reach : 0.0f;
+                const float bottom = y == 0 ? reach : 0.0f;
+                const float top = y == 5 ? reach : 0.0f;
+                const RectTransform& rect = *RectTransform::Of(view->gameObject());
+                EXPECT_EQ(rect.sizeDelta(), Vector2(130.0f + left + right, 130.0f + bottom + top));
+                EXPECT_EQ(PositionOf(*view), Vector2(x * 130.0f + (right - left) * 0.5f,
+                                                     y * 130.0f + (top - bottom) * 0.5f));
+            } else {
+                EXPECT_EQ(PositionOf(*view), Vector2(x * 130.0f, y * 130.0f));
+            }
+            EXPECT_TRUE(view->gameObject().IsInside(content.gameObject()));
             EXPECT_EQ(dynamic_cast<WallFieldView*>(view) != nullptr, type == FieldType::Wall);
             EXPECT_EQ(dynamic_cast<TeleportFieldView*>(view) != nullptr,
                       type == FieldType::Teleport);
@@ -200,7 +213,12 @@ TEST_F(BoardTest, BlocksLeanTowardTheFingerAndFadeOnAWin) {
     SwipeController::Instance().OnSwipeMove.Raise({diagonal, diagonal});
     Frames(120);
     EXPECT_NEAR(PositionOf(block).x, 21.21f, 0.01f);
-    EXPECT_NEAR(PositionOf(block).y, 21.21f, 0.01f);
+    // Up is off the board: the block leans only to its cell's rim, its face inside its frame.
+    const float rim = (130.0f - RectTransform::Of(block.gameObject())->size().y) * 0.5f;
+    EXPECT_NEAR(PositionOf(block).y, rim, 0.01f);
+    SwipeController::Instance().OnSwipeMove.Raise({-1.0f, 0.0f});
+    Frames(120);
+    EXPECT_NEAR(PositionOf(block).x, -rim, 0.01f);
     SwipeController::Instance().OnSwipeFail.Raise();
     Frames(120);
     EXPECT_NEAR(PositionOf(block).x, 0.0f, 1e-3f);

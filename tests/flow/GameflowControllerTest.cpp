@@ -173,5 +173,20 @@ TEST_F(GameflowControllerTest, AWinAsksForTheNextLevelAtOnce) {
     EXPECT_EQ(Gameplay::model()->levelID(), 2);
 }
 
+TEST_F(GameflowControllerTest, TheLastLevelWonIsFollowedByItself) {
+    constexpr std::int32_t LAST = PlayerPrefsService::LAST_LEVEL;
+    LoadFlow(false, LAST);
+    ASSERT_TRUE(RunUntil([] { return Gameplay::model() != nullptr; }, 5000));
+    ASSERT_EQ(Gameplay::model()->levelID(), LAST);
+    WinWithSolution();
+    EXPECT_EQ(engine.prefs().GetInt("currentLevel"), LAST);
+    EXPECT_EQ(engine.prefs().GetInt("savedLevel"), LAST);
+    GameflowController::Instance().LoadCurrent();
+    const GameplayModel* won = Gameplay::model().get();
+    ASSERT_TRUE(RunUntil([won] { return Gameplay::model().get() != won; }, 5000));
+    EXPECT_EQ(Gameplay::model()->levelID(), LAST);
+    EXPECT_LT(Gameplay::model()->map().fillRate(), 1.0f);
+}
+
 }  // namespace
 }  // namespace vorlix

@@ -7,6 +7,7 @@
 #include "flow/BakeLevelGenerator.h"
 #include "flow/CustomLevelGenerator.h"
 #include "levels/LevelGeneration.h"
+#include "platform/Log.h"
 #include "tests/flow/FlowFixture.h"
 
 namespace vorlix {
@@ -14,6 +15,8 @@ namespace {
 
 class LevelGeneratorTest : public testing::FlowFixture {
 protected:
+    static constexpr std::int32_t NO_BLOCK_ZERO_SEED = 1381144933;
+
     template <typename T>
     T& LoadSupply() {
         Load([](Scene& scene) { scene.CreateObject("LevelGenerator").AddComponent<T>(); });
@@ -50,6 +53,23 @@ TEST_F(LevelGeneratorTest, BakedSeedsAnswerInsideTheRequestAndTheRestIsSearched)
     EXPECT_EQ(delivered[0]->levelID(), 13);
     runner.Run(300);
     EXPECT_EQ(delivered.size(), 1u);
+}
+
+TEST_F(LevelGeneratorTest, ABakedSeedWithoutBlockZeroIsLoggedOnceAndSearched) {
+    BakeLevelGenerator& generator = LoadSupply<BakeLevelGenerator>();
+    BakeLevelData table;
+    table.SetSeeds({NO_BLOCK_ZERO_SEED}, 20);  // places block 1 alone
+    generator.setData(table);
+    LogCapture log;
+    generator.GenerateLevel(20);
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    ASSERT_TRUE(RunUntil([this] { return !delivered.empty(); }));
+    const auto& movables = delivered[0]->map().movables();
+    ASSERT_FALSE(movables.empty());
+    EXPECT_EQ(movables[0]->id(), 0);
+    EXPECT_EQ(delivered[0]->levelID(), 20);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
 TEST_F(LevelGeneratorTest, HandcraftedLevelsComeFreshWithoutASolution) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -155,6 +157,22 @@ TEST_F(SwipeControllerTest, SwitchedOffItIgnoresDragsAndKeepsItsState) {
     Drag(CENTRE, {CENTRE + Vector2{-10.0f, 0.0f}});
     EXPECT_EQ(journal.back(), "success (-0.5, 0) (-1, 0)");
     EXPECT_FALSE(swipes->isDuringSwipe());
+}
+
+TEST_F(SwipeControllerTest, InputSwitchedOffUnderTheFingerCancelsTheDragAndTapsClickAgain) {
+    BeginAt(CENTRE);
+    MoveTo(CENTRE + Vector2{0.0f, 10.0f});
+    mEvents->setEnabled(false);  // a fold starting under the finger
+    EXPECT_FALSE(swipes->isDuringSwipe());
+    EXPECT_EQ(journal, (Journal{"start", "move (0, 0)", "move (0, 0.5)", "fail"}));
+    mEvents->setEnabled(true);
+    ReleaseAt(CENTRE + Vector2{0.0f, 10.0f});  // the finger lifts after the fold: nothing
+    journal.clear();
+
+    Tap(CENTRE);
+    EXPECT_EQ(journal, (Journal{"click"}));
+    PressKey(Key::Up);
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "model move (0, 1)"), journal.end());
 }
 
 TEST_F(SwipeControllerTest, ADisplayWithoutDensityIsMeasuredAtTheFallbackDensity) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +12,10 @@
 
 #include "levels/HandcraftedLevels.h"
 #include "levels/LevelGeneration.h"
+#include "levels/LevelQuality.h"
 #include "levels/LevelSearch.h"
 #include "levels/LevelSupply.h"
+#include "platform/Log.h"
 
 namespace vorlix {
 namespace {
@@ -102,6 +106,12 @@ TEST_F(BakeLevelDataFileTest, LoadReportsWhatIsWrong) {
     EXPECT_EQ(directory.status, BakeLoadStatus::Unreadable);
     EXPECT_FALSE(directory.error.empty());
 
+    const std::string pipe = (mDir / "pipe.json").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const BakeLevelDataLoad fifo = BakeLevelData::Load(pipe);  // would block in open
+    EXPECT_EQ(fifo.status, BakeLoadStatus::Unreadable);
+    EXPECT_NE(fifo.error.find("not a regular file"), std::string::npos);
+
     const BakeLevelDataLoad malformed = BakeLevelData::Load(Write("bad.json", R"({"offset": 3)"));
     EXPECT_EQ(malformed.status, BakeLoadStatus::Malformed);
     EXPECT_FALSE(malformed.data.has_value());
@@ -134,6 +144,19 @@ TEST(LevelSupplyTest, HandcraftedThenBakedThenSearched) {
         EXPECT_EQ(searched.tryIndex, search.tryIndex());
     }
     EXPECT_EQ(LevelSupply::Deliver(14, BakeLevelData()).source, LevelSource::Generated);
+}
+
+TEST(LevelSupplyTest, ABakedSeedWithoutBlockZeroIsSearchedInstead) {
+    // This seed places block 1 alone on a 4 x 6 board.
+    constexpr std::int32_t NO_BLOCK_ZERO_SEED = 1381144933;
+    ASSERT_FALSE(LevelQuality::HasFirstBlock(
+        LevelGeneration::InternalGenerateLevelFromSeed(20, NO_BLOCK_ZERO_SEED)));
+    LogCapture log;
+    const DeliveredLevel level = LevelSupply::Deliver(20, Table({NO_BLOCK_ZERO_SEED}, 20));
+    EXPECT_EQ(level.source, LevelSource::Generated);
+    ASSERT_TRUE(level.data.has_value());
+    EXPECT_TRUE(LevelQuality::HasFirstBlock(*level.data));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
 // The shipped table pins each level to the very level the search would find.

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -208,6 +211,23 @@ TEST(LevelsToolTest, UsageErrorsExitWithTwoAndOneLine) {
     }
     EXPECT_NE(Tool({"play", "1", "north"}).err.find("'north'"), std::string::npos);
     EXPECT_NE(Tool({"show", "0"}).err.find("'0'"), std::string::npos);
+}
+
+TEST(LevelsToolTest, ANamedPipeForTheSeedsIsRefusedAndABakedLevelNeedsBlockZero) {
+    const std::string pipe = ::testing::TempDir() + "vorlix_seeds_pipe_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const ToolRun refused = Tool({"--seeds", pipe, "show", "11"});
+    std::remove(pipe.c_str());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, ContainsRegex("not a regular file\n$"));
+
+    const std::string path = ::testing::TempDir() + "vorlix_no_block_zero.json";
+    { std::ofstream(path) << R"({"offset": 11, "seeds": [1381144933]})"; }
+    const ToolRun shown = Tool({"--seeds", path, "show", "11"});
+    std::remove(path.c_str());
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_THAT(shown.out, ContainsRegex("source generated seed"));
+    EXPECT_THAT(shown.out, ContainsRegex("blocks 0@"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -53,6 +54,15 @@ protected:
             }
         }
         return names;
+    }
+
+    static bool Mentions(const LogCapture& log, const std::string& part) {
+        for (const LogCapture::Entry& entry : log.entries()) {
+            if (entry.message.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
     }
 
     fs::path mDir;
@@ -117,11 +127,8 @@ TEST_F(PrefsStoreTest, ADamagedFileIsMovedAsideAndTheStoreStartsFromDefaults) {
         "{\"currentLevel\": 4",      // cut short
         "not json at all",           //
         "[1, 2, 3]",                 // not an object
-        "{\"currentLevel\": 1.5}",   // not an integer
-        "{\"soundEnabled\": true}",  // a boolean
-        "{\"a\": {\"b\": 1}}",       // nested
-        "{\"a\": null}",             //
-        "{\"big\": 4294967296}",     // beyond 32 bits
+        "{\"a\": 1,, \"b\": 2}",      //
+        "{\"a\": \"x\"} \xff",        // not UTF-8 outside any value
     };
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
@@ -141,6 +148,67 @@ TEST_F(PrefsStoreTest, ADamagedFileIsMovedAsideAndTheStoreStartsFromDefaults) {
         EXPECT_EQ(PrefsStore(mDir).GetInt("currentLevel"), 2);
         EXPECT_EQ(FilesStartingWith("prefs.json.corrupt-").size(), 1u);
     }
+}
+
+TEST_F(PrefsStoreTest, AValueTheStoreCannotHoldIsDroppedAloneAndTheFileKeptAside) {
+    const char* const odd[] = {
+        "{\"b\": 1}", "true", "null", "37.5", "1e3", "1099511627776", "18446744073709551615",
+        "-2147483649", "[1]", "\"\xff\xfe\"", "\"a\xc0\xaf" "b\"",
+    };
+    for (const char* value : odd) {
+        SCOPED_TRACE(value);
+        fs::remove_all(mDir);
+        const std::string text = std::string("\xef\xbb\xbf{\"currentLevel\": 37, \"odd\": ") +
+                                 value + ", \"savedLevel\": 40, \"name\": \"caf\xc3\xa9\"}";
+        WriteFile(text);
+        LogCapture log;
+        {
+            PrefsStore store(mDir);
+            EXPECT_TRUE(store.persistent());
+            EXPECT_EQ(store.GetInt("currentLevel"), 37);
+            EXPECT_EQ(store.GetInt("savedLevel"), 40);
+            EXPECT_EQ(store.GetString("name"), "caf\xc3\xa9");
+            EXPECT_FALSE(store.HasKey("odd"));
+        }
+        EXPECT_EQ(log.Count(LogLevel::Error), 2u);  // the key dropped, where the file is kept
+        EXPECT_TRUE(Mentions(log, "\"odd\""));
+        const std::vector<std::string> aside = FilesStartingWith("prefs.json.corrupt-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(Read(mDir / aside[0]), text) << "nothing is thrown away";
+        const PrefsStore again(mDir);
+        EXPECT_EQ(again.GetInt("currentLevel"), 37);
+        EXPECT_EQ(again.entries().size(), 3u);
+    }
+}
+
+TEST_F(PrefsStoreTest, APipeAtThePathIsRefusedWithoutBlocking) {
+    fs::create_directories(mDir);
+    ASSERT_EQ(::mkfifo(File().c_str(), 0644), 0);
+    LogCapture log;
+    PrefsStore store(mDir);
+    EXPECT_FALSE(store.persistent());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(Mentions(log, "not a regular file"));
+    store.SetInt("currentLevel", 3);
+    EXPECT_EQ(fs::status(File()).type(), fs::file_type::fifo);
+}
+
+TEST_F(PrefsStoreTest, AWriteErrorIsLoggedWhenItStartsAndWhenItClears) {
+    PrefsStore store(mDir);
+    // The temporary file cannot be made where a folder holds its name.
+    const fs::path blocker = File().string() + ".tmp." + std::to_string(::getpid());
+    fs::create_directories(blocker);
+    LogCapture log;
+    for (std::int32_t level = 2; level < 6; ++level) {
+        store.SetInt("currentLevel", level);
+    }
+    EXPECT_FALSE(store.Flush());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    fs::remove(blocker);
+    store.SetInt("currentLevel", 6);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_EQ(log.Count(LogLevel::Info), 1u);
+    EXPECT_EQ(PrefsStore(mDir).GetInt("currentLevel"), 6);
 }
 
 TEST_F(PrefsStoreTest, AnUnusableFolderOrFileKeepsValuesInMemoryAndTouchesNothing) {

@@ -17,7 +17,9 @@
 #include "platform/Keyboard.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasDialogs.h"
 #include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
@@ -100,18 +102,8 @@ protected:
         Push(event);
     }
 
-    // A canvas with one element over all of it, of colour `color`, that records its pointer
-    // events.
     Recorder& FullScreenTarget(Journal& journal, const Color& color = Color::White()) {
-        GameObject& root = mEngine.CreateObject("Canvas");
-        root.AddComponent<RectTransform>();
-        root.AddComponent<Canvas>();
-        GameObject& target = mEngine.CreateObject("Target", &root);
-        auto& rect = target.AddComponent<RectTransform>();
-        rect.SetAnchors({0, 0}, {1, 1});
-        rect.setSizeDelta({0, 0});
-        target.AddComponent<Image>(Sprite::None, color);
-        return target.AddComponent<Recorder>(journal);
+        return testing::FullScreenTarget(mEngine, journal, color);
     }
 
     LogCapture mLog;
@@ -125,7 +117,8 @@ TEST_F(SdlApplicationTest, SetsUpTheEnginesServicesOnTheWindow) {
     EXPECT_EQ(mEngine.GetSystem<CanvasDrawSystem>()->renderer(), &mApp->renderer());
     ASSERT_NE(mEngine.GetSystem<EventSystem>(), nullptr);
     ASSERT_NE(mEngine.GetSystem<Keyboard>(), nullptr);
-    EXPECT_EQ(mEngine.GetSystem<Dialogs>(), mApp->dialogs());
+    EXPECT_EQ(mEngine.GetSystem<Dialogs>(), static_cast<Dialogs*>(mApp->dialogs()));
+    EXPECT_EQ(mApp->dialogs()->fallback(), static_cast<Dialogs*>(mApp->nativeDialogs()));
     EXPECT_EQ(mEngine.GetSystem<Device>(), mApp->device());
     // Portrait, the default shape (shrunk to fit the dummy driver's 1024 × 768 display).
     EXPECT_NEAR(static_cast<double>(mWidth) / mHeight, 540.0 / 960.0, 0.01);
@@ -210,14 +203,21 @@ TEST_F(SdlApplicationTest, EscapeIsTheBackKey) {
 
 TEST_F(SdlApplicationTest, ResizingKeepsTheWindowsAspect) {
     const double aspect = static_cast<double>(mWidth) / mHeight;
-    // Dragged mostly wider: the height follows.
-    WindowEvent(SDL_WINDOWEVENT_RESIZED, mWidth + 200, mHeight + 10);
+    // Dragged mostly narrower: the height follows.
+    WindowEvent(SDL_WINDOWEVENT_RESIZED, mWidth - 100, mHeight + 10);
     mApp->PumpEvents();
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(mApp->window(), &w, &h);
-    EXPECT_EQ(w, mWidth + 200);
-    EXPECT_NEAR(h, (mWidth + 200) / aspect, 1.0);
+    EXPECT_EQ(w, mWidth - 100);
+    EXPECT_NEAR(h, (mWidth - 100) / aspect, 1.0);
+    // Dragged wider than the display's height allows (the dummy display is 1024 x 768): the
+    // height stops at the usable bounds and the width shrinks to keep the aspect.
+    WindowEvent(SDL_WINDOWEVENT_RESIZED, 800, 800);
+    mApp->PumpEvents();
+    SDL_GetWindowSize(mApp->window(), &w, &h);
+    EXPECT_EQ(h, mHeight);
+    EXPECT_NEAR(w, mHeight * aspect, 1.0);
 
     struct Case {
         SDL_Point requested;
@@ -240,13 +240,14 @@ TEST_F(SdlApplicationTest, ResizingKeepsTheWindowsAspect) {
     EXPECT_EQ(fallback.y, 960);
 }
 
-TEST_F(SdlApplicationTest, DialogButtonCallbackRunsInTheNextFramesInputStep) {
-    ASSERT_NE(mApp->dialogs(), nullptr);
+// The native box, where the canvas cannot draw.
+TEST_F(SdlApplicationTest, NativeDialogButtonCallbackRunsInTheNextFramesInputStep) {
+    ASSERT_NE(mApp->nativeDialogs(), nullptr);
     std::vector<std::string> shown;
     std::vector<Uint32> flags;
     int answer = 1;
     int result = 0;
-    mApp->dialogs()->setPresenter([&](const SDL_MessageBoxData& data, int& buttonId) {
+    mApp->nativeDialogs()->setPresenter([&](const SDL_MessageBoxData& data, int& buttonId) {
         // Never inside a frame: the box blocks.
         EXPECT_EQ(mEngine.step(), FrameStep::Idle);
         shown.push_back(std::string(data.title) + "|" + data.message);
@@ -260,6 +261,8 @@ TEST_F(SdlApplicationTest, DialogButtonCallbackRunsInTheNextFramesInputStep) {
     });
     Journal pressed;
     FrameStep stepOfCallback = FrameStep::Idle;
+    // The canvas has nothing to draw with: the dialogs go to the native box.
+    mEngine.GetSystem<CanvasDrawSystem>()->setRenderer(nullptr);
     Dialogs& dialogs = *mEngine.GetSystem<Dialogs>();
     dialogs.Show("Reset progress?", "Every level will be locked again.",
                  {{"Reset", [&] { pressed.push_back("Reset"); }}, {"Keep", [&] {
@@ -292,84 +295,108 @@ TEST_F(SdlApplicationTest, DialogButtonCallbackRunsInTheNextFramesInputStep) {
     mApp->RunFrame();
     EXPECT_EQ(pressed, (Journal{"Keep"}));
     EXPECT_EQ(shown, (std::vector<std::string>{"C|none", "OK"}));
-    EXPECT_EQ(mApp->dialogs()->pendingCount(), 0u);
+    EXPECT_EQ(mApp->nativeDialogs()->pendingCount(), 0u);
+    EXPECT_FALSE(mApp->dialogs()->showing());
+    mEngine.GetSystem<CanvasDrawSystem>()->setRenderer(&mApp->renderer());
 }
 
-// Reads the frame at the end of the frame, before the drawing system shows it.
-class FrameGrabber : public EngineSystem {
-public:
-    explicit FrameGrabber(Renderer& renderer) : mRenderer(&renderer) {}
-    void OnEndOfFrame(Engine&) override { grabbed = mRenderer->ReadPixels(frame); }
+// Reads a pixel of the window's last presented frame (dummy driver: the window surface).
+Color WindowPixel(SDL_Window* window, int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    SDL_LockSurface(surface);
+    const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+    const Uint32 pixel = reinterpret_cast<const Uint32*>(row)[x];
+    SDL_UnlockSurface(surface);
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+    return Color::Hex((static_cast<std::uint32_t>(r) << 16) | (g << 8) | b);
+}
 
-    Bitmap frame;
-    bool grabbed = false;
+TEST_F(SdlApplicationTest, CanvasDialogIsModalAndAnswersKeysAndThePointerInTheNextFrame) {
+    Journal journal;
+    FullScreenTarget(journal, Color::Hex(0xFF0000));
+    CanvasDialogs& dialogs = *mApp->dialogs();
+    dialogs.SetColors({Color::Hex(0x203040), Color::White(), Color::Hex(0x40C0B0),
+                       Color::Hex(0x102030)});
+    Journal pressed;
+    FrameStep stepOfCallback = FrameStep::Idle;
+    const auto show = [&](const std::string& title) {
+        dialogs.Show(title, "Are you sure?",
+                     {{"Yes", [&, title] { pressed.push_back(title + ":Yes"); }},
+                      {"No", [&, title] {
+                           pressed.push_back(title + ":No");
+                           stepOfCallback = mEngine.step();
+                       }}});
+    };
+    const auto key = [&](SDL_Keycode code) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.sym = code;
+        Push(event);
+    };
+    show("A");
+    show("B");
+    mApp->RunFrame();
+    EXPECT_TRUE(dialogs.showing());
+    EXPECT_EQ(dialogs.title(), "A");
+    EXPECT_EQ(dialogs.queuedCount(), 2u);
+    EXPECT_EQ(mApp->nativeDialogs()->pendingCount(), 0u);
+    // Drawn over the game in the colours it was given; the game is shaded around it.
+    EXPECT_EQ(WindowPixel(mApp->window(), mWidth / 2, mHeight / 2), Color::Hex(0x203040));
+    EXPECT_EQ(WindowPixel(mApp->window(), 2, 2).r, Color::Hex(0x730000).r);
 
-private:
-    Renderer* mRenderer;
-};
+    // Nothing reaches the game below: no press, no key.
+    Mouse(SDL_MOUSEBUTTONDOWN, 4, 4);
+    Mouse(SDL_MOUSEBUTTONUP, 4, 4);
+    key(SDLK_UP);
+    mApp->RunFrame();
+    EXPECT_TRUE(journal.empty());
+    EXPECT_FALSE(mEngine.GetSystem<Keyboard>()->WasPressed(Key::Up));
 
-// Ends the game after a number of frames.
-class QuitAfter : public Component {
-public:
-    explicit QuitAfter(int frames) : mFrames(frames) {}
-    void OnFrame() override {
-        if (--mFrames <= 0) {
-            engine().RequestQuit();
-        }
-    }
+    // Escape answers the last button, in the input step of the next frame; then B is up.
+    key(SDLK_ESCAPE);
+    mApp->RunFrame();
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_FALSE(mEngine.GetSystem<Keyboard>()->WasPressed(Key::Back));
+    EXPECT_EQ(dialogs.title(), "B");
+    mApp->RunFrame();
+    EXPECT_EQ(pressed, (Journal{"A:No"}));
+    EXPECT_EQ(stepOfCallback, FrameStep::Input);
 
-private:
-    int mFrames;
-};
+    // Enter answers the first button.
+    key(SDLK_RETURN);
+    mApp->RunFrame();
+    mApp->RunFrame();
+    EXPECT_EQ(pressed, (Journal{"A:No", "B:Yes"}));
+    EXPECT_FALSE(dialogs.showing());
 
-// On a real display (an X server, Xvfb): opens the window, draws, captures and closes. It
-// opens a window on the desktop, so it runs only when VORLIX_DISPLAY_TESTS=1.
-TEST(SdlApplicationDisplayTest, OpensDrawsPacesAndClosesOnARealDisplay) {
-    const char* wanted = std::getenv("VORLIX_DISPLAY_TESTS");
-    if (!wanted || std::string(wanted) != "1") {
-        GTEST_SKIP() << "set VORLIX_DISPLAY_TESTS=1 (and a DISPLAY) to run";
-    }
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    const std::string oldDriver = driver ? driver : "";
-    unsetenv("SDL_VIDEODRIVER");
-    ASSERT_TRUE(SdlApplication::DisplayAvailable());
-    for (const bool software : {false, true}) {
-        Engine engine;
-        std::string error;
-        SdlApplicationOptions options;
-        options.softwareRenderer = software;
-        auto app = SdlApplication::Create(engine, options, error);
-        ASSERT_NE(app, nullptr) << error;
-        auto& grabber = engine.AddSystem(std::make_unique<FrameGrabber>(app->renderer()), -1);
-        GameObject& root = engine.CreateObject("Canvas");
-        root.AddComponent<RectTransform>();
-        root.AddComponent<Canvas>();
-        GameObject& box = engine.CreateObject("Box", &root);
-        auto& rect = box.AddComponent<RectTransform>();
-        rect.SetAnchors({0, 0}, {1, 1});
-        rect.setSizeDelta({0, 0});
-        box.AddComponent<Image>(Sprite::None, Color::Hex(0x00FF00));
-        root.AddComponent<QuitAfter>(30);
+    // A click on a button, at its place on screen.
+    show("C");
+    mApp->RunFrame();
+    Button* no = dialogs.ButtonAt(1);
+    ASSERT_NE(no, nullptr);
+    const Rect bounds = RectTransform::Of(no->gameObject())->screenRect();
+    const Vector2 centre{bounds.x + bounds.width * 0.5f, bounds.y + bounds.height * 0.5f};
+    const int x = static_cast<int>(centre.x / mApp->input().scale().x);
+    const int y = static_cast<int>((mApp->renderer().outputHeight() - centre.y) /
+                                   mApp->input().scale().y);
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    Mouse(SDL_MOUSEBUTTONUP, x, y);
+    mApp->RunFrame();
+    EXPECT_FALSE(dialogs.showing());
+    EXPECT_EQ(pressed.size(), 2u);
+    mApp->RunFrame();
+    EXPECT_EQ(pressed, (Journal{"A:No", "B:Yes", "C:No"}));
 
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(app->Run(), 0);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("30 frames in %.3f s (%.1f fps), %s, vsync %s, output %dx%d\n", seconds,
-                    30 / seconds, SDL_GetCurrentVideoDriver(), app->vsync() ? "yes" : "no",
-                    app->renderer().outputWidth(), app->renderer().outputHeight());
-        // Paced: not faster than the target frame rate allows (29 waits of 1/60 s).
-        EXPECT_GT(seconds, 0.4);
-        ASSERT_TRUE(grabber.grabbed);
-        const Uint8* centre =
-            grabber.frame.At(grabber.frame.width() / 2, grabber.frame.height() / 2);
-        EXPECT_EQ(centre[0], 0);
-        EXPECT_EQ(centre[1], 255);
-        EXPECT_EQ(centre[2], 0);
-    }
-    if (!oldDriver.empty()) {
-        setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
-    }
+    // Gone: the game has its input and its picture back.
+    Mouse(SDL_MOUSEBUTTONDOWN, 4, 4);
+    Mouse(SDL_MOUSEBUTTONUP, 4, 4);
+    mApp->RunFrame();
+    EXPECT_EQ(journal, (Journal{"down", "up", "click"}));
+    EXPECT_EQ(WindowPixel(mApp->window(), mWidth / 2, mHeight / 2), Color::Hex(0xFF0000));
 }
 
 // A quit, from SDL or from the window's close button, ends Run and the preferences are on disk.

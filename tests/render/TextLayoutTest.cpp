@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/render/FixedTextMeasurer.h"
@@ -120,6 +121,28 @@ TEST_F(TextLayoutTest, WrappingBreaksBeforeTheWordThatWouldOverflow) {
 
     s.box.x = 5;  // narrower than one character: still one per line, never stuck
     EXPECT_EQ(Lay("abc", s).lines.size(), 3u);
+}
+
+TEST_F(TextLayoutTest, BalancedWrappingEvensTheLinesWithoutAddingOne) {
+    // 34 characters in a box of 30: greedy leaves "twin." alone on line 2.
+    const std::string text = "Step on a ring to jump to its twin.";
+    TextSettings s = Settings({300, 200}, TextAnchor::TopCenter);
+    s.wrap = true;
+    const TextLayout greedy = Lay(text, s);
+    ASSERT_EQ(greedy.lines.size(), 2u);
+    EXPECT_EQ(LineText(text, greedy.lines[1]), "twin.");
+    s.balance = true;
+    const TextLayout balanced = Lay(text, s);
+    ASSERT_EQ(balanced.lines.size(), 2u);
+    EXPECT_EQ(LineText(text, balanced.lines[0]), "Step on a ring to");
+    EXPECT_EQ(LineText(text, balanced.lines[1]), "jump to its twin.");
+    EXPECT_TRUE(balanced.fits);
+    // Centred in the whole box, as before.
+    EXPECT_FLOAT_EQ(balanced.lines[1].x, std::round((300.0f - balanced.lines[1].width) * 0.5f));
+    // One line, or a word that does not fit anyway: nothing to balance.
+    EXPECT_EQ(Lay("short", s).lines.size(), 1u);
+    s.box.x = 50;
+    EXPECT_EQ(LineText("abcdefghij", Lay("abcdefghij", s).lines[0]), "abcde");
 }
 
 TEST_F(TextLayoutTest, AutoSizePicksTheLargestSizeThatFits) {

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "board/ColorConfigManager.h"
 #include "core/Gameplay.h"
+#include "flow/GameflowController.h"
+#include "platform/Dialogs.h"
 #include "platform/Engine.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/headless/HeadlessSession.h"
@@ -28,6 +29,7 @@
 #include "scenes/GameState.h"
 #include "scenes/GameplayHud.h"
 #include "services/SFXController.h"
+#include "tests/platform/TempFolder.h"
 #include "tests/scenes/SceneTestSupport.h"
 #include "ui/LevelButtons.h"
 #include "ui/ScreenContainer.h"
@@ -39,38 +41,8 @@ namespace {
 
 using testing::SourceAssets;
 
-class HudTest : public ::testing::Test {
+class HudTest : public testing::GameplaySessionTest {
 protected:
-    HudTest() {
-        Gameplay::setModel(nullptr);
-        mSession.scripts().AddStateProvider(&GameState::Write);
-    }
-    ~HudTest() override { Gameplay::setModel(nullptr); }
-
-    // Loads the gameplay scene over `prefs` and waits until the first board has folded in.
-    void Start(const std::map<std::string, int>& prefs = {}) {
-        for (const auto& [key, value] : prefs) {
-            mEngine.prefs().SetInt(key, value);
-        }
-        GameScenes::Register(mEngine, SourceAssets());
-        mEngine.LoadScene(GameScenes::GAMEPLAY);
-        Run("wait 1.2");
-    }
-
-    // Runs a script; the state lines it printed, parsed.
-    std::vector<nlohmann::json> Run(const std::string& source) {
-        mOut.str("");
-        std::string error;
-        EXPECT_TRUE(mSession.scripts().Run(Script::Parse(source), error)) << error;
-        std::vector<nlohmann::json> states;
-        std::istringstream lines(mOut.str());
-        for (std::string line; std::getline(lines, line);) {
-            states.push_back(nlohmann::json::parse(line));
-        }
-        return states;
-    }
-    nlohmann::json State() { return Run("state").at(0); }
-
     template <typename T>
     T& Find(const std::string& name) {
         GameObject* object = mEngine.FindObject(name);
@@ -89,10 +61,6 @@ protected:
         return std::to_string(bounds.x + bounds.width * 0.5f) + " " +
                std::to_string(height - (bounds.y + bounds.height * 0.5f));
     }
-
-    Engine mEngine;
-    std::ostringstream mOut;
-    HeadlessSession mSession{mEngine, nullptr, HeadlessRunner::DEFAULT_FIXED_ELAPSED, mOut};
 };
 
 TEST_F(HudTest, AWinPlaysItsAnimationAndOnlyTheFirstTapAfterItMovesOn) {
@@ -188,6 +156,40 @@ TEST_F(HudTest, RestartFromTheMenuHidesItAndPutsTheLevelBack) {
     EXPECT_TRUE(restart.raycastTarget());
 }
 
+TEST_F(HudTest, ArrowKeysDuringARestartFoldMoveNothingAtEitherEnd) {
+    Start();
+    const nlohmann::json start = State();
+    // Early in the fold a key would win the level under it; late, it would leave input on
+    // through the win animation.
+    for (const char* when : {"frames 1", "wait 0.9"}) {
+        SCOPED_TRACE(when);
+        const std::vector<nlohmann::json> folding =
+            Run(std::string("click RestartButton\n") + when + "\nstate\nkey up\nstate");
+        EXPECT_EQ(folding.at(0)["events"], false);
+        EXPECT_EQ(folding.at(1)["board"], start["board"]);
+        const nlohmann::json after = Run("wait 1.2\nstate").at(0);
+        EXPECT_EQ(after["board"], start["board"]);
+        EXPECT_EQ(after["hud"]["winState"], false);
+        EXPECT_EQ(after["events"], true);
+    }
+    // Once the fold is over the key plays, and the win blocks input until its mark has played.
+    const nlohmann::json won = Run("key up\nstate").at(0);
+    EXPECT_EQ(won["hud"]["winState"], true);
+    EXPECT_EQ(won["events"], false);
+    EXPECT_EQ(Run("wait 1.2\ntap 270 480\nwait 1.5\nstate").at(0)["level"], 2);
+}
+
+TEST_F(HudTest, ADragCutOffByAFoldLeavesTapsOpeningTheMenu) {
+    Start();
+    Run("press 270 480\nmove 270 470\nmove 270 460");
+    GameflowController::Instance().Restart();  // what the restart control does
+    const nlohmann::json after = Run("release 270 460\nwait 1.2\ntap 270 480\nstate").at(0);
+    EXPECT_EQ(after["level"], 1);
+    EXPECT_EQ(after["hud"]["winState"], false);
+    EXPECT_EQ(after["hud"]["menuVisible"], true);
+    EXPECT_EQ(Run("tap 270 480\nkey up\nstate").at(0)["hud"]["winState"], true);
+}
+
 TEST_F(HudTest, HoldingASelectorArrowJumpsWithAClickAndLoadsThatLevel) {
     Start({{"currentLevel", 12}, {"savedLevel", 14}});
     auto* audio = mEngine.GetSystem<AudioSystem>();
@@ -234,6 +236,10 @@ TEST_F(HudTest, ALevelChosenWithTheSelectorRecoloursTheHudUnderTheFold) {
     Run("wait 0.15");
     EXPECT_EQ(restartIcon.color(), level2);
     EXPECT_EQ(Find<Text>("LevelID").text(), "#2");
+    // Alerts take the new level's colours at the same moment.
+    const DialogColors& dialogColors = mEngine.GetSystem<ScriptedDialogs>()->colors();
+    EXPECT_EQ(dialogColors.text, level2);
+    EXPECT_EQ(dialogColors.panel, colors.GetColorConfig(2).boardBackgroundColor);
 
     const nlohmann::json shown = Run("wait 0.5\nstate").at(0);
     EXPECT_EQ(shown["level"], 2);
@@ -246,18 +252,14 @@ TEST_F(HudTest, ALevelChosenWithTheSelectorRecoloursTheHudUnderTheFold) {
 class HudServicesTest : public HudTest {
 protected:
     HudServicesTest() {
-        std::filesystem::remove_all(mDir);
         mEngine.AddSystem(std::make_unique<ServiceConfig>()).leaderboardId = "VRLXLB100000000001";
         mServices = &mEngine.AddSystem(std::make_unique<LocalGameServices>(
             LocalGameServices::Settings{mDir / "data", mDir / "cloud", false, 0.0}));
         mServices->setWaitForWrites(true);
     }
-    ~HudServicesTest() override { std::filesystem::remove_all(mDir); }
-
     bool SignInToggleOn() { return Find<Toggle>(GameplayHud::SIGN_IN_TOGGLE).On(); }
 
-    const std::filesystem::path mDir =
-        std::filesystem::temp_directory_path() / ("vorlix-hud-" + std::to_string(::getpid()));
+    testing::TempFolder mDir{"hud-services"};
     LocalGameServices* mServices = nullptr;
 };
 

@@ -38,8 +38,9 @@ TEST_F(ScreensTest, FirstRequestShowsTheScreenAndRevealsTheLayersAtTheSwap) {
     EXPECT_FLOAT_EQ(mHud->alpha(), 1.0f);
     EXPECT_FLOAT_EQ(screen->group()->alpha(), 1.0f);
     EXPECT_EQ(mCamera->clearColor(), incoming.backgroundColor);
-    EXPECT_EQ(mParticles->sharedMaterial()->color(), incoming.backgroundColor);
-    EXPECT_EQ(mEmitter->sharedMaterial()->color(), incoming.backgroundColor);
+    const Color dust = incoming.uiColor * Color{1.0f, 1.0f, 1.0f, ScreenAnimator::DUST_ALPHA};
+    EXPECT_EQ(mParticles->sharedMaterial()->color(), dust);
+    EXPECT_EQ(mEmitter->sharedMaterial()->color(), dust);
     EXPECT_EQ(mBackdropImage->color(), incoming.boardBackgroundColor);
     EXPECT_FLOAT_EQ(mBackground->GetComponent<RectTransform>()->size().x, 650.0f);
     EXPECT_FLOAT_EQ(mBackground->GetComponent<RectTransform>()->size().y, 1040.0f);

@@ -19,6 +19,7 @@
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/services/LeaderboardScreen.h"
 #include "platform/services/LocalGameServices.h"
+#include "tests/platform/TempFolder.h"
 
 namespace vorlix {
 namespace {
@@ -38,11 +39,9 @@ std::string ReadFile(const fs::path& file) {
 class LocalGameServicesTest : public ::testing::Test {
 protected:
     LocalGameServicesTest() {
-        fs::remove_all(root);
         here = &Add(root / "here");
         there = &Add(root / "there");
     }
-    ~LocalGameServicesTest() override { fs::remove_all(root); }
 
     LocalGameServices& Add(const fs::path& data, bool signInFails = false, double delay = 0.0) {
         auto& services = engine.AddSystem(std::make_unique<LocalGameServices>(
@@ -118,7 +117,8 @@ protected:
     };
 
     LogCapture log;
-    const fs::path root = fs::temp_directory_path() / ("vorlix-games-" + std::to_string(::getpid()));
+    testing::TempFolder folder{"game-services"};
+    const fs::path root = folder.path();
     Engine engine;
     HeadlessRunner runner{engine};
     LocalGameServices* here = nullptr;

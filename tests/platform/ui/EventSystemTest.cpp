@@ -199,14 +199,15 @@ TEST_F(EventSystemTest, SwitchedOffDeliversNothing) {
     EXPECT_TRUE(Take().empty());
     EXPECT_FALSE(mEvents->pointerDown());
 
-    // Switched off in the middle of a drag: the rest of it is lost, and what arrives after
-    // switching back on without a press is ignored.
+    // Switched off in the middle of a drag: it ends there as a cancel (no click), the rest of
+    // it is lost, and what arrives after switching back on without a press is ignored.
     mEvents->setEnabled(true);
     In().Press({270, 480});
     In().Move({300, 480});
     Frames(1);
     EXPECT_EQ(Take(), (Journal{"A.down", "A.begin", "A.drag"}));
     mEvents->setEnabled(false);
+    EXPECT_EQ(Take(), (Journal{"A.up", "A.end"}));
     In().Move({310, 480});
     Frames(1);
     mEvents->setEnabled(true);

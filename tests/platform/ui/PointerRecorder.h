@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/render/Color.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/PointerEventData.h"
 #include "platform/ui/PointerHandlers.h"
 
@@ -42,5 +47,18 @@ private:
     Journal* mJournal;
     std::string mLabel;
 };
+
+// A canvas of its own with one element over all of it, of colour `color`, that records its
+// pointer events.
+inline PointerRecorder& FullScreenTarget(Engine& engine, Journal& journal,
+                                         const Color& color = Color::White()) {
+    GameObject& root = engine.CreateObject("Canvas");
+    root.AddComponent<RectTransform>();
+    root.AddComponent<Canvas>();
+    GameObject& target = engine.CreateObject("Target", &root);
+    target.AddComponent<RectTransform>().Stretch();
+    target.AddComponent<Image>(Sprite::None, color);
+    return target.AddComponent<PointerRecorder>(journal);
+}
 
 }  // namespace vorlix::testing

@@ -1,0 +1,11 @@
+#include "platform/sdl/SdlScreenCapture.h"
+
+#include "platform/sdl/SdlPng.h"
+
+namespace vorlix {
+
+bool SdlScreenCapture::EncodePng(const Bitmap& pixels, std::string& png) {
+    return SdlPng::Encode(pixels, png);
+}
+
+}  // namespace vorlix

@@ -1,0 +1,95 @@
+#include "services/AttributionNumbers.h"
+
+#include <utility>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/services/ServiceConfig.h"
+
+namespace vorlix {
+namespace {
+
+const ServiceConfig* Config() {
+    const Engine* engine = Engine::Current();
+    return engine != nullptr ? engine->GetSystem<ServiceConfig>() : nullptr;
+}
+
+Analytics* Service() {
+    const Engine* engine = Engine::Current();
+    return engine != nullptr ? engine->GetSystem<Analytics>() : nullptr;
+}
+
+std::map<std::string, std::string, std::less<>> ConfiguredTokens() {
+    const ServiceConfig* config = Config();
+    return config != nullptr ? config->attributionEventTokens
+                             : std::map<std::string, std::string, std::less<>>();
+}
+
+}  // namespace
+
+AttributionNumbers::AttributionNumbers() : mEventTokens(ConfiguredTokens()) {}
+
+AttributionNumbers::AttributionNumbers(std::map<std::string, std::string, std::less<>> eventTokens)
+    : mEventTokens(std::move(eventTokens)) {}
+
+void AttributionNumbers::Start(Engine& engine) {
+    Analytics* analytics = engine.GetSystem<Analytics>();
+    if (analytics == nullptr || analytics->attributionStarted()) {
+        return;
+    }
+    sInstance = std::make_unique<AttributionNumbers>();
+    sInstance->Init();
+}
+
+void AttributionNumbers::Init() {
+    Analytics* analytics = Service();
+    if (analytics == nullptr) {
+        return;
+    }
+    const ServiceConfig* config = Config();
+    AttributionSettings settings;
+    settings.appToken = config != nullptr ? config->attributionAppToken : std::string();
+    settings.environment = Environment;
+    settings.verboseLogging = true;
+    if (config != nullptr && !config->attributionSecret.empty()) {
+        settings.appSecret = AttributionSecret::Parse(config->attributionSecret);
+        if (!settings.appSecret) {
+            // The text itself is never repeated: it is a secret even when mistyped.
+            Log::Warning(
+                "[AttributionNumbers] The app secret is not an id and four numbers "
+                "separated by commas; it is not used");
+        }
+    }
+    settings.onDeferredDeepLink = [this](const std::string& link) { OnDeferredDeepLink(link); };
+    settings.onConversionValue = [this](int value) { OnConversionValue(value); };
+    analytics->StartAttribution(std::move(settings));
+    Log::Info("[AttributionNumbers] Init(): initialised");
+}
+
+void AttributionNumbers::SendEvent(const std::string& key, const NumbersData& data) {
+    const auto found = mEventTokens.find(key);
+    const std::string& token = found != mEventTokens.end() ? found->second : key;
+    AnalyticsParams callbackParams;
+    callbackParams.reserve(data.size());
+    for (const auto& [name, value] : data) {
+        callbackParams.emplace_back(name, NumbersText(value));
+    }
+    if (Analytics* analytics = Service()) {
+        analytics->TrackAttribution(token, callbackParams);
+    }
+    if (found == mEventTokens.end()) {
+        Log::Error("[AttributionNumbers] SendEvent(): the event token for \"" + key +
+                   "\" was not found; sending may fail");
+    }
+}
+
+void AttributionNumbers::OnDeferredDeepLink(const std::string& link) {
+    SendEvent("deepSourceLinkOpen", {{"url", link}});
+}
+
+void AttributionNumbers::OnConversionValue(int value) {
+    Log::Info("Conversion value update reported!");
+    Log::Info("Conversion value: " + std::to_string(value));
+}
+
+}  // namespace vorlix

@@ -1,0 +1,33 @@
+#include "services/EngineAnalyticsAdapter.h"
+
+#include <cstdint>
+
+#include "platform/Engine.h"
+#include "platform/services/Analytics.h"
+
+namespace vorlix {
+namespace {
+
+// A missing service only loses the event.
+Analytics* EngineAnalytics() {
+    const Engine* engine = Engine::Current();
+    return engine != nullptr ? engine->GetSystem<Analytics>() : nullptr;
+}
+
+}  // namespace
+
+void EngineAnalyticsAdapter::ReportEvent(const std::string& category, const std::string& name) {
+    if (Analytics* analytics = EngineAnalytics()) {
+        analytics->EngineEvent(category + "." + name);
+    }
+}
+
+void EngineAnalyticsAdapter::ReportEvent(const std::string& category, const std::string& name,
+                                         int value) {
+    if (Analytics* analytics = EngineAnalytics()) {
+        analytics->EngineEvent(category + "." + name,
+                               {{"value1", AnalyticsValue(static_cast<std::int64_t>(value))}});
+    }
+}
+
+}  // namespace vorlix

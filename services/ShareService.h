@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/SingletonBehaviour.h"
+#include "platform/Task.h"
+
+namespace vorlix {
+
+struct ShareResult;
+
+// Shares a picture of the screen: captured at the end of the frame (board and HUD as drawn),
+// written as a PNG into the cache folder, then handed to the share sheet with a subject and
+// a line with the game's web link. A second press before the capture is ignored.
+class ShareService : public SingletonBehaviour<ShareService> {
+public:
+    static constexpr const char* FILE_NAME = "share_screenshot.png";
+
+    ShareService();
+
+    static void ShareScreenshot();
+    void Share();
+    // The cache folder joined with FILE_NAME.
+    static std::filesystem::path GetPath();
+
+    const std::string& subject() const { return mSubject; }
+    const std::string& text() const { return mText; }
+
+    // Shares that ended (opened, or failed before the sheet) and how the last one ended;
+    // for the headless state.
+    int shareCount() const { return mShareCount; }
+    const std::string& lastResult() const { return mLastResult; }
+
+private:
+    Task ShareCor(std::string text);
+    void OnShareResult(const ShareResult& result);
+    // Logs why, and counts the share as failed.
+    void Fail(const std::string& why);
+
+    std::string mSubject;
+    std::string mText;
+    int mShareCount = 0;
+    std::string mLastResult;
+
+    static inline TaskHandle shareRoutine;
+};
+
+}  // namespace vorlix

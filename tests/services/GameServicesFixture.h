@@ -1,0 +1,82 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Direction.h"
+#include "core/Gameplay.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "platform/sdl/SdlScreenCapture.h"
+#include "platform/services/RecordedAnalytics.h"
+#include "platform/services/RemoteConfigService.h"
+#include "platform/services/ServiceConfig.h"
+#include "platform/services/ShareSheet.h"
+#include "tests/platform/TempFolder.h"
+#include "tests/scenes/SceneTestSupport.h"
+
+namespace vorlix::testing {
+
+// Logs captured from before the engine is made until after it is gone: the remote
+// configuration's workers may log until the engine has joined them.
+struct CapturedLog {
+    LogCapture mLog;
+};
+
+// The real gameplay scene in a headless session drawing offscreen, with the test versions of
+// the analytics, the remote configuration's source and the share sheet, and the real capture.
+class GameServicesTest : protected CapturedLog, public GameplaySessionTest {
+protected:
+    GameServicesTest() : GameplaySessionTest(SdlRenderer::Offscreen(540, 960)) {
+        Paths::SetCacheDir(mCache.path());
+        auto config = std::make_unique<ServiceConfig>();
+        config->shareLink = "https://vorlix.example.org/play";
+        mEngine.AddSystem(std::move(config));
+        mAnalytics = &mEngine.AddSystem(std::make_unique<RecordedAnalytics>());
+        auto document = std::make_unique<FixedDocumentSource>(R"({"greeting": "hello"})");
+        mDocument = document.get();
+        mRemote = &mEngine.AddSystem(std::make_unique<RemoteConfigService>(std::move(document)));
+        mSheet = &mEngine.AddSystem(std::make_unique<ScriptedShareSheet>());
+        mEngine.AddSystem(std::make_unique<SdlScreenCapture>());
+    }
+    ~GameServicesTest() override { Paths::SetCacheDir({}); }
+
+    // Swipes the level in play's recorded solution.
+    void PlaySolution() {
+        const auto* solution = Gameplay::model() ? Gameplay::model()->solution() : nullptr;
+        ASSERT_NE(solution, nullptr);
+        std::string script;
+        for (const Coords& move : *solution) {
+            script += "swipe " + std::string(DirectionName(move)) + "\n";
+        }
+        Run(script);
+    }
+
+    // The engine analytics' events as "name value1" (or the name alone).
+    std::vector<std::string> EngineEvents() const {
+        std::vector<std::string> events;
+        for (const auto& record : mAnalytics->Records(AnalyticsChannel::Engine)) {
+            std::string event = record.event;
+            for (const auto& [name, value] : record.params) {
+                if (name == "value1") {
+                    event += " " + std::to_string(std::get<std::int64_t>(value));
+                }
+            }
+            events.push_back(event);
+        }
+        return events;
+    }
+
+    TempFolder mCache{"services-cache"};
+    RecordedAnalytics* mAnalytics = nullptr;
+    FixedDocumentSource* mDocument = nullptr;
+    RemoteConfigService* mRemote = nullptr;
+    ScriptedShareSheet* mSheet = nullptr;
+};
+
+}  // namespace vorlix::testing
