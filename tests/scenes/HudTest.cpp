@@ -311,6 +311,9 @@ TEST_F(HudServicesTest, TheLeaderboardScreenHoldsTheBoardStillAndClosesByATapOut
     EXPECT_EQ(swiped["board"], before["board"]);
     EXPECT_EQ(swiped["services"]["leaderboardOpen"], true);
     EXPECT_EQ(Run("tap 20 20\nframes 1\nstate").at(0)["services"]["leaderboardOpen"], false);
+    Run("click LeaderboardButton\nframes 1");
+    EXPECT_EQ(Run("click LeaderboardCloseButton\nframes 1\nstate").at(0)["services"]["leaderboardOpen"],
+              false);
 
     // The back key closes it and does not reach the exit dialog.
     Run("click LeaderboardButton\nframes 1");
