@@ -42,11 +42,11 @@ RectTransform& Place(GameObject& object, Vector2 position, Vector2 size) {
     return rect;
 }
 
-// A line of text across the panel, clear of the close button in the corner.
+// A line of text across the panel; the top lines keep clear of the close button.
 Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size,
-            float y, FontId font, Color color) {
+            float y, FontId font, Color color, float margin = 160.0f) {
     GameObject& object = parent.CreateChild(name);
-    Place(object, {0.0f, y}, {PANEL_SIZE.x - 320.0f, static_cast<float>(size) * 1.5f});
+    Place(object, {0.0f, y}, {PANEL_SIZE.x - 2.0f * margin, static_cast<float>(size) * 1.5f});
     auto& label = object.AddComponent<Text>(text, size);
     label.setFont(font);
     label.setAlignment(TextAnchor::MiddleCenter);
@@ -156,8 +156,8 @@ LeaderboardScreen& LeaderboardScreen::Open(Engine& engine, const Content& conten
             ? std::string("No levels completed yet")
             : "Levels completed, " + Day(content.history.front().time) + " to " +
                   Day(content.history.back().time);
-    Label(panel, "Caption", caption, 36, CHART_Y - CHART_SIZE.y * 0.5f - 50.0f, FONT_REGULAR,
-          MUTED_TEXT);
+    Label(panel, "Caption", caption, 34, CHART_Y - CHART_SIZE.y * 0.5f - 50.0f, FONT_REGULAR,
+          MUTED_TEXT, 40.0f);
     return screen;
 }
 
