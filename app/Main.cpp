@@ -21,6 +21,7 @@
 #include "platform/sdl/SdlShareSheet.h"
 #include "platform/services/CurlDocumentSource.h"
 #include "platform/services/FileAnalytics.h"
+#include "platform/services/LocalGameServices.h"
 #include "platform/services/RemoteConfigService.h"
 #include "platform/services/ServiceConfig.h"
 #include "platform/services/ShareSheet.h"
@@ -165,15 +166,22 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
 // The platform's services the game talks to, chosen for this run: the local desktop ones,
 // kept in the data folder (a headless session's too, so scripts exercise the real ones).
 void InstallServices(vorlix::Engine& engine, const Options& options) {
+    const std::filesystem::path dataDir = vorlix::Paths::DataDir();
     auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
-        vorlix::ServiceConfig::Load(options.assetsDir, vorlix::Paths::DataDir())));
-    // The demo is not the player: its wins stay out of the player's analytics.
+        vorlix::ServiceConfig::Load(options.assetsDir, dataDir)));
+    // The demo is not the player: its wins stay out of the player's analytics, leaderboard
+    // and cloud copy.
     if (!options.demo || !options.dataDir.empty()) {
-        engine.AddSystem(std::make_unique<vorlix::FileAnalytics>(vorlix::Paths::DataDir()));
+        engine.AddSystem(std::make_unique<vorlix::FileAnalytics>(dataDir));
+        auto& games = engine.AddSystem(std::make_unique<vorlix::LocalGameServices>(
+            vorlix::LocalGameServices::Settings{dataDir, config.CloudPath(dataDir),
+                                                config.signInFails, config.signInDelaySeconds}));
+        // A script's frames take no real time: a commit must be on disk by the next one.
+        games.setWaitForWrites(options.headless);
     }
     engine.AddSystem(
         std::make_unique<vorlix::RemoteConfigService>(std::make_unique<vorlix::CurlDocumentSource>(
-            config.remoteConfigSource, vorlix::Paths::DataDir())));
+            config.remoteConfigSource, dataDir)));
     engine.AddSystem(std::make_unique<vorlix::SdlScreenCapture>());
     if (options.headless) {
         engine.AddSystem(std::make_unique<vorlix::ScriptedShareSheet>());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace vorlix {
 
@@ -74,6 +75,22 @@ bool AtomicFile::Replace(const std::filesystem::path& file, std::string_view byt
         ::close(dir);
     }
     return true;
+}
+
+std::filesystem::path AtomicFile::AsideName(const std::filesystem::path& file,
+                                            std::string_view label) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = file.string() + "." + std::string(label) + "-" + stamp;
+    std::filesystem::path target = base;
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(target, error); ++n) {
+        target = base + "-" + std::to_string(n);
+    }
+    return target;
 }
 
 }  // namespace vorlix

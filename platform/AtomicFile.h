@@ -24,6 +24,11 @@ public:
     // Appends `record` to a file opened with O_APPEND as one write; a record that could only
     // be written in part is cut off again, so the file holds it whole or not at all.
     static bool Append(int fd, std::string_view record);
+
+    // Where a damaged `file` is moved aside: `FILE.LABEL-YYYYMMDD-HHMMSS` (local time), with
+    // "-2", "-3"... when that name is taken.
+    static std::filesystem::path AsideName(const std::filesystem::path& file,
+                                           std::string_view label);
 };
 
 }  // namespace vorlix

@@ -23,15 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Timestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
 const char* const TEMP_SUFFIX = AtomicFile::TEMP_SUFFIX;
 
 // The length of the UTF-8 sequence at `at`, or 0 when the bytes there are not one.
@@ -260,13 +251,7 @@ void PrefsStore::KeepAsideAndRewrite(const std::vector<std::string>& dropped) {
 }
 
 fs::path PrefsStore::AsideName() const {
-    const std::string base = mFile.string() + ".corrupt-" + Timestamp();
-    fs::path target = base;
-    std::error_code error;
-    for (int n = 2; fs::exists(target, error); ++n) {
-        target = base + "-" + std::to_string(n);
-    }
-    return target;
+    return AtomicFile::AsideName(mFile, "corrupt");
 }
 
 void PrefsStore::MoveAside(const std::string& reason) {

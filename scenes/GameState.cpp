@@ -9,8 +9,12 @@
 #include "hints/HintsModel.h"
 #include "hints/HintsView.h"
 #include "input/SwipeController.h"
+#include "platform/Dialogs.h"
 #include "platform/Engine.h"
+#include "platform/services/GameServices.h"
 #include "platform/services/RemoteConfigService.h"
+#include "services/AndroidCloudSaveAdapter.h"
+#include "services/SaveGameService.h"
 #include "services/ShareService.h"
 #include "services/SoundController.h"
 #include "ui/LevelButtons.h"
@@ -56,6 +60,19 @@ void GameState::Write(nlohmann::json& state) {
     const auto* sound = engine ? engine->FindObjectOfType<SoundController>() : nullptr;
     state["sound"] = sound != nullptr && sound->cached();
 
+    const auto* games = engine ? engine->GetSystem<GameServices>() : nullptr;
+    const auto lastScore = games ? games->lastReportedScore() : std::nullopt;
+    const auto cloudData = games ? games->Peek(SaveGameService::SAVED_GAME_NAME) : std::nullopt;
+    const auto cloudLevel = cloudData ? AndroidCloudSaveAdapter::Decode(*cloudData) : std::nullopt;
+    state["services"]["signedIn"] = games != nullptr && games->authenticated();
+    state["services"]["leaderboardOpen"] = games != nullptr && games->leaderboardOpen();
+    state["services"]["lastScore"] = lastScore ? nlohmann::json(*lastScore) : nlohmann::json(nullptr);
+    state["services"]["cloudLevel"] =
+        cloudLevel ? nlohmann::json(*cloudLevel) : nlohmann::json(nullptr);
+    const auto* dialogs = engine ? engine->GetSystem<ScriptedDialogs>() : nullptr;
+    const ScriptedDialogs::Shown* shown = dialogs ? dialogs->current() : nullptr;
+    state["dialog"] = shown ? nlohmann::json{{"title", shown->title}, {"message", shown->message}}
+                            : nlohmann::json(nullptr);
     const auto* share = engine ? engine->FindObjectOfType<ShareService>() : nullptr;
     state["services"]["shares"] = {
         {"count", share ? share->shareCount() : 0},

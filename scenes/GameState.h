@@ -12,7 +12,9 @@ public:
     // `level` (the hub model's level number or null), `board` (the board dump, top row first),
     // `fillRate`, the switches of the screen swap and the swipe input, `hud` (menu shown, win
     // state, the selector's level), `hints` (available, shown, the next move's index, still on
-    // the path) and `sound` (on as applied to the master volume).
+    // the path), `sound` (on as applied to the master volume), `services` (signed in, the
+    // leaderboard screen open, the last score stored, the cloud copy's level or null) and
+    // `dialog` (the title and message of the dialog on screen, or null).
     static void Write(nlohmann::json& state);
 };
 

@@ -86,13 +86,13 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
     auto& menuGroup = menu.AddComponent<CanvasGroup>();
     Toggle& sound = IconToggle(menu, SOUND_TOGGLE, Sprite::SoundOn, Sprite::SoundOff,
                                {-MENU_SPACING, BOTTOM_ROW_Y}, colored);
-    Toggle& signIn = IconToggle(menu, SIGN_IN_TOGGLE, Sprite::SignIn, Sprite::SignIn,
+    Toggle& signIn = IconToggle(menu, SIGN_IN_TOGGLE, Sprite::SignIn, Sprite::SignInOff,
                                 {0.0f, BOTTOM_ROW_Y}, colored);
     // Only the sign-in service may say whether the player is signed in.
     signIn.setToggleOnClick(false);
     signIn.setOn(false);
-    IconButton(menu, LEADERBOARD_BUTTON, Sprite::Leaderboard, BOTTOM, {MENU_SPACING, BOTTOM_ROW_Y},
-               MENU_BUTTON, colored);
+    Button& leaderboard = IconButton(menu, LEADERBOARD_BUTTON, Sprite::Leaderboard, BOTTOM,
+                                     {MENU_SPACING, BOTTOM_ROW_Y}, MENU_BUTTON, colored);
 
     // The level selector: "<  #12  >", on its own layer that follows the menu's fade.
     GameObject& selector = Layer(hud, "LevelSelector");
@@ -179,6 +179,8 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
     auto& controller = hud.AddComponent<UIController>();
     sound.OnToggle.Add(&controller, &UIController::Sound);
     restart.OnClick.Add(&controller, &UIController::Restart);
+    signIn.gameObject().GetComponent<Button>()->OnClick.Add(&controller, &UIController::PlayGames);
+    leaderboard.OnClick.Add(&controller, &UIController::Leaderboards);
     share.OnClick.Add(&controller, &UIController::Share);
 
     return {&view, &hudGroup};

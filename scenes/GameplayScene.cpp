@@ -29,7 +29,6 @@
 #include "flow/CustomLevelGenerator.h"
 #include "flow/GameflowController.h"
 #include "flow/PlayerPrefsService.h"
-#include "flow/SaveGameMediator.h"
 #include "hints/HintPool.h"
 #include "hints/HintReusable.h"
 #include "hints/HintView.h"
@@ -51,7 +50,11 @@
 #include "services/AudioSource.h"
 #include "services/RemoteConfigController.h"
 #include "services/SFXController.h"
+#include "services/SaveGameMediator.h"
+#include "services/SaveGameService.h"
 #include "services/ShareService.h"
+#include "services/SocialMediator.h"
+#include "services/SocialService.h"
 #include "services/SoundController.h"
 #include "ui/Fold.h"
 #include "ui/FramerateController.h"
@@ -238,6 +241,10 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     analytics.AddComponent<AnalyticsMediator>();
     scene.CreateObject("RemoteConfigController").AddComponent<RemoteConfigController>();
     scene.CreateObject("GameflowController").AddComponent<GameflowController>();
+    // Sign-in, the leaderboard and the cloud copy, before the progress step that uses them.
+    scene.CreateObject("SocialService").AddComponent<SocialService>();
+    scene.CreateObject("SocialMediator").AddComponent<SocialMediator>();
+    scene.CreateObject("SaveGameService").AddComponent<SaveGameService>();
     scene.CreateObject("SaveGameMediator").AddComponent<SaveGameMediator>();
     scene.CreateObject("HintsModel").AddComponent<HintsModel>();
     scene.CreateObject("FramerateController").AddComponent<FramerateController>();

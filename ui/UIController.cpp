@@ -4,6 +4,7 @@
 #include "flow/PlayerPrefsService.h"
 #include "services/AnalyticsService.h"
 #include "services/ShareService.h"
+#include "services/SocialService.h"
 #include "services/SoundController.h"
 
 namespace vorlix {
@@ -13,6 +14,24 @@ void UIController::OnActivated() {
     // choice differs from what the toggle shows.
     if (UIView* view = Target()) {
         view->SetSoundToggle(PlayerPrefsService::Instance().soundEnabled());
+    }
+    SocialService& social = SocialService::Instance();
+    if (UIView* view = Target()) {
+        view->SetPlayGamesToggle(social.authenticated());
+    }
+    social.OnAuthenticateSuccess.Add(this, &UIController::OnAuthenticateSuccess);
+    social.OnError.Add(this, &UIController::OnSocialError);
+}
+
+void UIController::OnDeactivated() {
+    SocialService& social = SocialService::Instance();
+    social.OnAuthenticateSuccess.Remove(this, &UIController::OnAuthenticateSuccess);
+    social.OnError.Remove(this, &UIController::OnSocialError);
+}
+
+void UIController::OnStart() {
+    if (PlayerPrefsService::Instance().autoAuthenticate()) {
+        SocialService::Instance().Authenticate();
     }
 }
 
@@ -27,6 +46,38 @@ void UIController::Sound(Toggle& toggle) {
 
 void UIController::Restart() {
     GameflowController::Instance().Restart();
+}
+
+void UIController::PlayGames() {
+    SocialService& social = SocialService::Instance();
+    if (social.authenticated()) {
+        social.SignOutPlayGames();
+        if (UIView* view = Target()) {
+            view->SetPlayGamesToggle(false);
+        }
+    } else {
+        // The toggle follows when the service answers.
+        social.Authenticate();
+    }
+}
+
+void UIController::Leaderboards() {
+    SocialService::Instance().ShowLeaderboardUI();
+}
+
+void UIController::OnAuthenticateSuccess() {
+    if (UIView* view = Target()) {
+        view->SetPlayGamesToggle(true);
+    }
+}
+
+void UIController::OnSocialError(SocialErrorReason reason) {
+    if (reason != SocialErrorReason::authenticationFailed) {
+        return;
+    }
+    if (UIView* view = Target()) {
+        view->SetPlayGamesToggle(false);
+    }
 }
 
 }  // namespace vorlix

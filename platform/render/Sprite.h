@@ -27,6 +27,7 @@ enum class Sprite : std::uint8_t {
     ChevronLeft,
     ChevronRight,
     Particle,  // soft round dot, fading to the edge
+    SignInOff,     // person struck through: signed out
     Count
 };
 

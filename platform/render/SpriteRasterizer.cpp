@@ -178,6 +178,11 @@ float IconDistance(Sprite sprite, P p) {
             const float body = std::max(Circle(p, {0.0f, 0.9f}, 0.74f), p.y - 0.78f);
             return std::min(head, body);
         }
+        case Sprite::SignInOff: {
+            // The person with a gap cut along the stroke, so the stroke reads on top.
+            const float stroke = Capsule(p, {-0.78f, -0.78f}, {0.78f, 0.78f}, 0.08f);
+            return std::min(std::max(IconDistance(Sprite::SignIn, p), 0.1f - stroke), stroke);
+        }
         case Sprite::Leaderboard:
             return std::min({RoundedBox(p, {-0.56f, 0.4f}, {0.18f, 0.36f}, 0.06f),
                              RoundedBox(p, {0.0f, 0.0f}, {0.18f, 0.76f}, 0.06f),
@@ -216,7 +221,8 @@ std::string_view SpriteName(Sprite sprite) {
     static constexpr std::string_view NAMES[] = {
         "None",     "Cell",    "Block",       "TeleportRing", "Arrow",        "Incorrect",
         "Win",      "Restart", "Hints",       "HintsOn",      "Share",        "SoundOn",
-        "SoundOff", "SignIn",  "Leaderboard", "ChevronLeft",  "ChevronRight", "Particle"};
+        "SoundOff", "SignIn",  "Leaderboard", "ChevronLeft",  "ChevronRight", "Particle",
+        "SignInOff"};
     static_assert(std::size(NAMES) == SPRITE_COUNT, "a sprite without a name");
     const auto index = static_cast<std::size_t>(sprite);
     return index < std::size(NAMES) ? NAMES[index] : std::string_view("?");

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -33,10 +35,11 @@ protected:
     }
     ~AppTest() override { fs::remove_all(dir); }
 
-    ProcessResult Vorlix(const std::string& arguments) {
+    ProcessResult Vorlix(const std::string& arguments, const fs::path& dataDir = {}) {
         const fs::path errFile = dir / "stderr.txt";
         const std::string command = std::string(VORLIX_BINARY) + " " + arguments + " --data-dir " +
-                                    (dir / "data").string() + " --cache-dir " +
+                                    (dataDir.empty() ? dir / "data" : dataDir).string() +
+                                    " --cache-dir " +
                                     (dir / "cache").string() + " 2>" + errFile.string();
         ProcessResult run;
         FILE* pipe = ::popen(command.c_str(), "r");
@@ -216,6 +219,48 @@ TEST_F(AppTest, HelpListsEveryOption) {
                                "--window", "--moves", "--demo", "--frames"}) {
         EXPECT_THAT(run.out, HasSubstr(option));
     }
+}
+
+TEST_F(AppTest, AWinSignedInReachesTheCloudAndTheLeaderboardAndASecondMachinePicksItUp) {
+    // Two data folders, one cloud folder between them (as a sync tool would share it).
+    const fs::path cloud = dir / "cloud";
+    for (const char* machine : {"one", "two"}) {
+        fs::create_directories(dir / machine);
+        std::ofstream(dir / machine / "config.json")
+            << nlohmann::json{{"cloudFolder", cloud.string()}, {"signInDelaySeconds", 0}}.dump();
+    }
+    const ProcessResult first =
+        Vorlix("--headless --script " + Script("wait 1.2\nswipe up\nwait 1.3\nstate\n"),
+               dir / "one");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const nlohmann::json won = nlohmann::json::parse(first.out);
+    EXPECT_EQ(won["services"]["signedIn"], true);
+    EXPECT_EQ(won["services"]["lastScore"], 1);
+    EXPECT_EQ(won["services"]["cloudLevel"], 2);
+    EXPECT_THAT(first.err, HasSubstr("[AndroidCloudSaveAdapter] OnSavedGameWritten(), status: Success"));
+
+    std::ifstream payload(cloud / "Vorlix_SavedGame", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(payload)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("\x02\x00\x00\x00", 4));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir / "one" / "services.db").c_str(), &db, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* best = nullptr;
+    sqlite3_prepare_v2(db, "SELECT MAX(score), COUNT(*) FROM reports", -1, &best, nullptr);
+    ASSERT_EQ(sqlite3_step(best), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(best, 0), 1);
+    EXPECT_EQ(sqlite3_column_int(best, 1), 2);  // 0 at sign-in, 1 for the win
+    sqlite3_finalize(best);
+    sqlite3_close(db);
+
+    const ProcessResult second =
+        Vorlix("--headless --script " + Script("wait 1.5\nstate\n"), dir / "two");
+    ASSERT_EQ(second.status, 0) << second.err;
+    const nlohmann::json arrived = nlohmann::json::parse(second.out);
+    EXPECT_EQ(arrived["services"]["signedIn"], true);
+    EXPECT_EQ(arrived["prefs"]["savedLevel"], 2);
+    EXPECT_EQ(arrived["level"], 1);  // the level on screen is the player's own
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "flow/CustomLevelGenerator.h"
 #include "flow/GameflowController.h"
 #include "flow/PlayerPrefsService.h"
-#include "flow/SaveGameMediator.h"
 #include "levels/LevelSearch.h"
+#include "services/SaveGameMediator.h"
 #include "tests/flow/FlowFixture.h"
 
 namespace vorlix {

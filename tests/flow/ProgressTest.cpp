@@ -10,9 +10,9 @@
 #include "core/GameplayModel.h"
 #include "core/Map.h"
 #include "flow/PlayerPrefsService.h"
-#include "flow/SaveGameMediator.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
+#include "services/SaveGameMediator.h"
 #include "tests/flow/FlowFixture.h"
 
 namespace vorlix {

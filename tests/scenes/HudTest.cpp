@@ -2,7 +2,9 @@
 // controls and swipes through a scripted session.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/headless/HeadlessSession.h"
 #include "platform/headless/Script.h"
+#include "platform/services/LocalGameServices.h"
+#include "platform/services/ServiceConfig.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/Image.h"
@@ -25,6 +29,7 @@
 #include "scenes/GameState.h"
 #include "scenes/GameplayHud.h"
 #include "services/SFXController.h"
+#include "tests/platform/TempFolder.h"
 #include "tests/scenes/SceneTestSupport.h"
 #include "ui/LevelButtons.h"
 #include "ui/ScreenContainer.h"
@@ -241,6 +246,80 @@ TEST_F(HudTest, ALevelChosenWithTheSelectorRecoloursTheHudUnderTheFold) {
     EXPECT_EQ(shown["swipes"], true);
     EXPECT_EQ(shown["events"], true);
     EXPECT_TRUE(Find<Button>(GameplayHud::RESTART_BUTTON).IsInteractable());
+}
+
+// The HUD with the desktop game services, kept in a folder of the test's own.
+class HudServicesTest : public HudTest {
+protected:
+    HudServicesTest() {
+        mEngine.AddSystem(std::make_unique<ServiceConfig>()).leaderboardId = "VRLXLB100000000001";
+        mServices = &mEngine.AddSystem(std::make_unique<LocalGameServices>(
+            LocalGameServices::Settings{mDir / "data", mDir / "cloud", false, 0.0}));
+        mServices->setWaitForWrites(true);
+    }
+    bool SignInToggleOn() { return Find<Toggle>(GameplayHud::SIGN_IN_TOGGLE).On(); }
+
+    testing::TempFolder mDir{"hud-services"};
+    LocalGameServices* mServices = nullptr;
+};
+
+TEST_F(HudServicesTest, TheSignInToggleSignsOutForTheNextStartAndInAgain) {
+    Start();  // a fresh install signs in on its own
+    EXPECT_EQ(State()["services"]["signedIn"], true);
+    EXPECT_TRUE(SignInToggleOn());
+
+    const nlohmann::json out = Run("tap 270 480\nwait 0.5\nclick SignInToggle\nframes 2\nstate").at(0);
+    EXPECT_EQ(out["services"]["signedIn"], false);
+    EXPECT_FALSE(SignInToggleOn());
+    EXPECT_EQ(mEngine.prefs().GetInt("autoAuthenticate"), 0);
+
+    // The next start stays signed out; the toggle signs in again.
+    mEngine.LoadScene(GameScenes::GAMEPLAY);
+    Run("wait 1.2");
+    EXPECT_EQ(State()["services"]["signedIn"], false);
+    EXPECT_FALSE(SignInToggleOn());
+    Run("tap 270 480\nwait 0.5\nclick SignInToggle\nframes 3");
+    EXPECT_EQ(State()["services"]["signedIn"], true);
+    EXPECT_TRUE(SignInToggleOn());
+    EXPECT_EQ(mEngine.prefs().GetInt("autoAuthenticate"), 1);
+}
+
+TEST_F(HudServicesTest, AFailedSignInShowsTheAlertTurnsTheToggleOffAndOkClosesIt) {
+    mServices->setSignInOverride(false);
+    Start({{"autoAuthenticate", 1}});
+    const nlohmann::json failed = State();
+    EXPECT_EQ(failed["services"]["signedIn"], false);
+    EXPECT_EQ(failed["dialog"]["title"], "Oops...");
+    EXPECT_EQ(failed["dialog"]["message"],
+              "There is a problem with authentication :(. Check internet connection and try again "
+              "later.");
+    EXPECT_FALSE(SignInToggleOn());
+    EXPECT_EQ(Run("dialog Ok\nstate").at(0)["dialog"], nullptr);
+    EXPECT_EQ(mEngine.prefs().GetInt("autoAuthenticate"), 1);
+}
+
+TEST_F(HudServicesTest, TheLeaderboardScreenHoldsTheBoardStillAndClosesByATapOutsideOrBack) {
+    Start();
+    Run("swipe up\nwait 1.3\ntap 270 480\nwait 1.5\ntap 270 480\nwait 0.5");
+    const nlohmann::json before = Run("click LeaderboardButton\nframes 1\nstate").at(0);
+    EXPECT_EQ(before["services"]["leaderboardOpen"], true);
+    EXPECT_EQ(before["services"]["lastScore"], 1);
+    EXPECT_EQ(Find<Text>("Best").text(), "1");
+
+    // Swipes and taps on the panel do nothing; a tap beside it closes.
+    const nlohmann::json swiped = Run("swipe up\nswipe left\ntap 270 480\nstate").at(0);
+    EXPECT_EQ(swiped["board"], before["board"]);
+    EXPECT_EQ(swiped["services"]["leaderboardOpen"], true);
+    EXPECT_EQ(Run("tap 20 20\nframes 1\nstate").at(0)["services"]["leaderboardOpen"], false);
+    Run("click LeaderboardButton\nframes 1");
+    EXPECT_EQ(Run("click LeaderboardCloseButton\nframes 1\nstate").at(0)["services"]["leaderboardOpen"],
+              false);
+
+    // The back key closes it and does not reach the exit dialog.
+    Run("click LeaderboardButton\nframes 1");
+    const nlohmann::json back = Run("key escape\nframes 1\nstate").at(0);
+    EXPECT_EQ(back["services"]["leaderboardOpen"], false);
+    EXPECT_EQ(back["dialog"], nullptr);
 }
 
 }  // namespace
