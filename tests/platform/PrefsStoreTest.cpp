@@ -171,7 +171,7 @@ TEST_F(PrefsStoreTest, AValueTheStoreCannotHoldIsDroppedAloneAndTheFileKeptAside
             EXPECT_FALSE(store.HasKey("odd"));
         }
         EXPECT_EQ(log.Count(LogLevel::Error), 2u);  // the key dropped, where the file is kept
-        EXPECT_TRUE(Mentions(log, "\"odd\""));
+        EXPECT_TRUE(Mentions(log, "dropped 'odd'"));
         const std::vector<std::string> aside = FilesStartingWith("prefs.json.corrupt-");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(Read(mDir / aside[0]), text) << "nothing is thrown away";
