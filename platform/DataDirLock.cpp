@@ -32,10 +32,10 @@ bool DataDirLock::Acquire(const std::filesystem::path& dir, std::string& error) 
         const int saved = errno;
         ::close(fd);
         mInUse = saved == EWOULDBLOCK;
-        error = saved == EWOULDBLOCK
-                    ? "the data folder " + dir.string() + " is in use by another copy of the game"
-                    : "the data folder " + dir.string() + " cannot be locked: " +
-                          std::strerror(saved);
+        error =
+            saved == EWOULDBLOCK
+                ? "the data folder " + dir.string() + " is in use by another copy of the game"
+                : "the data folder " + dir.string() + " cannot be locked: " + std::strerror(saved);
         return false;
     }
     mFd = fd;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/JsonInt32.h"
 #include "platform/Log.h"
 #include "platform/QuotedText.h"
 #include "platform/render/Utf8.h"
@@ -74,22 +75,6 @@ std::string MarkInvalidUtf8(const std::string& text, bool& changed) {
         }
     }
     return out;
-}
-
-std::optional<std::int32_t> ToInt32(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-            return static_cast<std::int32_t>(number);
-        }
-    } else if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number >= std::numeric_limits<std::int32_t>::min() &&
-            number <= std::numeric_limits<std::int32_t>::max()) {
-            return static_cast<std::int32_t>(number);
-        }
-    }
-    return std::nullopt;
 }
 
 std::string Describe(const nlohmann::json& value) {
@@ -197,7 +182,7 @@ void PrefsStore::Load() {
             } else {
                 entries.emplace(key, std::move(textValue));
             }
-        } else if (const std::optional<std::int32_t> number = ToInt32(value)) {
+        } else if (const std::optional<std::int32_t> number = JsonInt32(value)) {
             entries.emplace(key, *number);
         } else {
             problem = Describe(value);
@@ -363,8 +348,7 @@ bool PrefsStore::Write() {
         // win and at exit).
         std::string problem = what + ": " + ErrnoText();
         if (problem != mWriteError) {
-            Log::Error("Preferences cannot be written to " + mFile.string() + " (" + problem +
-                       ")");
+            Log::Error("Preferences cannot be written to " + mFile.string() + " (" + problem + ")");
             mWriteError = std::move(problem);
         }
         ::unlink(temp.c_str());

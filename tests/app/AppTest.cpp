@@ -241,9 +241,9 @@ TEST_F(AppTest, FoldersAndScriptsThatMeanNothingAreRefused) {
     }
     // A named display that cannot be opened is said with why, not turned into the demo. (SDL's
     // display libraries keep a little memory to the end; the leak check is not ours to make.)
-    const ProcessResult window =
-        Vorlix("", "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:65000 "
-                   "ASAN_OPTIONS=detect_leaks=0");
+    const ProcessResult window = Vorlix("",
+                                        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:65000 "
+                                        "ASAN_OPTIONS=detect_leaks=0");
     EXPECT_EQ(window.status, 1);
     EXPECT_THAT(window.err, HasSubstr("the game window cannot be opened on display :65000: "));
     EXPECT_EQ(window.out, "");

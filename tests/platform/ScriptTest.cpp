@@ -78,12 +78,18 @@ TEST(ScriptTest, CountsAndTimesOutsideTheirBoundsStopTheScript) {
         bool ok;
     };
     const Case cases[] = {
-        {"frames 10000000", true},        {"frames 10000001", false},
-        {"frames 2147483648", false},     {"frames 3e9", false},
-        {"frames 1e19", false},           {"wait 86400", true},
-        {"wait 5e7", false},              {"wait 35791394.2", false},
-        {"drag 10 10 20 20 3e9", false},  {"drag 10 10 20 20 86400", true},
-        {"wait 1e400", false},            {"frames 0", true},
+        {"frames 10000000", true},
+        {"frames 10000001", false},
+        {"frames 2147483648", false},
+        {"frames 3e9", false},
+        {"frames 1e19", false},
+        {"wait 86400", true},
+        {"wait 5e7", false},
+        {"wait 35791394.2", false},
+        {"drag 10 10 20 20 3e9", false},
+        {"drag 10 10 20 20 86400", true},
+        {"wait 1e400", false},
+        {"frames 0", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -96,8 +102,11 @@ TEST(ScriptTest, CountsAndTimesOutsideTheirBoundsStopTheScript) {
 }
 
 TEST(ScriptTest, AByteOrderMarkAndCarriageReturnLineEndsAreAccepted) {
-    for (const char* source : {"\xEF\xBB\xBF" "frames 1\nstate\n", "frames 1\r\nstate\r\n",
-                               "frames 1\rstate\r", "\xEF\xBB\xBF" "frames 1\r# note\rstate"}) {
+    for (const char* source : {"\xEF\xBB\xBF"
+                               "frames 1\nstate\n",
+                               "frames 1\r\nstate\r\n", "frames 1\rstate\r",
+                               "\xEF\xBB\xBF"
+                               "frames 1\r# note\rstate"}) {
         const Script script = Script::Parse(source);
         ASSERT_TRUE(script.ok()) << script.error()->message;
         ASSERT_EQ(script.commands().size(), 2u);

@@ -47,7 +47,8 @@ protected:
     // The window pixel at the centre of the named element, as "X Y".
     std::string At(const std::string& name) {
         GameObject* object = mEngine.FindObject(name, false);
-        const RectTransform* rect = object != nullptr ? object->GetComponent<RectTransform>() : nullptr;
+        const RectTransform* rect =
+            object != nullptr ? object->GetComponent<RectTransform>() : nullptr;
         if (rect == nullptr) {
             return "270 480";
         }
