@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Direction.h"
+#include "platform/DataDirLock.h"
 #include "platform/Engine.h"
 #include "platform/Paths.h"
+#include "platform/QuotedText.h"
 #include "platform/headless/HeadlessSession.h"
 #include "platform/sdl/SdlApplication.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -32,6 +34,7 @@
 namespace {
 
 constexpr int USAGE_ERROR = 2;
+constexpr int FAILURE = 1;
 constexpr int DEMO_LEVELS = 5;
 constexpr const char* HELP =
     "usage: vorlix [options]\n"
@@ -95,6 +98,26 @@ std::filesystem::path DefaultAssetsDir() {
     return VORLIX_SOURCE_ASSETS_DIR;
 }
 
+// A folder option given as "" would fall back to the player's own folder; a script that is a
+// folder (or a pipe) would run nothing (or block).
+std::optional<std::string> CheckPaths(int argc, char** argv, const Options& options) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if ((arg == "--data-dir" || arg == "--cache-dir" || arg == "--assets-dir" ||
+             arg == "--script") &&
+            argv[i + 1][0] == '\0') {
+            return std::string(arg) + " needs a name, not an empty one";
+        }
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(options.script, error);
+    if (!options.script.empty() && std::filesystem::exists(status) &&
+        !std::filesystem::is_regular_file(status)) {
+        return "the script " + vorlix::QuotedText(options.script, 200) + " is not a regular file";
+    }
+    return std::nullopt;
+}
+
 // An error message, or nothing when the arguments were read into `options`.
 std::optional<std::string> ParseArguments(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -117,23 +140,23 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             const std::string_view text = value();
             auto moves = ParseMoves(text);
             if (!moves) {
-                return "--moves takes up, down, left or right separated by commas, not '" +
-                       std::string(text) + "'";
+                return "--moves takes up, down, left or right separated by commas, not " +
+                       vorlix::QuotedText(text);
             }
             options.moves = std::move(*moves);
         } else if (arg == "--frames" && hasValue) {
             const std::string_view text = value();
             int frames = 0;
             if (!ParseNumber(text, frames) || frames < 1) {
-                return "--frames takes a positive number, not '" + std::string(text) + "'";
+                return "--frames takes a positive number, not " + vorlix::QuotedText(text);
             }
             options.frames = frames;
         } else if (arg == "--fixed-dt" && hasValue) {
             const std::string_view text = value();
             double seconds = 0.0;
             if (!ParseNumber(text, seconds) || !(seconds > 0.0 && seconds <= 1.0)) {
-                return "--fixed-dt takes seconds above 0 and at most 1, not '" + std::string(text) +
-                       "'";
+                return "--fixed-dt takes seconds above 0 and at most 1, not " +
+                       vorlix::QuotedText(text);
             }
             options.fixedElapsed = seconds;
         } else if (arg == "--window" && hasValue) {
@@ -144,13 +167,13 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             if (x == std::string_view::npos || !ParseNumber(text.substr(0, x), width) ||
                 !ParseNumber(text.substr(x + 1), height) || width < 64 || height < 64 ||
                 width > 8192 || height > 8192) {
-                return "--window takes WIDTHxHEIGHT, each from 64 to 8192, not '" +
-                       std::string(text) + "'";
+                return "--window takes WIDTHxHEIGHT, each from 64 to 8192, not " +
+                       vorlix::QuotedText(text);
             }
             options.width = width;
             options.height = height;
         } else {
-            return "unknown or incomplete argument '" + std::string(arg) + "'";
+            return "unknown or incomplete argument " + vorlix::QuotedText(arg);
         }
     }
     if (!options.headless &&
@@ -160,7 +183,27 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
     if (int(!options.script.empty()) + int(!options.moves.empty()) + int(options.demo) > 1) {
         return "choose one of --script, --moves and --demo";
     }
-    return std::nullopt;
+    return CheckPaths(argc, argv, options);
+}
+
+// Held for the life of the process by the copy that plays on the data folder.
+vorlix::DataDirLock& DataFolderLock() {
+    static vorlix::DataDirLock lock;
+    return lock;
+}
+
+// Takes the data folder for this copy; false (said in one line) when another copy has it. A
+// folder that cannot be opened is said too, and left to the preferences, which then keep to
+// memory.
+bool LockDataFolder(const Options& options) {
+    vorlix::Paths::SetDataDir(options.dataDir);
+    std::string error;
+    vorlix::DataDirLock& lock = DataFolderLock();
+    if (!lock.Acquire(vorlix::Paths::DataDir(), error)) {
+        std::cerr << "vorlix: " << error << '\n';
+        return !lock.inUse();
+    }
+    return true;
 }
 
 // The platform's services the game talks to, chosen for this run: the local desktop ones,
@@ -193,9 +236,9 @@ void InstallServices(vorlix::Engine& engine, const Options& options) {
 void StartGame(vorlix::Engine& engine, const Options& options) {
     vorlix::Paths::SetDataDir(options.dataDir);
     vorlix::Paths::SetCacheDir(options.cacheDir);
-    // The demo plays levels on its own: it keeps the player's progress out of it unless told
-    // where to keep its own.
-    if (!options.demo || !options.dataDir.empty()) {
+    // The demo plays levels 1 to 5 on a throw-away store, whatever the options: it never
+    // reads or writes a player's progress.
+    if (!options.demo) {
         engine.OpenPrefs(vorlix::Paths::DataDir());
     }
     InstallServices(engine, options);
@@ -255,8 +298,12 @@ int RunWindowed(const Options& options) {
     auto app = vorlix::SdlApplication::Create(
         engine, vorlix::SdlApplicationOptions{options.width, options.height, "Vorlix"}, error);
     if (!app) {
-        std::cerr << "vorlix: " << error << '\n';
-        return -1;
+        const char* display = std::getenv("DISPLAY");
+        std::cerr << "vorlix: the game window cannot be opened"
+                  << (display != nullptr && *display != '\0' ? std::string(" on display ") + display
+                                                             : std::string())
+                  << ": " << error << '\n';
+        return FAILURE;
     }
     StartGame(engine, options);
     return app->Run();
@@ -277,12 +324,24 @@ int main(int argc, char** argv) {
         return Fail(*problem);
     }
     if (options.headless) {
+        if (!options.demo && !LockDataFolder(options)) {
+            return FAILURE;
+        }
         return RunHeadless(options);
     }
-    if (vorlix::SdlApplication::DisplayAvailable()) {
-        if (const int status = RunWindowed(options); status >= 0) {
-            return status;
+    // A display that is named but cannot be used is a failure to report, not a reason to play
+    // the demo (unless SDL was told to use an invisible driver).
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0';
+    };
+    const bool displayNamed =
+        (named("DISPLAY") || named("WAYLAND_DISPLAY")) && !named("SDL_VIDEODRIVER");
+    if (displayNamed || vorlix::SdlApplication::DisplayAvailable()) {
+        if (!LockDataFolder(options)) {
+            return FAILURE;
         }
+        return RunWindowed(options);
     }
     std::cout << "vorlix: no display here; running a short headless demo instead\n";
     options.headless = true;

@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
+#include "platform/QuotedText.h"
 
 namespace vorlix {
 
@@ -21,8 +22,8 @@ std::int32_t PlayerPrefsService::ReadLevel(const char* key) const {
     }
     const auto* number = std::get_if<std::int32_t>(&entry->second);
     if (number == nullptr) {
-        Report(key, "holds the text \"" + std::get<std::string>(entry->second).substr(0, 40) +
-                        "\", not a level number");
+        Report(key, "holds the text " + QuotedText(std::get<std::string>(entry->second)) +
+                        ", not a level number");
         return FIRST_LEVEL;
     }
     if (*number < FIRST_LEVEL) {

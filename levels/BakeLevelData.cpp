@@ -8,29 +8,9 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/JsonInt32.h"
+
 namespace vorlix {
-
-namespace {
-
-std::optional<std::int32_t> ToInt32(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-            return static_cast<std::int32_t>(number);
-        }
-        return std::nullopt;
-    }
-    if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number >= std::numeric_limits<std::int32_t>::min() &&
-            number <= std::numeric_limits<std::int32_t>::max()) {
-            return static_cast<std::int32_t>(number);
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::int32_t BakeLevelData::GetSeed(std::int32_t levelID) const {
     // In 64 bits: a level far from the offset must not wrap into the table.
@@ -62,7 +42,7 @@ std::optional<BakeLevelData> BakeLevelData::Parse(std::string_view text, std::st
         error = "\"offset\" is missing";
         return std::nullopt;
     }
-    const std::optional<std::int32_t> offset = ToInt32(*offsetEntry);
+    const std::optional<std::int32_t> offset = JsonInt32(*offsetEntry);
     if (!offset) {
         error = "\"offset\" is not a 32-bit integer";
         return std::nullopt;
@@ -75,7 +55,7 @@ std::optional<BakeLevelData> BakeLevelData::Parse(std::string_view text, std::st
     std::vector<std::int32_t> seeds;
     seeds.reserve(seedsEntry->size());
     for (const nlohmann::json& entry : *seedsEntry) {
-        const std::optional<std::int32_t> seed = ToInt32(entry);
+        const std::optional<std::int32_t> seed = JsonInt32(entry);
         if (!seed) {
             error = "seeds[" + std::to_string(seeds.size()) + "] is not a 32-bit integer";
             return std::nullopt;

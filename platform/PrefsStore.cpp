@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/JsonInt32.h"
 #include "platform/Log.h"
+#include "platform/QuotedText.h"
+#include "platform/render/Utf8.h"
 
 namespace vorlix {
 namespace {
@@ -25,73 +28,22 @@ namespace fs = std::filesystem;
 
 const char* const TEMP_SUFFIX = AtomicFile::TEMP_SUFFIX;
 
-// The length of the UTF-8 sequence at `at`, or 0 when the bytes there are not one.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        point = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        point = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0u) != 0x80u) {
-            return 0;
-        }
-        point = (point << 6) | (byte(at + i) & 0x3Fu);
-    }
-    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
-    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
-    return overlong || surrogate || point > 0x10FFFF ? 0 : length;
-}
-
 // `text` with every byte that is not part of UTF-8 written as the escape of NUL.
 std::string MarkInvalidUtf8(const std::string& text, bool& changed) {
     changed = false;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8SequenceLength(text, i);
-        if (length == 0) {
+        const std::size_t start = i;
+        // A malformed byte decodes as U+FFFD alone; the real U+FFFD takes three.
+        if (DecodeUtf8(text, i) == 0xFFFD && i - start == 1) {
             out += "\\u0000";
             changed = true;
-            ++i;
         } else {
-            out.append(text, i, length);
-            i += length;
+            out.append(text, start, i - start);
         }
     }
     return out;
-}
-
-std::optional<std::int32_t> ToInt32(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-            return static_cast<std::int32_t>(number);
-        }
-    } else if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number >= std::numeric_limits<std::int32_t>::min() &&
-            number <= std::numeric_limits<std::int32_t>::max()) {
-            return static_cast<std::int32_t>(number);
-        }
-    }
-    return std::nullopt;
 }
 
 std::string Describe(const nlohmann::json& value) {
@@ -111,21 +63,6 @@ std::string Describe(const nlohmann::json& value) {
         return "a number that is not an integer";
     }
     return "an integer beyond 32 bits";
-}
-
-// A key as a log line can show it: NUL marks (bytes that were not UTF-8) as '?', and cut.
-std::string Printable(std::string key) {
-    constexpr std::size_t MAX_SHOWN = 60;
-    for (char& c : key) {
-        if (static_cast<unsigned char>(c) < 0x20) {
-            c = '?';
-        }
-    }
-    if (key.size() > MAX_SHOWN) {
-        key.resize(MAX_SHOWN);
-        key += "...";
-    }
-    return key;
 }
 
 }  // namespace
@@ -214,13 +151,13 @@ void PrefsStore::Load() {
             } else {
                 entries.emplace(key, std::move(textValue));
             }
-        } else if (const std::optional<std::int32_t> number = ToInt32(value)) {
+        } else if (const std::optional<std::int32_t> number = JsonInt32(value)) {
             entries.emplace(key, *number);
         } else {
             problem = Describe(value);
         }
         if (!problem.empty()) {
-            dropped.push_back(Printable(key) + "\" (" + problem + ")");
+            dropped.push_back(QuotedText(key) + " (" + problem + ")");
         }
     }
     mEntries = std::move(entries);
@@ -234,7 +171,7 @@ void PrefsStore::KeepAsideAndRewrite(const std::vector<std::string>& dropped) {
     std::error_code error;
     fs::copy_file(mFile, target, error);
     for (const std::string& what : dropped) {
-        Log::Error("Preferences file " + mFile.string() + ": dropped \"" + what +
+        Log::Error("Preferences file " + mFile.string() + ": dropped " + what +
                    ", a value the preferences cannot hold");
     }
     if (error) {

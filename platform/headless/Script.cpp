@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/QuotedText.h"
+
 namespace vorlix {
 
 namespace {
@@ -94,7 +96,7 @@ std::optional<std::string> ReadArguments(const Syntax& syntax, std::string_view 
                 return std::nullopt;
             }
         }
-        return "unknown '" + std::string(words[0]) + "'; " + usage;
+        return "unknown " + QuotedText(words[0]) + "; " + usage;
     }
     const auto count = static_cast<int>(words.size());
     if (count > syntax.numbers || count < syntax.numbers - syntax.optionalNumbers) {
@@ -103,18 +105,24 @@ std::optional<std::string> ReadArguments(const Syntax& syntax, std::string_view 
     for (std::string_view word : words) {
         const std::optional<double> value = Number(word);
         if (!value) {
-            return "'" + std::string(word) + "' is not a number; " + usage;
+            return QuotedText(word) + " is not a number; " + usage;
         }
         command.numbers.push_back(*value);
     }
     if (command.kind == Kind::Frames &&
-        (command.numbers[0] < 0 || command.numbers[0] != std::floor(command.numbers[0]))) {
-        return "frames takes a whole number of frames, 0 or more";
+        (command.numbers[0] < 0 || command.numbers[0] != std::floor(command.numbers[0]) ||
+         command.numbers[0] > Script::MAX_FRAMES)) {
+        return "frames takes a whole number of frames from 0 to " +
+               std::to_string(static_cast<long>(Script::MAX_FRAMES));
     }
     const bool hasDuration =
         command.kind == Kind::Wait || (command.kind == Kind::Drag && count == syntax.numbers);
     if (hasDuration && command.numbers.back() < 0) {
         return "a duration cannot be negative";
+    }
+    if (hasDuration && command.numbers.back() > Script::MAX_SECONDS) {
+        return "a duration can be at most " +
+               std::to_string(static_cast<long>(Script::MAX_SECONDS)) + " seconds";
     }
     return std::nullopt;
 }
@@ -123,12 +131,21 @@ std::optional<std::string> ReadArguments(const Syntax& syntax, std::string_view 
 
 Script Script::Parse(std::string_view source) {
     Script script;
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    if (source.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
+        source.remove_prefix(BYTE_ORDER_MARK.size());
+    }
     int lineNumber = 0;
     while (!source.empty()) {
         ++lineNumber;
-        const std::size_t end = source.find('\n');
+        const std::size_t end = source.find_first_of("\r\n");
         std::string_view line = source.substr(0, end);
-        source = end == std::string_view::npos ? std::string_view() : source.substr(end + 1);
+        std::size_t next = end == std::string_view::npos ? source.size() : end + 1;
+        if (end != std::string_view::npos && source[end] == '\r' && next < source.size() &&
+            source[next] == '\n') {
+            ++next;
+        }
+        source.remove_prefix(next);
         if (const std::size_t comment = line.find('#'); comment != std::string_view::npos) {
             line = line.substr(0, comment);
         }
@@ -147,7 +164,7 @@ Script Script::Parse(std::string_view source) {
             }
         }
         if (syntax == nullptr) {
-            script.mError = Error{lineNumber, "unknown command '" + std::string(name) + "'"};
+            script.mError = Error{lineNumber, "unknown command " + QuotedText(name)};
             script.mCommands.clear();
             return script;
         }

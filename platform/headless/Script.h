@@ -32,9 +32,15 @@ struct ScriptCommand {
     std::string text;
 };
 
-// A script: one command per line, '#' starts a comment, blank lines are skipped.
+// A script: one command per line (lines end in LF, CRLF or CR; a UTF-8 byte-order mark at
+// the start is skipped), '#' starts a comment, blank lines are skipped. Counts and times are
+// bounded so that every one of them runs as written.
 class Script {
 public:
+    // The most frames one command may run, and the longest time it may name (a day).
+    static constexpr double MAX_FRAMES = 10'000'000;
+    static constexpr double MAX_SECONDS = 86'400;
+
     struct Error {
         int line = 0;
         std::string message;

@@ -10,6 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/Keyboard.h"
 #include "platform/PrefsStore.h"
+#include "platform/QuotedText.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/EventSystem.h"
@@ -90,7 +91,22 @@ std::string ScriptRunner::Tap(Vector2 position) {
     return Pointer(PointerAction::Release, position);
 }
 
+std::string ScriptRunner::FramesFor(double seconds, int& frames) const {
+    // Bounded before any conversion: a count past the integer range would run nothing.
+    const double count = std::ceil(seconds / mRunner.fixedElapsed() - 1e-9);
+    if (!(count <= Script::MAX_FRAMES)) {
+        return std::to_string(seconds) + " seconds are more than " +
+               std::to_string(static_cast<long>(Script::MAX_FRAMES)) + " frames";
+    }
+    frames = count > 0.0 ? static_cast<int>(count) : 0;
+    return {};
+}
+
 std::string ScriptRunner::Drag(Vector2 from, Vector2 to, double seconds) {
+    int frames = 0;
+    if (std::string problem = FramesFor(seconds, frames); !problem.empty()) {
+        return problem;
+    }
     if (std::string problem = Pointer(PointerAction::Press, from); !problem.empty()) {
         return problem;
     }
@@ -114,9 +130,14 @@ std::string ScriptRunner::Execute(const ScriptCommand& command) {
                 mRunner.RunFrame();
             }
             return {};
-        case Kind::Wait:
-            mRunner.RunSeconds(n[0]);
+        case Kind::Wait: {
+            int frames = 0;
+            if (std::string problem = FramesFor(n[0], frames); !problem.empty()) {
+                return problem;
+            }
+            mRunner.Run(frames);
             return {};
+        }
         case Kind::Press:
             return Pointer(PointerAction::Press, at(0));
         case Kind::Move:
@@ -132,7 +153,7 @@ std::string ScriptRunner::Execute(const ScriptCommand& command) {
             const RectTransform* rect =
                 object != nullptr ? object->GetComponent<RectTransform>() : nullptr;
             if (rect == nullptr) {
-                return "no active object named '" + command.text + "' on the canvas";
+                return "no active object named " + QuotedText(command.text) + " on the canvas";
             }
             const Rect bounds = rect->screenRect();  // y up
             const Vector2 centre{bounds.x + bounds.width * 0.5f,
@@ -160,8 +181,8 @@ std::string ScriptRunner::Execute(const ScriptCommand& command) {
                 return "no dialog is shown";
             }
             if (!dialogs->Press(command.text)) {
-                return "the dialog \"" + dialogs->current()->title + "\" has no button \"" +
-                       command.text + "\"";
+                return "the dialog \"" + dialogs->current()->title + "\" has no button " +
+                       QuotedText(command.text);
             }
             return {};
         }
@@ -170,7 +191,7 @@ std::string ScriptRunner::Execute(const ScriptCommand& command) {
                 return "this session draws nothing to take a shot of";
             }
             if (!mRenderer->SavePng(command.text)) {
-                return "the shot could not be written to " + command.text;
+                return "the shot could not be written to " + QuotedText(command.text, 200);
             }
             return {};
         case Kind::State:

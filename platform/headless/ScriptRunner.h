@@ -52,6 +52,8 @@ private:
     // A press and a release at one place, a frame each.
     std::string Tap(Vector2 position);
     std::string Drag(Vector2 from, Vector2 to, double seconds);
+    // The frames `seconds` of game time take, or why they are too many.
+    std::string FramesFor(double seconds, int& frames) const;
     Vector2 WindowSize() const;
 
     HeadlessRunner& mRunner;

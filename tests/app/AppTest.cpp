@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <sqlite3.h>
@@ -35,12 +38,17 @@ protected:
     }
     ~AppTest() override { fs::remove_all(dir); }
 
-    ProcessResult Vorlix(const std::string& arguments, const fs::path& dataDir = {}) {
+    ProcessResult Vorlix(const std::string& arguments, const std::string& environment = {},
+                         const fs::path& dataDir = {}) {
+        return Raw(environment + " " + std::string(VORLIX_BINARY) + " " + arguments +
+                   " --data-dir " + (dataDir.empty() ? dir / "data" : dataDir).string() +
+                   " --cache-dir " + (dir / "cache").string());
+    }
+
+    // Runs a shell command line as it stands; standard error is read back from a file.
+    ProcessResult Raw(const std::string& commandLine) {
         const fs::path errFile = dir / "stderr.txt";
-        const std::string command = std::string(VORLIX_BINARY) + " " + arguments + " --data-dir " +
-                                    (dataDir.empty() ? dir / "data" : dataDir).string() +
-                                    " --cache-dir " +
-                                    (dir / "cache").string() + " 2>" + errFile.string();
+        const std::string command = commandLine + " 2>" + errFile.string();
         ProcessResult run;
         FILE* pipe = ::popen(command.c_str(), "r");
         std::array<char, 4096> buffer{};
@@ -212,6 +220,76 @@ TEST_F(AppTest, BadArgumentsAndScriptErrorsEndWithStatusTwoAndSayWhat) {
     }
 }
 
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        files[fs::relative(entry.path(), folder).string()] = text.str();
+    }
+    return files;
+}
+
+TEST_F(AppTest, TheDemoLeavesThePlayersDataFolderAsItWas) {
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "prefs.json") << "{\"currentLevel\": 12, \"savedLevel\": 12}";
+    const auto before = Contents(dir / "data");
+    // Asked for, and as the fallback without a display.
+    for (const std::string& arguments : {std::string("--headless --demo"), std::string()}) {
+        SCOPED_TRACE(arguments);
+        const ProcessResult run = Vorlix(arguments, "env -u DISPLAY -u WAYLAND_DISPLAY");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, HasSubstr("won level 5"));
+        EXPECT_EQ(Contents(dir / "data"), before);
+    }
+}
+
+TEST_F(AppTest, ASecondCopyOnTheSameDataFolderIsRefused) {
+    fs::create_directories(dir / "data");
+    const int held = ::open((dir / "data").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);  // as a first copy holds it
+    const ProcessResult refused = Vorlix("--headless --script " + Script("frames 1\nstate\n"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("is in use by another copy of the game"));
+    EXPECT_EQ(refused.out, "");
+    EXPECT_FALSE(fs::exists(dir / "data" / "prefs.json"));
+    // The demo touches no data folder, so it may run beside a copy.
+    EXPECT_EQ(Vorlix("--headless --demo --frames 5").status, 0);
+    ::close(held);
+    EXPECT_EQ(Vorlix("--headless --script " + Script("frames 1\n")).status, 0);
+}
+
+TEST_F(AppTest, FoldersAndScriptsThatMeanNothingAreRefused) {
+    const std::string binary = VORLIX_BINARY;
+    struct Case {
+        std::string command;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {binary + " --headless --script " + dir.string(), "is not a regular file"},
+        {binary + " --headless --data-dir ''", "--data-dir needs a name"},
+        {binary + " --headless --cache-dir '' --data-dir " + (dir / "data").string(),
+         "--cache-dir needs a name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const ProcessResult run = Raw(c.command);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+    }
+    // A named display that cannot be opened is said with why, not turned into the demo. (SDL's
+    // display libraries keep a little memory to the end; the leak check is not ours to make.)
+    const ProcessResult window = Vorlix("",
+                                        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:65000 "
+                                        "ASAN_OPTIONS=detect_leaks=0");
+    EXPECT_EQ(window.status, 1);
+    EXPECT_THAT(window.err, HasSubstr("the game window cannot be opened on display :65000: "));
+    EXPECT_EQ(window.out, "");
+}
+
 TEST_F(AppTest, HelpListsEveryOption) {
     const ProcessResult run = Vorlix("--help");
     EXPECT_EQ(run.status, 0);
@@ -230,7 +308,7 @@ TEST_F(AppTest, AWinSignedInReachesTheCloudAndTheLeaderboardAndASecondMachinePic
             << nlohmann::json{{"cloudFolder", cloud.string()}, {"signInDelaySeconds", 0}}.dump();
     }
     const ProcessResult first =
-        Vorlix("--headless --script " + Script("wait 1.2\nswipe up\nwait 1.3\nstate\n"),
+        Vorlix("--headless --script " + Script("wait 1.2\nswipe up\nwait 1.3\nstate\n"), {},
                dir / "one");
     ASSERT_EQ(first.status, 0) << first.err;
     const nlohmann::json won = nlohmann::json::parse(first.out);
@@ -255,7 +333,7 @@ TEST_F(AppTest, AWinSignedInReachesTheCloudAndTheLeaderboardAndASecondMachinePic
     sqlite3_close(db);
 
     const ProcessResult second =
-        Vorlix("--headless --script " + Script("wait 1.5\nstate\n"), dir / "two");
+        Vorlix("--headless --script " + Script("wait 1.5\nstate\n"), {}, dir / "two");
     ASSERT_EQ(second.status, 0) << second.err;
     const nlohmann::json arrived = nlohmann::json::parse(second.out);
     EXPECT_EQ(arrived["services"]["signedIn"], true);

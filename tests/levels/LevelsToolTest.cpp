@@ -214,7 +214,8 @@ TEST(LevelsToolTest, UsageErrorsExitWithTwoAndOneLine) {
 }
 
 TEST(LevelsToolTest, ANamedPipeForTheSeedsIsRefusedAndABakedLevelNeedsBlockZero) {
-    const std::string pipe = ::testing::TempDir() + "vorlix_seeds_pipe_" + std::to_string(::getpid());
+    const std::string pipe =
+        ::testing::TempDir() + "vorlix_seeds_pipe_" + std::to_string(::getpid());
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     const ToolRun refused = Tool({"--seeds", pipe, "show", "11"});
     std::remove(pipe.c_str());

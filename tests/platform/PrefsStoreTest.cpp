@@ -123,12 +123,12 @@ TEST_F(PrefsStoreTest, AKeyHoldsOneTypeAtATime) {
 
 TEST_F(PrefsStoreTest, ADamagedFileIsMovedAsideAndTheStoreStartsFromDefaults) {
     const char* const damaged[] = {
-        "",                          // empty
-        "{\"currentLevel\": 4",      // cut short
-        "not json at all",           //
-        "[1, 2, 3]",                 // not an object
-        "{\"a\": 1,, \"b\": 2}",      //
-        "{\"a\": \"x\"} \xff",        // not UTF-8 outside any value
+        "",                       // empty
+        "{\"currentLevel\": 4",   // cut short
+        "not json at all",        //
+        "[1, 2, 3]",              // not an object
+        "{\"a\": 1,, \"b\": 2}",  //
+        "{\"a\": \"x\"} \xff",    // not UTF-8 outside any value
     };
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
@@ -152,8 +152,18 @@ TEST_F(PrefsStoreTest, ADamagedFileIsMovedAsideAndTheStoreStartsFromDefaults) {
 
 TEST_F(PrefsStoreTest, AValueTheStoreCannotHoldIsDroppedAloneAndTheFileKeptAside) {
     const char* const odd[] = {
-        "{\"b\": 1}", "true", "null", "37.5", "1e3", "1099511627776", "18446744073709551615",
-        "-2147483649", "[1]", "\"\xff\xfe\"", "\"a\xc0\xaf" "b\"",
+        "{\"b\": 1}",
+        "true",
+        "null",
+        "37.5",
+        "1e3",
+        "1099511627776",
+        "18446744073709551615",
+        "-2147483649",
+        "[1]",
+        "\"\xff\xfe\"",
+        "\"a\xc0\xaf"
+        "b\"",
     };
     for (const char* value : odd) {
         SCOPED_TRACE(value);
@@ -171,7 +181,7 @@ TEST_F(PrefsStoreTest, AValueTheStoreCannotHoldIsDroppedAloneAndTheFileKeptAside
             EXPECT_FALSE(store.HasKey("odd"));
         }
         EXPECT_EQ(log.Count(LogLevel::Error), 2u);  // the key dropped, where the file is kept
-        EXPECT_TRUE(Mentions(log, "\"odd\""));
+        EXPECT_TRUE(Mentions(log, "dropped 'odd'"));
         const std::vector<std::string> aside = FilesStartingWith("prefs.json.corrupt-");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(Read(mDir / aside[0]), text) << "nothing is thrown away";

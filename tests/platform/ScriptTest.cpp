@@ -72,5 +72,62 @@ TEST(ScriptTest, TheFirstWrongLineIsNamedWithWhatIsWrong) {
     }
 }
 
+TEST(ScriptTest, CountsAndTimesOutsideTheirBoundsStopTheScript) {
+    struct Case {
+        const char* line;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"frames 10000000", true},
+        {"frames 10000001", false},
+        {"frames 2147483648", false},
+        {"frames 3e9", false},
+        {"frames 1e19", false},
+        {"wait 86400", true},
+        {"wait 5e7", false},
+        {"wait 35791394.2", false},
+        {"drag 10 10 20 20 3e9", false},
+        {"drag 10 10 20 20 86400", true},
+        {"wait 1e400", false},
+        {"frames 0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Script script = Script::Parse(std::string("state\n") + c.line);
+        EXPECT_EQ(script.ok(), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(script.error()->line, 2);
+        }
+    }
+}
+
+TEST(ScriptTest, AByteOrderMarkAndCarriageReturnLineEndsAreAccepted) {
+    for (const char* source : {"\xEF\xBB\xBF"
+                               "frames 1\nstate\n",
+                               "frames 1\r\nstate\r\n", "frames 1\rstate\r",
+                               "\xEF\xBB\xBF"
+                               "frames 1\r# note\rstate"}) {
+        const Script script = Script::Parse(source);
+        ASSERT_TRUE(script.ok()) << script.error()->message;
+        ASSERT_EQ(script.commands().size(), 2u);
+        EXPECT_EQ(script.commands()[1].kind, Kind::State);
+    }
+    EXPECT_EQ(Script::Parse("state\r\rjump").error()->line, 3);
+}
+
+TEST(ScriptTest, QuotedInputInAMessageIsCutAndEscaped) {
+    const std::string huge = "tap 1 " + std::string(5'000'000, '9') + "x";
+    const Script big = Script::Parse(huge);
+    ASSERT_FALSE(big.ok());
+    EXPECT_LT(big.error()->message.size(), 120u);
+    EXPECT_NE(big.error()->message.find("'9999"), std::string::npos);
+    EXPECT_NE(big.error()->message.find("...'"), std::string::npos);
+
+    const Script raw = Script::Parse("jum\xff\x01p");
+    ASSERT_FALSE(raw.ok());
+    EXPECT_EQ(raw.error()->message, "unknown command 'jum\\xff\\x01p'");
+    EXPECT_EQ(Script::Parse("swipe caf\xc3\xa9").error()->message.find("'caf\xc3\xa9'"), 8u);
+}
+
 }  // namespace
 }  // namespace vorlix
