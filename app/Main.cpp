@@ -212,9 +212,9 @@ void InstallServices(vorlix::Engine& engine, const Options& options) {
     const std::filesystem::path dataDir = vorlix::Paths::DataDir();
     auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
         vorlix::ServiceConfig::Load(options.assetsDir, dataDir)));
-    // The demo is not the player: its wins stay out of the player's analytics, leaderboard
-    // and cloud copy.
-    if (!options.demo || !options.dataDir.empty()) {
+    // The demo is not the player: whatever the options, its wins stay out of the player's
+    // analytics, leaderboard and cloud copy.
+    if (!options.demo) {
         engine.AddSystem(std::make_unique<vorlix::FileAnalytics>(dataDir));
         auto& games = engine.AddSystem(std::make_unique<vorlix::LocalGameServices>(
             vorlix::LocalGameServices::Settings{dataDir, config.CloudPath(dataDir),
