@@ -332,6 +332,18 @@ TEST_F(AppTest, AWinSignedInReachesTheCloudAndTheLeaderboardAndASecondMachinePic
     sqlite3_finalize(best);
     sqlite3_close(db);
 
+    // The engine's analytics saw the start, the level load and the win.
+    std::vector<std::string> events;
+    std::ifstream lines(dir / "one" / "analytics" / "engine.jsonl");
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json event = nlohmann::json::parse(line);
+        const auto& params = event["params"];
+        events.push_back(event["event"].get<std::string>() +
+                         (params.contains("value1") ? " " + params["value1"].dump() : ""));
+    }
+    EXPECT_THAT(events, ::testing::ElementsAre("gameflow.appLoaded", "gameflow.levelLoaded 1",
+                                               "gameflow.levelCompleted 1"));
+
     const ProcessResult second =
         Vorlix("--headless --script " + Script("wait 1.5\nstate\n"), {}, dir / "two");
     ASSERT_EQ(second.status, 0) << second.err;
