@@ -1,0 +1,224 @@
+#include "platform/text/TextAnalysis.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/render/Utf8.h"
+
+namespace vorlix {
+namespace {
+
+// A paragraph decoded once: code points, where each starts in the UTF-8 and the UTF-16
+// text ICU reads.
+struct Decoded {
+    std::vector<std::uint32_t> codePoints;
+    std::vector<std::uint32_t> byteOffsets;  // one per code point, then the size
+    std::vector<UChar> utf16;
+    std::vector<std::uint32_t> utf16ToByte;  // one per UTF-16 unit, then the size
+
+    void Read(std::string_view text) {
+        codePoints.clear();
+        byteOffsets.clear();
+        utf16.clear();
+        utf16ToByte.clear();
+        std::size_t offset = 0;
+        while (offset < text.size()) {
+            const auto start = static_cast<std::uint32_t>(offset);
+            const std::uint32_t cp = DecodeUtf8(text, offset);
+            codePoints.push_back(cp);
+            byteOffsets.push_back(start);
+            if (cp >= 0x10000) {
+                utf16.push_back(static_cast<UChar>(U16_LEAD(cp)));
+                utf16.push_back(static_cast<UChar>(U16_TRAIL(cp)));
+                utf16ToByte.push_back(start);
+                utf16ToByte.push_back(start);
+            } else {
+                utf16.push_back(static_cast<UChar>(cp));
+                utf16ToByte.push_back(start);
+            }
+        }
+        byteOffsets.push_back(static_cast<std::uint32_t>(text.size()));
+        utf16ToByte.push_back(static_cast<std::uint32_t>(text.size()));
+    }
+};
+
+Decoded& Scratch() {
+    thread_local Decoded decoded;
+    return decoded;
+}
+
+bool IsKana(UScriptCode script) {
+    return script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA ||
+           script == USCRIPT_KATAKANA_OR_HIRAGANA;
+}
+
+bool IsCjk(UScriptCode script) {
+    return script == USCRIPT_HAN || IsKana(script);
+}
+
+bool IsNoScript(UScriptCode script) {
+    return script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_INVALID_CODE ||
+           script == USCRIPT_UNKNOWN;
+}
+
+void SetTag(TextItem& item, const char* tag) {
+    const std::size_t length = tag != nullptr ? std::strlen(tag) : 0;
+    if (length != 4) {
+        std::memcpy(item.script, "Latn", 4);
+        return;
+    }
+    std::memcpy(item.script, tag, 4);
+}
+
+}  // namespace
+
+bool TextAnalysis::Itemize(std::string_view paragraph, std::vector<TextItem>& out,
+                           ScriptCoverage coverage, void* context) {
+    out.clear();
+    Decoded& d = Scratch();
+    d.Read(paragraph);
+    const std::size_t count = d.codePoints.size();
+    if (count == 0) {
+        return false;
+    }
+
+    // Levels from the Unicode bidirectional algorithm, one per code point.
+    thread_local std::vector<std::uint8_t> levels;
+    levels.assign(count, 0);
+    bool rightToLeft = false;
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(d.utf16.size()), 0, &status);
+    if (U_SUCCESS(status)) {
+        ubidi_setPara(bidi, d.utf16.data(), static_cast<int32_t>(d.utf16.size()),
+                      UBIDI_DEFAULT_LTR, nullptr, &status);
+    }
+    if (U_SUCCESS(status)) {
+        rightToLeft = (ubidi_getParaLevel(bidi) & 1) != 0;
+        if (ubidi_getDirection(bidi) != UBIDI_LTR) {
+            std::size_t unit = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                levels[i] = ubidi_getLevelAt(bidi, static_cast<int32_t>(unit));
+                unit += d.codePoints[i] >= 0x10000 ? 2 : 1;
+            }
+        }
+    }
+    ubidi_close(bidi);
+
+    // Scripts, with characters of no script resolved from their neighbours at their level.
+    thread_local std::vector<UScriptCode> scripts;
+    scripts.resize(count);
+    bool hasKana = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        UErrorCode error = U_ZERO_ERROR;
+        scripts[i] = uscript_getScript(static_cast<UChar32>(d.codePoints[i]), &error);
+        if (U_FAILURE(error)) {
+            scripts[i] = USCRIPT_COMMON;
+        }
+        hasKana = hasKana || IsKana(scripts[i]);
+    }
+    thread_local std::vector<UScriptCode> resolved;
+    resolved.assign(scripts.begin(), scripts.end());
+    for (std::size_t i = 1; i < count; ++i) {
+        if (IsNoScript(resolved[i]) && levels[i] == levels[i - 1]) {
+            resolved[i] = resolved[i - 1];
+        }
+    }
+    for (std::size_t i = count - 1; i-- > 0;) {
+        if (IsNoScript(resolved[i]) && levels[i] == levels[i + 1]) {
+            resolved[i] = resolved[i + 1];
+        }
+    }
+
+    for (std::size_t i = 0; i < count; ++i) {
+        TextItem item;
+        item.level = levels[i];
+        UScriptCode script = resolved[i];
+        if (IsNoScript(script)) {
+            script = USCRIPT_LATIN;
+        }
+        if (IsCjk(script)) {
+            SetTag(item, hasKana ? "Kana" : "Hani");
+        } else {
+            SetTag(item, uscript_getShortName(script));
+        }
+        // A borrowed neighbour's face may lack the character (Thai faces have no digits).
+        if (IsNoScript(scripts[i]) && coverage != nullptr && item.scriptTag() != "Latn" &&
+            scripts[i] != USCRIPT_INHERITED &&
+            !coverage(context, item.scriptTag(), item.rightToLeft(), d.codePoints[i])) {
+            SetTag(item, "Latn");
+        }
+        item.begin = d.byteOffsets[i];
+        item.end = d.byteOffsets[i + 1];
+        if (!out.empty() && out.back().level == item.level &&
+            out.back().scriptTag() == item.scriptTag()) {
+            out.back().end = item.end;
+        } else {
+            out.push_back(item);
+        }
+    }
+    return rightToLeft;
+}
+
+void TextAnalysis::LineBreaks(std::string_view paragraph, std::vector<std::uint32_t>& out) {
+    out.clear();
+    Decoded& d = Scratch();
+    d.Read(paragraph);
+    const auto size = static_cast<std::uint32_t>(paragraph.size());
+    if (d.utf16.empty()) {
+        out.push_back(size);
+        return;
+    }
+    thread_local std::unique_ptr<icu::BreakIterator> breaker;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!breaker) {
+        breaker.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    }
+    UText* text = utext_openUChars(nullptr, d.utf16.data(),
+                                   static_cast<int64_t>(d.utf16.size()), &status);
+    if (!breaker || U_FAILURE(status)) {
+        // Without ICU's rules, lines may still break after spaces.
+        utext_close(text);
+        for (std::uint32_t i = 0; i + 1 < size; ++i) {
+            if (paragraph[i] == ' ') {
+                out.push_back(i + 1);
+            }
+        }
+        out.push_back(size);
+        return;
+    }
+    breaker->setText(text, status);
+    for (int32_t at = breaker->following(0); at != icu::BreakIterator::DONE;
+         at = breaker->next()) {
+        const std::uint32_t offset = d.utf16ToByte[std::min<std::size_t>(
+            static_cast<std::size_t>(at), d.utf16ToByte.size() - 1)];
+        if (out.empty() || offset > out.back()) {
+            out.push_back(offset);
+        }
+    }
+    // The iterator keeps a pointer into our buffer: point it at nothing before it goes.
+    static const UChar NOTHING[1] = {0};
+    UText* empty = utext_openUChars(nullptr, NOTHING, 0, &status);
+    breaker->setText(empty, status);
+    utext_close(empty);
+    utext_close(text);
+    if (out.empty() || out.back() != size) {
+        out.push_back(size);
+    }
+}
+
+void TextAnalysis::VisualOrder(const std::vector<std::uint8_t>& levels, std::vector<int>& out) {
+    out.resize(levels.size());
+    if (levels.empty()) {
+        return;
+    }
+    ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), out.data());
+}
+
+}  // namespace vorlix
