@@ -1,0 +1,60 @@
+#include "consent/IdiomData.h"
+
+#include "platform/Log.h"
+
+namespace vorlix {
+
+IdiomData::IdiomData(std::string language, std::string textfile)
+    : mLanguage(std::move(language)), mTextfile(std::move(textfile)) {
+    ParseFile();
+}
+
+std::string IdiomData::StandarizeString(std::string_view key) {
+    std::string out;
+    out.reserve(key.size());
+    for (char c : key) {
+        if (c == ' ') {
+            continue;
+        }
+        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+
+void IdiomData::ParseFile() {
+    const std::string_view text = mTextfile;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t keyStart = line.find_first_not_of('~');
+        if (keyStart == std::string_view::npos) {
+            continue;  // empty, or tildes only
+        }
+        const std::size_t keyEnd = line.find('~', keyStart);
+        if (keyEnd == std::string_view::npos) {
+            continue;  // no message
+        }
+        const std::size_t messageStart = line.find_first_not_of('~', keyEnd);
+        if (messageStart == std::string_view::npos) {
+            continue;
+        }
+        mMessageCodesToMessages.emplace(StandarizeString(line.substr(keyStart, keyEnd - keyStart)),
+                                        std::string(line.substr(messageStart)));
+    }
+}
+
+std::string IdiomData::GetMessage(std::string_view code) const {
+    const auto it = mMessageCodesToMessages.find(StandarizeString(code));
+    if (it == mMessageCodesToMessages.end()) {
+        Log::Warning("Missing: " + std::string(code));
+        return "?";
+    }
+    return it->second;
+}
+
+}  // namespace vorlix
