@@ -77,6 +77,23 @@ void SetTag(TextItem& item, const char* tag) {
     std::memcpy(item.script, tag, 4);
 }
 
+bool IsHangul(std::uint32_t codePoint) {
+    UErrorCode error = U_ZERO_ERROR;
+    return uscript_getScript(static_cast<UChar32>(codePoint), &error) == USCRIPT_HANGUL;
+}
+
+// Korean is set with whole words on a line (breaking at spaces only), though the Unicode
+// rules allow a break between any two syllables.
+bool InsideHangulWord(const Decoded& d, std::uint32_t offset) {
+    const auto at = std::lower_bound(d.byteOffsets.begin(), d.byteOffsets.end(), offset);
+    if (at == d.byteOffsets.begin() || at == d.byteOffsets.end() || *at != offset) {
+        return false;
+    }
+    const auto index = static_cast<std::size_t>(at - d.byteOffsets.begin());
+    return index < d.codePoints.size() && IsHangul(d.codePoints[index - 1]) &&
+           IsHangul(d.codePoints[index]);
+}
+
 }  // namespace
 
 bool TextAnalysis::Itemize(std::string_view paragraph, std::vector<TextItem>& out,
@@ -198,6 +215,9 @@ void TextAnalysis::LineBreaks(std::string_view paragraph, std::vector<std::uint3
          at = breaker->next()) {
         const std::uint32_t offset = d.utf16ToByte[std::min<std::size_t>(
             static_cast<std::size_t>(at), d.utf16ToByte.size() - 1)];
+        if (InsideHangulWord(d, offset)) {
+            continue;
+        }
         if (out.empty() || offset > out.back()) {
             out.push_back(offset);
         }

@@ -111,6 +111,9 @@ TEST(TextAnalysisTest, ThaiBreaksBetweenWordsAndCjkBetweenCharacters) {
 
     TextAnalysis::LineBreaks("\u65E5\u672C\u8A9E\u3067\u3059", breaks);
     EXPECT_EQ(breaks, (std::vector<std::uint32_t>{3, 6, 9, 12, 15}));
+    // Korean keeps its words whole: 개인정보 처리방침 breaks at the space only.
+    TextAnalysis::LineBreaks("\uAC1C\uC778\uC815\uBCF4 \uCC98\uB9AC\uBC29\uCE68", breaks);
+    EXPECT_EQ(breaks, (std::vector<std::uint32_t>{13, 25}));
     TextAnalysis::LineBreaks("the quick", breaks);
     EXPECT_EQ(breaks, (std::vector<std::uint32_t>{4, 9}));
 }
