@@ -136,11 +136,11 @@ private:
         return mMeasure.Width(mOut.work.paragraphs[mParagraph], begin, end);
     }
 
-    void AddLine(std::uint32_t begin, std::uint32_t end) {
+    void AddLine(std::uint32_t begin, std::uint32_t end, float width) {
         TextLineInfo line;
         line.byteBegin = begin;
         line.byteEnd = end;
-        line.width = Width(begin, end);
+        line.width = width;
         mWidest = std::max(mWidest, line.width);
         mOut.lines.push_back(line);
         mOut.work.lineParagraph.push_back(mParagraph);
@@ -155,13 +155,14 @@ private:
 
     void Paragraph(const Work::Paragraph& paragraph) {
         if (mMaxWidth == std::numeric_limits<float>::infinity()) {
-            AddLine(paragraph.begin, paragraph.end);
+            AddLine(paragraph.begin, paragraph.end, Width(paragraph.begin, paragraph.end));
             return;
         }
         const std::size_t firstLine = mOut.lines.size();
         std::uint32_t lineStart = paragraph.begin;
         std::uint32_t lineEnd = paragraph.begin;
         std::uint32_t segmentStart = paragraph.begin;
+        float lineWidth = 0.0f;  // of [lineStart, lineEnd)
         bool hasWord = false;
         std::uint32_t k = 0;
         while (k < paragraph.breakCount) {
@@ -173,26 +174,32 @@ private:
                 ++k;
                 continue;
             }
-            if (Width(lineStart, visibleEnd) <= mMaxWidth) {
+            // Each stretch is measured once: a line's width is the sum of its words and the
+            // spaces between them (no shaping joins across a break opportunity).
+            const float width = hasWord ? lineWidth + Width(lineEnd, visibleEnd)
+                                        : Width(lineStart, visibleEnd);
+            if (width <= mMaxWidth) {
                 lineEnd = visibleEnd;
+                lineWidth = width;
                 hasWord = true;
                 segmentStart = segmentEnd;
                 ++k;
                 continue;
             }
             if (hasWord) {
-                AddLine(lineStart, lineEnd);
+                AddLine(lineStart, lineEnd, lineWidth);
                 lineStart = lineEnd = segmentStart;
+                lineWidth = 0.0f;
                 hasWord = false;
                 continue;
             }
             mSplitWord = true;
             const std::uint32_t cut = FitPrefix(lineStart, from, visibleEnd);
-            AddLine(lineStart, cut);
+            AddLine(lineStart, cut, Width(lineStart, cut));
             lineStart = lineEnd = cut;
         }
         if (hasWord || mOut.lines.size() == firstLine) {
-            AddLine(lineStart, hasWord ? lineEnd : lineStart);
+            AddLine(lineStart, hasWord ? lineEnd : lineStart, hasWord ? lineWidth : 0.0f);
         }
     }
 
@@ -324,6 +331,7 @@ void TextLayouter::Layout(std::string_view text, const TextSettings& settings,
     }
     out.fits = BreakAt(text, settings, size, measurer, out);
     PlaceRuns(text, out.fontSize, measurer, out);
+    const RangeMeasure measure(text, out.fontSize, measurer, out.work);
     float widest = 0.0f;
     for (const TextLineInfo& line : out.lines) {
         widest = std::max(widest, line.width);
@@ -342,12 +350,18 @@ void TextLayouter::Layout(std::string_view text, const TextSettings& settings,
         line.baseline = line.y + out.metrics.ascent;
     }
 
-    // Each character's cursor: measured within its run, from the run's start edge (the
-    // right edge of a right-to-left run).
+    // Each character's cursor, from its run's start edge (the right edge of a right-to-left
+    // run): the run is measured in pieces between break opportunities, each character
+    // within its piece, and the sum is fitted to the run's shaped width. Shaping whole
+    // prefixes of long runs would cost the square of their length.
     out.characters.clear();
     std::size_t lineIndex = 0;
     const TextRunInfo* lastRun = nullptr;
-    float lastAfter = 0.0f;
+    std::uint32_t pieceStart = 0;
+    std::uint32_t pieceEnd = 0;
+    float pieceOffset = 0.0f;  // unscaled width of the run before the piece
+    float lastAfter = 0.0f;    // unscaled, within the piece
+    float fit = 1.0f;
     std::size_t offset = 0;
     while (offset < text.size()) {
         const std::size_t charStart = offset;
@@ -368,19 +382,39 @@ void TextLayouter::Layout(std::string_view text, const TextSettings& settings,
                                      ? RunAt(out, line, charStart)
                                      : nullptr;
         if (run != nullptr) {
-            const std::size_t next = std::min<std::size_t>(offset, run->byteEnd);
-            const float before =
-                run == lastRun
-                    ? lastAfter
-                    : (charStart > run->byteBegin
-                           ? measurer.Width(run->face, out.fontSize,
-                                            text.substr(run->byteBegin, charStart - run->byteBegin))
-                           : 0.0f);
-            const float after = measurer.Width(run->face, out.fontSize,
-                                               text.substr(run->byteBegin, next - run->byteBegin));
-            info.x = line.x + run->x + (run->rightToLeft ? run->width - before : before);
-            info.advance = after - before;
-            lastRun = run;
+            const Work::Paragraph& paragraph = out.work.paragraphs[out.work.lineParagraph[lineIndex]];
+            const auto pieceAfter = [&](std::uint32_t at) {
+                const auto* first = out.work.breaks.data() + paragraph.firstBreak;
+                const auto* found = std::upper_bound(first, first + paragraph.breakCount, at);
+                return found != first + paragraph.breakCount ? std::min(*found, run->byteEnd)
+                                                             : run->byteEnd;
+            };
+            if (run != lastRun) {
+                float total = 0.0f;
+                for (std::uint32_t at = run->byteBegin; at < run->byteEnd;) {
+                    const std::uint32_t next = pieceAfter(at);
+                    total += measure.Width(run->face, at, next);
+                    at = next;
+                }
+                fit = total > 0.0f ? run->width / total : 1.0f;
+                lastRun = run;
+                pieceStart = run->byteBegin;
+                pieceEnd = pieceAfter(pieceStart);
+                pieceOffset = 0.0f;
+                lastAfter = 0.0f;
+            }
+            while (charStart >= pieceEnd) {
+                pieceOffset += measure.Width(run->face, pieceStart, pieceEnd);
+                pieceStart = pieceEnd;
+                pieceEnd = pieceAfter(pieceStart);
+                lastAfter = 0.0f;
+            }
+            const float before = lastAfter;
+            const auto next = static_cast<std::uint32_t>(std::min<std::size_t>(offset, pieceEnd));
+            const float after = measure.Width(run->face, pieceStart, next);
+            const float start = (pieceOffset + before) * fit;
+            info.x = line.x + run->x + (run->rightToLeft ? run->width - start : start);
+            info.advance = (after - before) * fit;
             lastAfter = after;
         } else {
             info.x = line.x + line.width;
