@@ -192,10 +192,10 @@ void ConsentScreen::ApplyLayout(std::string_view language) {
 
 void ConsentScreen::Answer(bool accepted) {
     mAnswered = true;
-    // One answer per screen: the buttons stop answering while the popup goes.
+    // One answer per screen: the popup lets the pointer through while it goes (over the
+    // game, too), keeping its look.
     if (mPopupRoot) {
         if (auto* group = mPopupRoot->GetComponent<CanvasGroup>()) {
-            group->setInteractable(false);
             group->setBlocksRaycasts(false);
         }
     }

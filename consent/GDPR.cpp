@@ -1,5 +1,6 @@
 #include "consent/GDPR.h"
 
+#include "consent/TextLines.h"
 #include "platform/Device.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -16,23 +17,14 @@ void GDPR::setPanels(GameObject* mainPanel, GameObject* yesPanel, GameObject* no
 }
 
 void GDPR::ParseFile(std::string_view text, Table& table, std::string_view name) {
-    std::size_t pos = 0;
-    int lineNumber = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNumber;
+    ForEachLine(text, [&](std::string_view line, int number) {
         const std::size_t comma = line.find(',');
         if (comma == std::string_view::npos) {
             if (!line.empty() && line != "\r") {
-                Log::Warning("Labels " + std::string(name) + ": line " +
-                             std::to_string(lineNumber) + " has no comma; skipped");
+                Log::Warning("Labels " + std::string(name) + ": line " + std::to_string(number) +
+                             " has no comma; skipped");
             }
-            continue;
+            return;
         }
         std::string id(line.substr(0, comma));
         std::string value(line.substr(comma + 1));
@@ -42,7 +34,7 @@ void GDPR::ParseFile(std::string_view text, Table& table, std::string_view name)
             value.pop_back();  // a file saved with carriage-return line ends
         }
         table.emplace(std::move(id), std::move(value));
-    }
+    });
 }
 
 std::string GDPR::Localize(std::string_view originalText, std::string_view id) {

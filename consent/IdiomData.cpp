@@ -1,5 +1,6 @@
 #include "consent/IdiomData.h"
 
+#include "consent/TextLines.h"
 #include "platform/Log.h"
 
 namespace vorlix {
@@ -22,30 +23,22 @@ std::string IdiomData::StandarizeString(std::string_view key) {
 }
 
 void IdiomData::ParseFile() {
-    const std::string_view text = mTextfile;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    ForEachLine(mTextfile, [this](std::string_view line, int) {
         const std::size_t keyStart = line.find_first_not_of('~');
         if (keyStart == std::string_view::npos) {
-            continue;  // empty, or tildes only
+            return;  // empty, or tildes only
         }
         const std::size_t keyEnd = line.find('~', keyStart);
         if (keyEnd == std::string_view::npos) {
-            continue;  // no message
+            return;  // no message
         }
         const std::size_t messageStart = line.find_first_not_of('~', keyEnd);
         if (messageStart == std::string_view::npos) {
-            continue;
+            return;
         }
         mMessageCodesToMessages.emplace(StandarizeString(line.substr(keyStart, keyEnd - keyStart)),
                                         std::string(line.substr(messageStart)));
-    }
+    });
 }
 
 std::string IdiomData::GetMessage(std::string_view code) const {

@@ -10,22 +10,23 @@ icu::Locale LocaleOf(std::string_view language) {
     return language.empty() ? icu::Locale::getRoot() : icu::Locale(std::string(language).c_str());
 }
 
-}  // namespace
-
-std::string TextCase::Upper(std::string_view utf8, std::string_view language) {
+std::string Map(std::string_view utf8, std::string_view language, bool upper) {
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(
         icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    const icu::Locale locale = LocaleOf(language);
     std::string out;
-    text.toUpper(LocaleOf(language)).toUTF8String(out);
+    (upper ? text.toUpper(locale) : text.toLower(locale)).toUTF8String(out);
     return out;
 }
 
+}  // namespace
+
+std::string TextCase::Upper(std::string_view utf8, std::string_view language) {
+    return Map(utf8, language, true);
+}
+
 std::string TextCase::Lower(std::string_view utf8, std::string_view language) {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    std::string out;
-    text.toLower(LocaleOf(language)).toUTF8String(out);
-    return out;
+    return Map(utf8, language, false);
 }
 
 }  // namespace vorlix

@@ -60,15 +60,7 @@ protected:
     }
 
     std::vector<nlohmann::json> Run(const std::string& source) {
-        mOut.str("");
-        std::string error;
-        EXPECT_TRUE(mSession.scripts().Run(Script::Parse(source), error)) << error;
-        std::vector<nlohmann::json> states;
-        std::istringstream lines(mOut.str());
-        for (std::string line; std::getline(lines, line);) {
-            states.push_back(nlohmann::json::parse(line));
-        }
-        return states;
+        return testing::RunScript(mSession, mOut, source);
     }
     std::string SceneName() { return mEngine.activeScene().name(); }
     Text& TextOf(const std::string& name) {

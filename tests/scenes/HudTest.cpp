@@ -54,15 +54,7 @@ protected:
 
     // Runs a script; the state lines it printed, parsed.
     std::vector<nlohmann::json> Run(const std::string& source) {
-        mOut.str("");
-        std::string error;
-        EXPECT_TRUE(mSession.scripts().Run(Script::Parse(source), error)) << error;
-        std::vector<nlohmann::json> states;
-        std::istringstream lines(mOut.str());
-        for (std::string line; std::getline(lines, line);) {
-            states.push_back(nlohmann::json::parse(line));
-        }
-        return states;
+        return testing::RunScript(mSession, mOut, source);
     }
     nlohmann::json State() { return Run("state").at(0); }
 
