@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace vorlix {
@@ -18,11 +19,24 @@ bool Draws(FcPattern* font, std::uint32_t sample) {
            FcCharSetHasChar(charset, sample);
 }
 
+// Fontconfig's configuration and caches live until the process ends; handing them back
+// then keeps leak checkers quiet about memory that was never lost.
+FcConfig* Config() {
+    static FcConfig* const config = [] {
+        FcConfig* current = FcConfigGetCurrent();  // initialises fontconfig
+        if (current != nullptr) {
+            std::atexit([] { FcFini(); });
+        }
+        return current;
+    }();
+    return config;
+}
+
 }  // namespace
 
 std::optional<FontFile> FontFinder::Find(std::string_view family, std::string_view language,
                                          int weight, std::uint32_t sample) {
-    FcConfig* config = FcConfigGetCurrent();  // initialises fontconfig on first use
+    FcConfig* config = Config();
     if (config == nullptr) {
         return std::nullopt;
     }
