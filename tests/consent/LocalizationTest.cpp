@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "platform/Scene.h"
 
 namespace vorlix {
 namespace {
@@ -151,6 +153,47 @@ TEST(GDPRTest, LabelTablesSplitAtTheFirstCommaAndLoseTheirQuotes) {
     GDPR::translations = {{"en", table}};
     EXPECT_EQ(GDPR::Localize("shown now", "welcome"), "Hello, player");
     EXPECT_EQ(GDPR::Localize("shown now", "unknown"), "shown now") << "the label keeps its text";
+    GDPR::translations = {};
+}
+
+TEST_F(LocalizationTest, TheSimplePanelStoresItsAnswerAndIsSkippedOnceAnswered) {
+    Write("Labels", "WELCOME,Hello\n");
+    const auto build = [this](Scene& scene) {
+        GameObject& main = scene.CreateObject("Main");
+        GameObject& yes = scene.CreateObject("Yes");
+        GameObject& no = scene.CreateObject("No");
+        yes.SetActive(false);
+        no.SetActive(false);
+        auto& panel = scene.CreateObject("Panel").AddComponent<GDPR>("https://example.org/privacy",
+                                                                     "https://example.org/terms");
+        panel.setLanguages({{"en", "Labels"}});
+        panel.setPanels(&main, &yes, &no);
+    };
+    mEngine.RegisterScene("Panel", build);
+    mEngine.RegisterScene(GDPR::GAMEPLAY_SCENE, build);
+    mEngine.LoadScene("Panel");
+    EXPECT_EQ(GDPR::Localize("", "WELCOME"), "Hello") << "the tables are read when it is created";
+    auto* panel = mEngine.FindObjectOfType<GDPR>();
+    panel->onNoClick();
+    EXPECT_EQ(mEngine.prefs().GetInt(GDPR::RESULT_PREF_KEY, -1), 0);
+    EXPECT_FALSE(mEngine.FindObject("Main")->activeSelf());
+    EXPECT_TRUE(mEngine.FindObject("No")->activeSelf());
+    panel->onYesClick();
+    EXPECT_EQ(mEngine.prefs().GetInt(GDPR::RESULT_PREF_KEY, -1), 1);
+    EXPECT_TRUE(mEngine.FindObject("Yes")->activeSelf());
+    panel->OnTOSClick();
+    panel->OnPPClick();
+    EXPECT_EQ(mDevice->openedURLs(),
+              (std::vector<std::string>{"https://example.org/terms", "https://example.org/privacy"}));
+
+    // Answered: the panel's scene goes on to the game, and in the game it stays put rather
+    // than loading the game again and again.
+    mEngine.LoadScene("Panel");
+    mEngine.RunFrame(1.0 / 60.0);
+    EXPECT_EQ(mEngine.activeScene().name(), GDPR::GAMEPLAY_SCENE);
+    mEngine.RunFrame(1.0 / 60.0);
+    EXPECT_EQ(mEngine.activeScene().name(), GDPR::GAMEPLAY_SCENE);
+    EXPECT_FALSE(mEngine.sceneLoadPending());
     GDPR::translations = {};
 }
 
