@@ -192,7 +192,9 @@ void StartGame(vorlix::Engine& engine, const Options& options) {
     }
     InstallServices(engine, options);
     vorlix::GameScenes::Register(engine, options.assetsDir);
-    engine.LoadScene(vorlix::GameScenes::FirstScene(options.firstStart));
+    // The demo plays levels and asks nothing.
+    engine.LoadScene(options.demo ? vorlix::GameScenes::GAMEPLAY
+                                  : vorlix::GameScenes::FirstScene(options.firstStart));
 }
 
 int RunHeadless(const Options& options) {
