@@ -32,9 +32,10 @@ struct TextSettings {
 };
 
 // One code point of the source text. Positions are relative to the box's top-left corner,
-// y down: (x, y) is where the character's cell starts on its line's top edge. Characters
-// that are not drawn (line breaks, spaces where a line was wrapped) sit at the end of the
-// line they close, with no advance.
+// y down: (x, y) is where the character's cell starts on its line's top edge, in reading
+// order (its right edge in a right-to-left run). Characters that are not drawn (line
+// breaks, spaces where a line was wrapped) sit at the end of the line they close, with no
+// advance.
 struct TextCharInfo {
     float x = 0.0f;
     float y = 0.0f;

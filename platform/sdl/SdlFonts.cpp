@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/Log.h"
 #include "platform/render/FixedTextMeasurer.h"
@@ -274,7 +275,9 @@ FontId SdlFonts::FaceFor(FontId font, std::string_view script, bool rightToLeft,
             found = plain;
         }
     } else {
-        Log::Warning("Text: no installed font draws U+" + std::to_string(sample) + " (" +
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(sample));
+        Log::Warning("Text: no installed font draws " + std::string(code) + " (" +
                      std::string(script) + "); install fonts-noto-core and fonts-noto-cjk");
     }
     mStyled.emplace(key, found);
