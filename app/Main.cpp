@@ -13,6 +13,7 @@
 
 #include "core/Direction.h"
 #include "platform/DataDirLock.h"
+#include "platform/Device.h"
 #include "platform/Engine.h"
 #include "platform/Paths.h"
 #include "platform/QuotedText.h"
@@ -27,6 +28,7 @@
 #include "platform/services/RemoteConfigService.h"
 #include "platform/services/ServiceConfig.h"
 #include "platform/services/ShareSheet.h"
+#include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
 #include "scenes/MoveScriptDriver.h"
@@ -50,6 +52,9 @@ constexpr const char* HELP =
     "  --data-dir DIR        keep preferences in DIR instead of ~/.local/share/vorlix\n"
     "  --cache-dir DIR       keep temporary files (screenshots) in DIR instead of ~/.cache/vorlix\n"
     "  --assets-dir DIR      read data assets from DIR\n"
+    "  --locale CODE         the device's locale for this run (en, pt_BR, ar_EG, ja, ...)\n"
+    "  --first-start         start in the start-up scene: the consent screen until it has\n"
+    "                        been answered in this data folder\n"
     "  --help                show this\n";
 
 struct Options {
@@ -64,6 +69,8 @@ struct Options {
     std::filesystem::path dataDir;
     std::filesystem::path cacheDir;
     std::filesystem::path assetsDir;
+    std::string locale;
+    bool firstStart = false;
 };
 
 int Fail(const std::string& message) {
@@ -136,6 +143,17 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             options.cacheDir = value();
         } else if (arg == "--assets-dir" && hasValue) {
             options.assetsDir = value();
+        } else if (arg == "--locale" && hasValue) {
+            const std::string_view text = value();
+            std::string language;
+            std::string languageAndRegion;
+            if (!vorlix::Device::ParseLocale(text, language, languageAndRegion)) {
+                return "--locale takes a language code such as en, pt_BR or ar_EG, not '" +
+                       std::string(text) + "'";
+            }
+            options.locale = languageAndRegion;
+        } else if (arg == "--first-start") {
+            options.firstStart = true;
         } else if (arg == "--moves" && hasValue) {
             const std::string_view text = value();
             auto moves = ParseMoves(text);
@@ -243,7 +261,9 @@ void StartGame(vorlix::Engine& engine, const Options& options) {
     }
     InstallServices(engine, options);
     vorlix::GameScenes::Register(engine, options.assetsDir);
-    engine.LoadScene(vorlix::GameScenes::GAMEPLAY);
+    // The demo plays levels and asks nothing.
+    engine.LoadScene(options.demo ? vorlix::GameScenes::GAMEPLAY
+                                  : vorlix::GameScenes::FirstScene(options.firstStart));
 }
 
 int RunHeadless(const Options& options) {
@@ -254,6 +274,15 @@ int RunHeadless(const Options& options) {
     }
     vorlix::HeadlessSession session(engine, std::move(renderer), options.fixedElapsed);
     session.scripts().AddStateProvider(&vorlix::GameState::Write);
+    session.scripts().AddStateProvider(&vorlix::ConsentScene::WriteState);
+    if (!options.locale.empty()) {
+        if (auto* device = engine.GetSystem<vorlix::HeadlessDevice>()) {
+            std::string language;
+            std::string languageAndRegion;
+            vorlix::Device::ParseLocale(options.locale, language, languageAndRegion);
+            device->setLocale(language, languageAndRegion);
+        }
+    }
     StartGame(engine, options);
 
     std::filesystem::path shots;
@@ -293,6 +322,9 @@ int RunHeadless(const Options& options) {
 }
 
 int RunWindowed(const Options& options) {
+    if (!options.locale.empty()) {
+        setenv("SDL_PREFERRED_LOCALES", options.locale.c_str(), 1);  // read when SDL starts
+    }
     vorlix::Engine engine;
     std::string error;
     auto app = vorlix::SdlApplication::Create(

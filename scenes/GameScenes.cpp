@@ -4,7 +4,10 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
 #include "platform/Scene.h"
+#include "platform/services/ServiceConfig.h"
+#include "scenes/ConsentScene.h"
 #include "scenes/GameplayScene.h"
 
 namespace vorlix {
@@ -14,6 +17,15 @@ void GameScenes::Register(Engine& engine, const std::filesystem::path& assetsDir
     BakeLevelData bakedSeeds = LoadBakedSeeds(assetsDir);
     engine.RegisterScene(GAMEPLAY, [bakedSeeds = std::move(bakedSeeds)](Scene& scene) {
         GameplayScene::Build(scene, bakedSeeds);
+    });
+    if (engine.GetSystem<Resources>() == nullptr) {
+        engine.AddSystem(std::make_unique<Resources>(assetsDir));
+    }
+    engine.RegisterScene(STARTUP, &ConsentScene::BuildStartup);
+    engine.RegisterScene(CONSENT, [&engine](Scene& scene) {
+        const ServiceConfig* config = engine.GetSystem<ServiceConfig>();
+        ConsentScene::Build(scene, config != nullptr ? config->termsUrl : std::string(),
+                            config != nullptr ? config->privacyUrl : std::string());
     });
 }
 

@@ -26,6 +26,8 @@
 #include "board/WallFieldPool.h"
 #include "board/WallFieldReusable.h"
 #include "board/WallFieldView.h"
+#include "consent/DynamicText.h"
+#include "consent/GDPR.h"
 #include "flow/CustomLevelGenerator.h"
 #include "flow/GameflowController.h"
 #include "flow/PlayerPrefsService.h"
@@ -43,6 +45,7 @@
 #include "platform/ui/ParticleEmitter.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/GameScenes.h"
 #include "scenes/GameplayHud.h"
 #include "services/AnalyticsMediator.h"
 #include "services/AnalyticsService.h"
@@ -179,8 +182,10 @@ Templates BuildTemplates(Scene& scene) {
     return templates;
 }
 
-// The overlay of a level that introduces a rule: one short line above the board.
-TutorialView& TutorialTemplate(Scene& scene, const std::string& name, const char* text) {
+// The overlay of a level that introduces a rule: one short line above the board, its text
+// from the label table.
+TutorialView& TutorialTemplate(Scene& scene, const std::string& name, const char* textId,
+                               const char* text) {
     GameObject& overlay = scene.CreateTemplate(name);
     auto& rect = overlay.AddComponent<RectTransform>();
     rect.SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
@@ -194,6 +199,7 @@ TutorialView& TutorialTemplate(Scene& scene, const std::string& name, const char
     label.setBalance(true);
     label.setAutoSize(true);
     label.setMinSize(32);
+    overlay.AddComponent<DynamicText>(textId);
     return overlay.AddComponent<TutorialView>();
 }
 
@@ -248,6 +254,9 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     scene.CreateObject("SaveGameMediator").AddComponent<SaveGameMediator>();
     scene.CreateObject("HintsModel").AddComponent<HintsModel>();
     scene.CreateObject("FramerateController").AddComponent<FramerateController>();
+    // The label tables for the translated labels; its panel is never shown in this scene.
+    scene.CreateObject("Labels").AddComponent<GDPR>().setLanguages(
+        {{GDPR::ENGLISH_TABLE, GameScenes::LABELS_RESOURCE}});
 
     // The board's views: colours, templates, factories and warm pools.
     const Templates templates = BuildTemplates(scene);
@@ -263,14 +272,14 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     screenFactory.setGameplayScreenTemplate(templates.screen);
     screenFactory.setTutorialProvider(&TutorialViewFactory::CreateTutorialRect);
     factories.AddComponent<TutorialViewFactory>().setTutorials({
-        {1, Ref<TutorialView>(&TutorialTemplate(scene, "Tutorial1",
-                                                "Swipe to move the block.\nPaint every cell!"))},
-        {2, Ref<TutorialView>(&TutorialTemplate(scene, "Tutorial2",
+        {1, Ref<TutorialView>(&TutorialTemplate(scene, "Tutorial1", "TUTORIAL_1",
+                                                "Swipe to move the block. Paint every cell!"))},
+        {2, Ref<TutorialView>(&TutorialTemplate(scene, "Tutorial2", "TUTORIAL_2",
                                                 "Walls stop you. Plan your path around them."))},
-        {5, Ref<TutorialView>(
-                &TutorialTemplate(scene, "Tutorial5", "Two blocks! Every swipe moves both."))},
-        {7, Ref<TutorialView>(
-                &TutorialTemplate(scene, "Tutorial7", "Step on a ring to jump to its twin."))},
+        {5, Ref<TutorialView>(&TutorialTemplate(scene, "Tutorial5", "TUTORIAL_5",
+                                                "Two blocks! Every swipe moves both."))},
+        {7, Ref<TutorialView>(&TutorialTemplate(scene, "Tutorial7", "TUTORIAL_7",
+                                                "Step on a ring to jump to its twin."))},
     });
     Prewarm(scene, templates);
 

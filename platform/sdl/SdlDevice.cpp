@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/Log.h"
@@ -10,23 +11,10 @@
 namespace vorlix {
 namespace {
 
-bool AllOf(std::string_view text, int (*test)(int)) {
-    return std::all_of(text.begin(), text.end(),
-                       [test](char c) { return test(static_cast<unsigned char>(c)) != 0; });
-}
-
 std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return out;
 }
@@ -70,27 +58,28 @@ void SdlDevice::ReadDpi() {
 void SdlDevice::ReadLocale() {
     mLanguage = "en";
     mLanguageAndRegion = "en";
-    SDL_Locale* locales = SDL_GetPreferredLocales();
-    if (!locales) {
-        return;
-    }
-    for (const SDL_Locale* locale = locales; locale->language; ++locale) {
-        const std::string_view language = locale->language;
-        if (language.size() < 2 || language.size() > 3 || !AllOf(language, std::isalpha)) {
-            continue;
-        }
-        mLanguage = Lower(language);
-        mLanguageAndRegion = mLanguage;
-        if (locale->country) {
-            const std::string_view country = locale->country;
-            if ((country.size() == 2 && AllOf(country, std::isalpha)) ||
-                (country.size() == 3 && AllOf(country, std::isdigit))) {
-                mLanguageAndRegion += "-" + Upper(country);
+    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+        bool found = false;
+        for (const SDL_Locale* locale = locales; locale->language && !found; ++locale) {
+            std::string text = locale->language;
+            if (locale->country) {
+                text += std::string("_") + locale->country;
             }
+            found = ParseLocale(text, mLanguage, mLanguageAndRegion);
         }
-        break;
+        SDL_free(locales);
+        if (found) {
+            return;
+        }
     }
-    SDL_free(locales);
+    // SDL reads LANG and LANGUAGE only; the C library's order is LC_ALL, LC_MESSAGES, LANG.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            ParseLocale(value, mLanguage, mLanguageAndRegion);
+            return;  // the first one set decides, even "C"
+        }
+    }
 }
 
 void SdlDevice::setTargetFrameRate(int framesPerSecond) {

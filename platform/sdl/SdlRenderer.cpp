@@ -474,41 +474,54 @@ void SdlRenderer::DrawText(const DrawCommand& command) {
                          left + line.width * scale <= 0.0f || top + line.height * scale <= 0.0f)) {
             continue;  // off screen: no texture to make
         }
-        const std::string_view part = text.substr(line.byteBegin, line.byteEnd - line.byteBegin);
-        const FontId font = block.settings().font;
-        bool colorMod = tint.colorMod;
-        const Texture* texture = FindLine(font, layout.fontSize, tint.rgb, part);
-        if (!texture && tint.unsteady) {
-            // A new colour: modulate the white line if there is one, or make one if this line
-            // already needed a new colour on the frame before (a colour animation). A line
-            // merely recoloured, or new, is rendered once in its colour.
-            texture = FindLine(font, layout.fontSize, WHITE, part);
-            if (!texture && mHistory.Note(LineKey(font, layout.fontSize, WHITE, part), mFrame)) {
-                texture = MakeLine(font, layout.fontSize, WHITE, part);
-            }
-            colorMod = texture != nullptr;
+        // Each run has its own face, shaped in its script and direction; runs sit on the
+        // line's baseline whatever their faces' ascents.
+        for (int r = 0; r < line.runCount; ++r) {
+            const TextRunInfo& run = layout.runs[static_cast<std::size_t>(line.firstRun + r)];
+            DrawTextRun(command, text.substr(run.byteBegin, run.byteEnd - run.byteBegin), run.face,
+                        layout.fontSize, tint, left + run.x * scale,
+                        command.dest.y + line.baseline * scale -
+                            mFonts->Metrics(run.face, layout.fontSize).ascent * scale);
         }
-        if (!texture) {
-            texture = MakeLine(font, layout.fontSize, tint.rgb, part);
-        }
-        if (!texture) {
-            continue;
-        }
-        Modulate(texture->texture, command.color, colorMod);
-        if (scale == 1.0f && !rotated) {
-            const SDL_Rect dst{Round(left), Round(top), texture->width, texture->height};
-            SDL_RenderCopy(mRenderer, texture->texture, nullptr, &dst);
-            continue;
-        }
-        const SDL_FRect dst{left, top, texture->width * scale, texture->height * scale};
-        if (!rotated) {
-            SDL_RenderCopyF(mRenderer, texture->texture, nullptr, &dst);
-            continue;
-        }
-        const SDL_FPoint center{command.pivot.x - left, command.pivot.y - top};
-        SDL_RenderCopyExF(mRenderer, texture->texture, nullptr, &dst, command.rotation, &center,
-                          SDL_FLIP_NONE);
     }
+}
+
+void SdlRenderer::DrawTextRun(const DrawCommand& command, std::string_view part, FontId font,
+                              int size, const Tint& tint, float left, float top) {
+    const float scale = command.textScale > 0.0f ? command.textScale : 1.0f;
+    const bool rotated = IsRotated(command.rotation);
+    bool colorMod = tint.colorMod;
+    const Texture* texture = FindLine(font, size, tint.rgb, part);
+    if (!texture && tint.unsteady) {
+        // A new colour: modulate the white line if there is one, or make one if this line
+        // already needed a new colour on the frame before (a colour animation). A line
+        // merely recoloured, or new, is rendered once in its colour.
+        texture = FindLine(font, size, WHITE, part);
+        if (!texture && mHistory.Note(LineKey(font, size, WHITE, part), mFrame)) {
+            texture = MakeLine(font, size, WHITE, part);
+        }
+        colorMod = texture != nullptr;
+    }
+    if (!texture) {
+        texture = MakeLine(font, size, tint.rgb, part);
+    }
+    if (!texture) {
+        return;
+    }
+    Modulate(texture->texture, command.color, colorMod);
+    if (scale == 1.0f && !rotated) {
+        const SDL_Rect dst{Round(left), Round(top), texture->width, texture->height};
+        SDL_RenderCopy(mRenderer, texture->texture, nullptr, &dst);
+        return;
+    }
+    const SDL_FRect dst{left, top, texture->width * scale, texture->height * scale};
+    if (!rotated) {
+        SDL_RenderCopyF(mRenderer, texture->texture, nullptr, &dst);
+        return;
+    }
+    const SDL_FPoint center{command.pivot.x - left, command.pivot.y - top};
+    SDL_RenderCopyExF(mRenderer, texture->texture, nullptr, &dst, command.rotation, &center,
+                      SDL_FLIP_NONE);
 }
 
 std::uint64_t SdlRenderer::LineKey(FontId font, int size, std::uint32_t rgb,

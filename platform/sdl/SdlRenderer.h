@@ -127,6 +127,8 @@ private:
     void DrawRectangle(const DrawCommand& command);
     void DrawSprite(const DrawCommand& command);
     void DrawText(const DrawCommand& command);
+    void DrawTextRun(const DrawCommand& command, std::string_view part, FontId font, int size,
+                     const Tint& tint, float left, float top);
     Tint ChooseTint(const Color& color, std::uint64_t historyKey);
     void Modulate(SDL_Texture* texture, const Color& color, bool colorMod);
     const Texture* FindSprite(Sprite sprite, int width, int height, std::uint32_t rgb);

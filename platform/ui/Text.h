@@ -34,7 +34,7 @@ public:
     // Multiplies the font's line height.
     float lineSpacing() const { return mLineSpacing; }
     void setLineSpacing(float spacing) { mLineSpacing = spacing; }
-    // Breaks lines at spaces to stay within the rectangle's width.
+    // Breaks lines where the language allows to stay within the rectangle's width.
     bool wrap() const { return mWrap; }
     void setWrap(bool wrap) { mWrap = wrap; }
     // Wrapped lines of even length (a caption), not as full as each can be.

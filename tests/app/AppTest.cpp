@@ -198,6 +198,27 @@ TEST_F(AppTest, ProgressSurvivesARestartOfTheGame) {
     EXPECT_EQ(state["prefs"]["savedLevel"], 2);
 }
 
+TEST_F(AppTest, AFirstStartAsksForConsentInTheDevicesLanguageAndOnlyOnce) {
+    const std::string session = Script("frames 2\nstate\nclick RejectButton\nstate\n");
+    const ProcessResult first = Vorlix("--headless --first-start --locale ja_JP.UTF-8 --script " +
+                                       session);
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::istringstream lines(first.out);
+    std::string asked;
+    std::string answered;
+    std::getline(lines, asked);
+    std::getline(lines, answered);
+    EXPECT_EQ(nlohmann::json::parse(asked)["scene"], "Consent Screen Scene");
+    EXPECT_EQ(nlohmann::json::parse(asked)["consent"]["language"], "ja");
+    EXPECT_EQ(nlohmann::json::parse(answered)["scene"], "Gameplay");
+    EXPECT_EQ(nlohmann::json::parse(answered)["prefs"]["ads-consent"], 0);
+
+    const ProcessResult again =
+        Vorlix("--headless --first-start --script " + Script("frames 2\nstate\n"));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(nlohmann::json::parse(again.out)["scene"], "Gameplay");
+}
+
 TEST_F(AppTest, BadArgumentsAndScriptErrorsEndWithStatusTwoAndSayWhat) {
     struct Case {
         std::string arguments;
@@ -207,6 +228,7 @@ TEST_F(AppTest, BadArgumentsAndScriptErrorsEndWithStatusTwoAndSayWhat) {
         {"--headless --frames zero", "--frames takes a positive number"},
         {"--headless --moves up,sideways", "--moves takes up, down, left or right"},
         {"--window 10x10", "--window takes WIDTHxHEIGHT"},
+        {"--headless --locale C", "--locale takes a language code"},
         {"--bogus", "unknown or incomplete argument '--bogus'"},
         {"--script x", "need --headless"},
         {"--headless --script " + (dir / "missing.txt").string(), "cannot read the script"},
@@ -294,7 +316,8 @@ TEST_F(AppTest, HelpListsEveryOption) {
     const ProcessResult run = Vorlix("--help");
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--headless", "--script", "--data-dir", "--cache-dir", "--fixed-dt",
-                               "--window", "--moves", "--demo", "--frames"}) {
+                               "--window", "--moves", "--demo", "--frames", "--locale",
+                               "--first-start"}) {
         EXPECT_THAT(run.out, HasSubstr(option));
     }
 }

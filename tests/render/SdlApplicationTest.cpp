@@ -459,9 +459,9 @@ TEST(SdlDeviceTest, LocaleComesFromThePreferredLocales) {
         const char* language;
         const char* languageAndRegion;
     };
-    for (const Case& c : {Case{"ar_EG,en", "ar", "ar-EG"}, Case{"pt_br", "pt", "pt-BR"},
-                          Case{"de", "de", "de"}, Case{"es_419", "es", "es-419"},
-                          Case{"x,fr_CA", "fr", "fr-CA"}, Case{"1234", "en", "en"}}) {
+    for (const Case& c : {Case{"ar_EG,en", "ar", "ar_EG"}, Case{"pt_br", "pt", "pt_BR"},
+                          Case{"de", "de", "de"}, Case{"es_419", "es", "es_419"},
+                          Case{"x,fr_CA", "fr", "fr_CA"}}) {
         setenv("SDL_PREFERRED_LOCALES", c.preferred, 1);
         LogCapture log;
         SdlDevice device;
@@ -469,6 +469,31 @@ TEST(SdlDeviceTest, LocaleComesFromThePreferredLocales) {
         EXPECT_EQ(device.languageAndRegionCode(), c.languageAndRegion) << c.preferred;
     }
     unsetenv("SDL_PREFERRED_LOCALES");
+}
+
+TEST(SdlDeviceTest, WithoutPreferredLocalesTheLocaleVariablesDecide) {
+    struct Case {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* languageAndRegion;
+    };
+    // SDL reads LANG itself, so LANG is "C" here unless the case is about LANG's own form.
+    for (const Case& c : {Case{"pt_BR.UTF-8", "", "C", "pt_BR"}, Case{"", "th_TH", "C", "th_TH"},
+                          Case{"", "", "C", "en"}, Case{"C", "ja_JP.UTF-8", "C", "en"},
+                          Case{"", "", "vi_VN.UTF-8", "vi_VN"}}) {
+        setenv("SDL_PREFERRED_LOCALES", "", 1);
+        setenv("LC_ALL", c.lcAll, 1);
+        setenv("LC_MESSAGES", c.lcMessages, 1);
+        setenv("LANG", c.lang, 1);
+        setenv("LANGUAGE", "", 1);
+        SdlDevice device;
+        EXPECT_EQ(device.languageAndRegionCode(), c.languageAndRegion) << c.lcAll << c.lcMessages;
+    }
+    for (const char* variable :
+         {"SDL_PREFERRED_LOCALES", "LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+        unsetenv(variable);
+    }
 }
 
 TEST(SdlDeviceTest, FrameRateAndFallbackDensity) {

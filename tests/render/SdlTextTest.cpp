@@ -70,5 +70,43 @@ TEST(SdlTextTest, AMissingFontIsReportedAndFallsBack) {
     EXPECT_GT(fonts.Width(999, 20, "abc"), 0.0f) << "an unknown id measures as regular";
 }
 
+TEST(SdlTextTest, StyledFontsFindAFacePerScriptAndShapeIt) {
+    SdlFonts fonts;
+    const FontId arabic = StyledFont(FontScript::Arabic, FontWeight::Bold);
+    const FontId face = fonts.FaceFor(arabic, "Arab", true, 0x0627);
+    ASSERT_NE(fonts.path(face).find("NotoSansArabic-Bold"), std::string::npos)
+        << fonts.path(face) << " (install fonts-noto-core)";
+    // Shaped: lam and alef join into one ligature narrower than the two letters apart.
+    EXPECT_LT(fonts.Width(face, 40, "\u0644\u0627"),
+              fonts.Width(face, 40, "\u0644") + fonts.Width(face, 40, "\u0627") - 1.0f);
+    EXPECT_EQ(fonts.FaceFor(arabic, "Arab", true, 0x0627), face) << "found once";
+    EXPECT_NE(fonts.path(fonts.FaceFor(StyledFont(FontScript::Japanese, FontWeight::Regular),
+                                       "Hani", false, 0x65E5))
+                  .find("NotoSansCJK"),
+              std::string::npos)
+        << "install fonts-noto-cjk";
+    EXPECT_EQ(fonts.FaceFor(FONT_REGULAR, "Latn", false, 'a'), FONT_REGULAR)
+        << "the game's own Latin text keeps its face";
+}
+
+TEST(SdlTextTest, AMixedLineIsDrawnInRunsOfItsScripts) {
+    SdlFonts fonts;
+    TextBlock block;
+    // Hindi with digits and an English name.
+    block.SetText("\u0938\u094D\u0924\u0930 12 Vorlix \u0915\u093F");
+    block.SetFont(StyledFont(FontScript::Devanagari, FontWeight::Regular));
+    block.SetFontSize(40);
+    block.SetBoxSize({1000, 100});
+    const TextLayout& layout = block.Layout(fonts);
+    ASSERT_EQ(layout.runs.size(), 3u);
+    EXPECT_NE(fonts.path(layout.runs[0].face).find("Devanagari"), std::string::npos);
+    EXPECT_EQ(layout.runs[0].byteEnd - layout.runs[0].byteBegin, 16u)
+        << "the digits stay in the Devanagari face, which has them";
+    EXPECT_EQ(fonts.path(layout.runs[1].face).find("Devanagari"), std::string::npos)
+        << "the Latin word has a Latin face";
+    EXPECT_EQ(layout.runs[2].face, layout.runs[0].face);
+    EXPECT_FLOAT_EQ(layout.runs[2].x, layout.runs[0].width + layout.runs[1].width);
+}
+
 }  // namespace
 }  // namespace vorlix

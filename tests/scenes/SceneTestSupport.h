@@ -31,6 +31,20 @@ inline std::filesystem::path SourceAssets() {
                            : std::filesystem::path("assets");
 }
 
+// Runs a script in `session`, which prints its state lines on `out`; those lines, parsed.
+inline std::vector<nlohmann::json> RunScript(HeadlessSession& session, std::ostringstream& out,
+                                             const std::string& source) {
+    out.str("");
+    std::string error;
+    EXPECT_TRUE(session.scripts().Run(Script::Parse(source), error)) << error;
+    std::vector<nlohmann::json> states;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        states.push_back(nlohmann::json::parse(line));
+    }
+    return states;
+}
+
 // The real gameplay scene in a scripted headless session, drawing with `renderer` (or not at
 // all), its state lines read back as JSON.
 class GameplaySessionTest : public ::testing::Test {
@@ -54,15 +68,7 @@ protected:
 
     // Runs a script; the state lines it printed, parsed.
     std::vector<nlohmann::json> Run(const std::string& source) {
-        mOut.str("");
-        std::string error;
-        EXPECT_TRUE(mSession.scripts().Run(Script::Parse(source), error)) << error;
-        std::vector<nlohmann::json> states;
-        std::istringstream lines(mOut.str());
-        for (std::string line; std::getline(lines, line);) {
-            states.push_back(nlohmann::json::parse(line));
-        }
-        return states;
+        return RunScript(mSession, mOut, source);
     }
     nlohmann::json State() { return Run("state").at(0); }
 

@@ -1,0 +1,12 @@
+#include "consent/CheckConsent.h"
+
+#include "consent/ConsentScreen.h"
+#include "platform/Engine.h"
+
+namespace vorlix {
+
+void CheckConsent::OnStart() {
+    engine().LoadScene(ConsentScreen::AskedForConsent() ? GAMEPLAY_SCENE : CONSENT_SCENE);
+}
+
+}  // namespace vorlix

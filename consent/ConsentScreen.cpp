@@ -1,0 +1,286 @@
+#include "consent/ConsentScreen.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "consent/ConsentEvents.h"
+#include "consent/LocalizationManager.h"
+#include "platform/Device.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/text/TextCase.h"
+#include "platform/ui/CanvasGroup.h"
+
+namespace vorlix {
+
+namespace {
+
+PrefsStore* Prefs() {
+    Engine* engine = Engine::Current();
+    return engine != nullptr ? &engine->prefs() : nullptr;
+}
+
+// The local date and time, as the event's "Date".
+std::string Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(text, length);
+}
+
+std::size_t Utf16Length(std::string_view utf8) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if ((byte & 0xC0) != 0x80) {
+            units += byte >= 0xF0 ? 2 : 1;  // four-byte sequences are surrogate pairs
+        }
+    }
+    return units;
+}
+
+// One language's layout: fonts of Title, Subtext, Terms, Privacy, Accept, Decline (none:
+// the scene's), Subtext's line spacing and smallest size (0: the scene's), underline widths.
+struct LanguageLayout {
+    const FontId* fonts[6];
+    float lineSpacing;
+    int minSize;
+    float widths[3];
+    bool acceptAtBottom;
+};
+
+}  // namespace
+
+bool ConsentScreen::AskedForConsent() {
+    const PrefsStore* prefs = Prefs();
+    return prefs != nullptr && prefs->HasKey(CONSENT_PREF_KEY);
+}
+
+bool ConsentScreen::HasConsent() {
+    const PrefsStore* prefs = Prefs();
+    return prefs != nullptr && prefs->HasKey(CONSENT_PREF_KEY) &&
+           prefs->GetInt(CONSENT_PREF_KEY) == 1;
+}
+
+void ConsentScreen::setHasConsent(bool consent) {
+    if (PrefsStore* prefs = Prefs()) {
+        prefs->SetInt(CONSENT_PREF_KEY, consent ? 1 : 0);
+    }
+}
+
+void ConsentScreen::OnCreated() {
+    RefreshText();
+    engine().OnSceneLoaded.Add(this, &ConsentScreen::LoadedMainScene);
+    mSubscribed = true;
+    if (GameObject* root = gameObject().parent()) {
+        root->SetParent(nullptr);
+        root->setSurvivesSceneLoad(true);
+        mPopupRoot = root;
+    }
+}
+
+void ConsentScreen::OnDestroyed() {
+    if (mSubscribed) {
+        engine().OnSceneLoaded.Remove(this, &ConsentScreen::LoadedMainScene);
+        mSubscribed = false;
+    }
+}
+
+void ConsentScreen::RefreshText() {
+    Text* title = mParts.Title.get();
+    Text* subtext = mParts.Subtext.get();
+    Text* terms = mParts.Terms.get();
+    Text* privacy = mParts.Privacy.get();
+    Text* accept = mParts.Accept.get();
+    Text* decline = mParts.Decline.get();
+    Text* texts[6] = {title, subtext, terms, privacy, accept, decline};
+    if (!mSceneLook.taken) {
+        for (int i = 0; i < 6; ++i) {
+            mSceneLook.fonts[i] = texts[i] != nullptr ? texts[i]->font() : FONT_REGULAR;
+        }
+        if (subtext != nullptr) {
+            mSceneLook.subtextLineSpacing = subtext->lineSpacing();
+            mSceneLook.subtextMinSize = subtext->minSize();
+        }
+        mSceneLook.taken = true;
+    }
+    const std::string language = LocalizationManager::GetCurrentLanguage();
+    if (title) title->setText(LocalizationManager::GetMessage("GDPR_TERMS"));
+    if (subtext) subtext->setText(LocalizationManager::GetMessage("GDPR_TITLE2"));
+    if (terms) terms->setText(LocalizationManager::GetMessage("GDPR_TERMS"));
+    if (privacy) privacy->setText(LocalizationManager::GetMessage("GDPR_POLICY"));
+    if (accept) {
+        accept->setText(TextCase::Upper(LocalizationManager::GetMessage("GDPR_ACCEPT"), language));
+        accept->setAlignment(TextAnchor::MiddleCenter);
+    }
+    if (decline) decline->setText(LocalizationManager::GetMessage("GDPR_REJECT"));
+    ApplyLayout(language);
+}
+
+void ConsentScreen::ApplyLayout(std::string_view language) {
+    const Fonts& f = mFonts;
+    // Korean and Thai: Korean takes the compact setting (its links are short words of wide
+    // syllables), Thai the one with room for its long link captions and a smaller smallest
+    // size for its long sentences; each in its own script's faces.
+    const LanguageLayout ar{{&f.ArabRegular, &f.ArabBold, &f.ArabBold, &f.ArabBold, &f.ArabRegular,
+                             &f.ArabBold},
+                            1.5f, 0, {212, 300, 120}, false};
+    const LanguageLayout hi{{&f.HindiLight, &f.HindiRegular, &f.HindiSemibold, &f.HindiSemibold,
+                             &f.HindiLight, &f.HindiSemibold},
+                            1.3f, 0, {212, 260, 240}, true};
+    const LanguageLayout zh{{&f.ChineseLight, &f.ChineseRegular, &f.ChineseBold, &f.ChineseBold,
+                             &f.ChineseLight, &f.ChineseBold},
+                            1.5f, 40, {200, 200, 140}, false};
+    const LanguageLayout ja{{}, 1.3f, 36, {200, 480, 160}, false};
+    const LanguageLayout ko{{&f.KoreanLight, &f.KoreanMedium, &f.KoreanBold, &f.KoreanBold,
+                             &f.KoreanLight, &f.KoreanBold},
+                            1.5f, 0, {212, 320, 160}, false};
+    const LanguageLayout th{{&f.ThaiLight, &f.ThaiRegular, &f.ThaiMedium, &f.ThaiMedium,
+                             &f.ThaiLight, &f.ThaiMedium},
+                            1.25f, 30, {340, 380, 160}, false};
+    const LanguageLayout* layout = language == "ar"   ? &ar
+                                   : language == "hi" ? &hi
+                                   : language == "zh" ? &zh
+                                   : language == "ja" ? &ja
+                                   : language == "ko" ? &ko
+                                   : language == "th" ? &th
+                                                      : nullptr;
+
+    Text* texts[6] = {mParts.Title.get(),   mParts.Subtext.get(), mParts.Terms.get(),
+                      mParts.Privacy.get(), mParts.Accept.get(),  mParts.Decline.get()};
+    for (int i = 0; i < 6; ++i) {
+        if (texts[i] != nullptr) {
+            const FontId* font = layout != nullptr ? layout->fonts[i] : nullptr;
+            texts[i]->setFont(font != nullptr ? *font : mSceneLook.fonts[i]);
+        }
+    }
+    if (Text* subtext = mParts.Subtext.get()) {
+        subtext->setLineSpacing(layout != nullptr ? layout->lineSpacing
+                                                  : mSceneLook.subtextLineSpacing);
+        subtext->setMinSize(layout != nullptr && layout->minSize > 0 ? layout->minSize
+                                                                     : mSceneLook.subtextMinSize);
+    }
+    if (layout != nullptr && layout->acceptAtBottom && mParts.Accept) {
+        mParts.Accept->setAlignment(TextAnchor::BottomCenter);
+    }
+
+    float widths[3];
+    if (layout != nullptr) {
+        widths[0] = layout->widths[0];
+        widths[1] = layout->widths[1];
+        widths[2] = layout->widths[2];
+    } else {
+        const auto length = [](const Ref<Text>& text) {
+            return text ? static_cast<float>(Utf16Length(text->text())) : 0.0f;
+        };
+        widths[0] = 18.0f * length(mParts.Terms);
+        widths[1] = 18.0f * length(mParts.Privacy);
+        widths[2] = 20.0f * length(mParts.Decline);
+    }
+    const float height = mParts.LineTerms ? mParts.LineTerms->sizeDelta().y : 0.0f;
+    RectTransform* lines[3] = {mParts.LineTerms.get(), mParts.LinePrivacy.get(),
+                               mParts.LineDecline.get()};
+    for (int i = 0; i < 3; ++i) {
+        if (lines[i] != nullptr) {
+            lines[i]->setSizeDelta({widths[i], height});
+        }
+    }
+}
+
+void ConsentScreen::Answer(bool accepted) {
+    mAnswered = true;
+    // One answer per screen: the popup lets the pointer through while it goes (over the
+    // game, too), keeping its look.
+    if (mPopupRoot) {
+        if (auto* group = mPopupRoot->GetComponent<CanvasGroup>()) {
+            group->setBlocksRaycasts(false);
+        }
+    }
+    setHasConsent(accepted);
+    OnGivenConsent.Raise(accepted);
+    SendEvent(HasConsent());
+}
+
+void ConsentScreen::OnClick_Accept() {
+    if (mAnswered) {
+        return;
+    }
+    Answer(true);
+    PlayAnimations();
+    StartTask(LoadAfterDelay());
+    engine().prefs().SetInt(FIRST_BOOT_PREF_KEY, 1);
+}
+
+void ConsentScreen::OnClick_Reject() {
+    if (mAnswered) {
+        return;
+    }
+    Answer(false);
+    if (mParts.PopupAnimator) {
+        mParts.PopupAnimator->Play(DISAPPEAR);
+    }
+    engine().LoadScene(mSceneToLoad);
+    engine().prefs().SetInt(FIRST_BOOT_PREF_KEY, 1);
+}
+
+Task ConsentScreen::LoadAfterDelay() {
+    co_await WaitSeconds{DELAY};
+    engine().LoadScene(mSceneToLoad);
+}
+
+void ConsentScreen::SendEvent(bool accepted) {
+    ConsentEvents::Send(CONSENT_EVENT, {{"Date", Now()}, {"Accepted", accepted ? "True" : "False"}});
+}
+
+void ConsentScreen::OpenLink(const std::string& url) {
+    if (Device* device = engine().GetSystem<Device>()) {
+        device->OpenURL(url);
+    }
+}
+
+void ConsentScreen::OnClick_TermsAndService() {
+    OpenLink(mTermsAndServiceLink);
+}
+
+void ConsentScreen::OnClick_PrivacyPolicy() {
+    OpenLink(mPrivacyPolicyLink);
+}
+
+void ConsentScreen::PlayAnimations() {
+    if (mParts.ButtonAnimator) {
+        mParts.ButtonAnimator->Play(ACCEPT_PARTICLE);
+    }
+    if (mParts.AcceptBurst) {
+        mParts.AcceptBurst->Play();
+    }
+    if (mParts.PopupAnimator) {
+        mParts.PopupAnimator->Play(DISAPPEAR);
+    }
+}
+
+void ConsentScreen::LoadedMainScene(Scene& scene) {
+    if (scene.name() != mFadeOnScene) {
+        return;
+    }
+    if (mParts.PopupAnimator) {
+        mParts.PopupAnimator->Play(HIDE);
+    }
+    engine().OnSceneLoaded.Remove(this, &ConsentScreen::LoadedMainScene);
+    mSubscribed = false;
+}
+
+void ConsentScreen::Dispose() {
+    if (mPopupRoot) {
+        engine().Destroy(*mPopupRoot);
+    }
+}
+
+void ConsentScreen::ForceTestLanguage() {
+    LocalizationManager::ForceLanguage(LanguageName(mLanguage));
+    RefreshText();
+}
+
+}  // namespace vorlix

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "consent/SupportedLanguages.h"
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/Ref.h"
+#include "platform/Task.h"
+#include "platform/Transient.h"
+#include "platform/render/Font.h"
+#include "platform/render/TextAnchor.h"
+#include "platform/ui/AnimationPlayer.h"
+#include "platform/ui/ParticleEmitter.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace vorlix {
+
+class Scene;
+
+// The first-start popup: a title, an explanatory text, the terms and privacy links, accept
+// and reject. The answer is stored under "ads-consent" (and "first_boot"), raised on
+// OnGivenConsent and sent as the "Privacy_Accepted" event; then SceneToLoad follows, at
+// once on reject and DELAY seconds after accept while the popup's animations play. The
+// popup's root outlives the scene change, stays on top and fades out ("Hide") when
+// FadeOnScene arrives.
+class ConsentScreen final : public Component {
+public:
+    static constexpr float DELAY = 1.25f;
+    static constexpr const char* CONSENT_PREF_KEY = "ads-consent";
+    static constexpr const char* FIRST_BOOT_PREF_KEY = "first_boot";
+    static constexpr const char* CONSENT_EVENT = "Privacy_Accepted";
+    static constexpr const char* ACCEPT_PARTICLE = "AcceptParticle";
+    static constexpr const char* DISAPPEAR = "ConsentScreenDisappear";
+    static constexpr const char* HIDE = "Hide";
+
+    // The popup's parts, from the scene.
+    struct Parts {
+        Ref<Text> Title, Subtext, Terms, Privacy, Accept, Decline;
+        Ref<RectTransform> LineTerms, LinePrivacy, LineDecline;
+        Ref<AnimationPlayer> ButtonAnimator, PopupAnimator;
+        Ref<ParticleEmitter> AcceptBurst;  // optional: the burst of "AcceptParticle"
+    };
+    // The script-specific faces of the scene.
+    struct Fonts {
+        FontId ArabBold = FONT_BOLD, ArabRegular = FONT_REGULAR;
+        FontId HindiLight = FONT_REGULAR, HindiRegular = FONT_REGULAR, HindiSemibold = FONT_BOLD;
+        FontId KoreanLight = FONT_REGULAR, KoreanBold = FONT_BOLD, KoreanMedium = FONT_REGULAR;
+        FontId ThaiLight = FONT_REGULAR, ThaiRegular = FONT_REGULAR, ThaiMedium = FONT_REGULAR;
+        FontId ChineseLight = FONT_REGULAR, ChineseRegular = FONT_REGULAR, ChineseBold = FONT_BOLD;
+    };
+
+    ConsentScreen(std::string termsLink = {}, std::string privacyLink = {})
+        : mTermsAndServiceLink(std::move(termsLink)), mPrivacyPolicyLink(std::move(privacyLink)) {}
+    ConsentScreen(const ConsentScreen&) = delete;
+
+    static bool AskedForConsent();
+    static bool HasConsent();
+    static void setHasConsent(bool consent);
+
+    void setParts(const Parts& parts) { mParts = parts; }
+    const Parts& parts() const { return mParts; }
+    void setFonts(const Fonts& fonts) { mFonts = fonts; }
+    const std::string& SceneToLoad() const { return mSceneToLoad; }
+    void setSceneToLoad(std::string scene) { mSceneToLoad = std::move(scene); }
+    const std::string& FadeOnScene() const { return mFadeOnScene; }
+    void setFadeOnScene(std::string scene) { mFadeOnScene = std::move(scene); }
+    const std::string& TermsAndServiceLink() const { return mTermsAndServiceLink; }
+    const std::string& PrivacyPolicyLink() const { return mPrivacyPolicyLink; }
+    SupportedLanguages Language() const { return mLanguage; }
+    void setLanguage(SupportedLanguages language) { mLanguage = language; }
+    // Whether the player has answered on this screen (later presses do nothing).
+    bool answered() const { return mAnswered; }
+
+    void OnClick_Accept();
+    void OnClick_Reject();
+    void OnClick_TermsAndService();
+    void OnClick_PrivacyPolicy();
+    void PlayAnimations();
+    void LoadedMainScene(Scene& scene);
+    // Destroys the kept popup root.
+    void Dispose();
+    // Shows the screen in Language (trying layouts).
+    void ForceTestLanguage();
+    void RefreshText();
+
+    Transient<Event<bool>> OnGivenConsent;
+
+protected:
+    void OnCreated() override;
+    void OnDestroyed() override;
+
+private:
+    // What the scene set, before any language's layout changed it.
+    struct SceneLook {
+        FontId fonts[6] = {};
+        float subtextLineSpacing = 1.0f;
+        int subtextMinSize = 10;
+        TextAnchor acceptAlignment = TextAnchor::MiddleCenter;
+        bool taken = false;
+    };
+
+    void SendEvent(bool accepted);
+    void Answer(bool accepted);
+    void OpenLink(const std::string& url);
+    void ApplyLayout(std::string_view language);
+    Task LoadAfterDelay();
+
+    Parts mParts;
+    Fonts mFonts;
+    SceneLook mSceneLook;
+    std::string mSceneToLoad = "Gameplay";
+    std::string mFadeOnScene = "Gameplay";
+    std::string mTermsAndServiceLink;
+    std::string mPrivacyPolicyLink;
+    SupportedLanguages mLanguage = SupportedLanguages::en;
+    Ref<GameObject> mPopupRoot;
+    bool mAnswered = false;
+    bool mSubscribed = false;
+};
+
+}  // namespace vorlix

@@ -1,0 +1,98 @@
+#include "consent/GDPR.h"
+
+#include "consent/TextLines.h"
+#include "platform/Device.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+
+namespace vorlix {
+
+std::map<std::string, GDPR::Table, std::less<>> GDPR::translations;
+
+void GDPR::setPanels(GameObject* mainPanel, GameObject* yesPanel, GameObject* noPanel) {
+    mMainPanel = mainPanel;
+    mYesPanel = yesPanel;
+    mNoPanel = noPanel;
+}
+
+void GDPR::ParseFile(std::string_view text, Table& table, std::string_view name) {
+    ForEachLine(text, [&](std::string_view line, int number) {
+        const std::size_t comma = line.find(',');
+        if (comma == std::string_view::npos) {
+            if (!line.empty() && line != "\r") {
+                Log::Warning("Labels " + std::string(name) + ": line " + std::to_string(number) +
+                             " has no comma; skipped");
+            }
+            return;
+        }
+        std::string id(line.substr(0, comma));
+        std::string value(line.substr(comma + 1));
+        std::erase(id, '"');
+        std::erase(value, '"');
+        if (!value.empty() && value.back() == '\r') {
+            value.pop_back();  // a file saved with carriage-return line ends
+        }
+        table.emplace(std::move(id), std::move(value));
+    });
+}
+
+std::string GDPR::Localize(std::string_view originalText, std::string_view id) {
+    const auto table = translations.find(ENGLISH_TABLE);
+    if (table != translations.end()) {
+        if (const auto it = table->second.find(id); it != table->second.end()) {
+            return it->second;
+        }
+    }
+    Log::Warning("Labels: no English text for " + std::string(id) + "; the label keeps its own");
+    return std::string(originalText);
+}
+
+void GDPR::OnCreated() {
+    translations = {};
+    for (const Language& language : mLanguages) {
+        Table& table = translations[language.name];
+        if (std::optional<std::string> text = Resources::Load(language.resourcePath)) {
+            ParseFile(*text, table, language.name);
+        } else {
+            Log::Warning("Labels: cannot read " + language.resourcePath);
+        }
+    }
+    // In the gameplay scene itself the check would load that scene again and again.
+    if (engine().prefs().HasKey(RESULT_PREF_KEY) &&
+        gameObject().scene().name() != GAMEPLAY_SCENE) {
+        engine().LoadScene(GAMEPLAY_SCENE);
+    }
+}
+
+void GDPR::onYesClick() {
+    engine().prefs().SetInt(RESULT_PREF_KEY, 1);
+    if (mMainPanel) mMainPanel->SetActive(false);
+    if (mYesPanel) mYesPanel->SetActive(true);
+}
+
+void GDPR::onNoClick() {
+    engine().prefs().SetInt(RESULT_PREF_KEY, 0);
+    if (mMainPanel) mMainPanel->SetActive(false);
+    if (mNoPanel) mNoPanel->SetActive(true);
+}
+
+void GDPR::OpenURL(const std::string& url) {
+    if (Device* device = engine().GetSystem<Device>()) {
+        device->OpenURL(url);
+    }
+}
+
+void GDPR::OnPPClick() {
+    OpenURL(mPpURL);
+}
+
+void GDPR::OnTOSClick() {
+    OpenURL(mTosURL);
+}
+
+void GDPR::onCloseClick() {
+    engine().LoadScene(GAMEPLAY_SCENE);
+}
+
+}  // namespace vorlix

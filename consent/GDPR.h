@@ -1,0 +1,68 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Ref.h"
+
+namespace vorlix {
+
+// The simple consent panel (yes, no, the two links, close) and the label translation tables
+// it loads: comma-separated "id,text" files whose names are the table names. Its start-up
+// check goes to the gameplay scene when the panel was answered before, so where it sits in
+// the gameplay scene itself its panel is never shown (and the check is not run there).
+class GDPR final : public Component {
+public:
+    static constexpr const char* RESULT_PREF_KEY = "result_gdpr";
+    static constexpr const char* GAMEPLAY_SCENE = "Gameplay";
+    static constexpr const char* ENGLISH_TABLE = "en";
+
+    using Table = std::map<std::string, std::string, std::less<>>;
+    static std::map<std::string, Table, std::less<>> translations;
+
+    // A table asset: its table name and its resource path.
+    struct Language {
+        std::string name;
+        std::string resourcePath;
+    };
+
+    GDPR() = default;
+    GDPR(std::string ppURL, std::string tosURL) : mPpURL(std::move(ppURL)), mTosURL(std::move(tosURL)) {}
+
+    void setLanguages(std::vector<Language> languages) { mLanguages = std::move(languages); }
+    void setPanels(GameObject* mainPanel, GameObject* yesPanel, GameObject* noPanel);
+
+    // The text of `id` in the English table; `originalText` (what the label shows now) when
+    // the table or the id is missing, with a warning.
+    static std::string Localize(std::string_view originalText, std::string_view id);
+    // Reads an "id,text" file into `table`: lines at line feeds, cut at the first comma,
+    // double quotes removed from both sides, the first of two equal ids kept. A line without
+    // a comma is skipped (with a warning unless it is empty); `name` names the file in it.
+    static void ParseFile(std::string_view text, Table& table, std::string_view name = {});
+
+    void onYesClick();
+    void onNoClick();
+    void OnPPClick();
+    void OnTOSClick();
+    void onCloseClick();
+
+protected:
+    void OnCreated() override;
+
+private:
+    void OpenURL(const std::string& url);
+
+    std::string mPpURL;
+    std::string mTosURL;
+    std::vector<Language> mLanguages;
+    Ref<GameObject> mMainPanel;
+    Ref<GameObject> mYesPanel;
+    Ref<GameObject> mNoPanel;
+};
+
+}  // namespace vorlix

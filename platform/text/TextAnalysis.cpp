@@ -1,0 +1,260 @@
+#include "platform/text/TextAnalysis.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/render/Utf8.h"
+
+namespace vorlix {
+namespace {
+
+// A paragraph decoded once: code points, where each starts in the UTF-8 and the UTF-16
+// text ICU reads.
+struct Decoded {
+    std::vector<std::uint32_t> codePoints;
+    std::vector<std::uint32_t> byteOffsets;  // one per code point, then the size
+    std::vector<UChar> utf16;
+    std::vector<std::uint32_t> utf16ToByte;  // one per UTF-16 unit, then the size
+
+    void Read(std::string_view text) {
+        codePoints.clear();
+        byteOffsets.clear();
+        utf16.clear();
+        utf16ToByte.clear();
+        std::size_t offset = 0;
+        while (offset < text.size()) {
+            const auto start = static_cast<std::uint32_t>(offset);
+            const std::uint32_t cp = DecodeUtf8(text, offset);
+            codePoints.push_back(cp);
+            byteOffsets.push_back(start);
+            if (cp >= 0x10000) {
+                utf16.push_back(static_cast<UChar>(U16_LEAD(cp)));
+                utf16.push_back(static_cast<UChar>(U16_TRAIL(cp)));
+                utf16ToByte.push_back(start);
+                utf16ToByte.push_back(start);
+            } else {
+                utf16.push_back(static_cast<UChar>(cp));
+                utf16ToByte.push_back(start);
+            }
+        }
+        byteOffsets.push_back(static_cast<std::uint32_t>(text.size()));
+        utf16ToByte.push_back(static_cast<std::uint32_t>(text.size()));
+    }
+};
+
+Decoded& Scratch() {
+    thread_local Decoded decoded;
+    return decoded;
+}
+
+bool IsKana(UScriptCode script) {
+    return script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA ||
+           script == USCRIPT_KATAKANA_OR_HIRAGANA;
+}
+
+bool IsCjk(UScriptCode script) {
+    return script == USCRIPT_HAN || IsKana(script);
+}
+
+bool IsNoScript(UScriptCode script) {
+    return script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_INVALID_CODE ||
+           script == USCRIPT_UNKNOWN;
+}
+
+void SetTag(TextItem& item, const char* tag) {
+    const std::size_t length = tag != nullptr ? std::strlen(tag) : 0;
+    if (length != 4) {
+        std::memcpy(item.script, "Latn", 4);
+        return;
+    }
+    std::memcpy(item.script, tag, 4);
+}
+
+bool IsHangul(std::uint32_t codePoint) {
+    UErrorCode error = U_ZERO_ERROR;
+    return uscript_getScript(static_cast<UChar32>(codePoint), &error) == USCRIPT_HANGUL;
+}
+
+// Korean is set with whole words on a line (breaking at spaces only), though the Unicode
+// rules allow a break between any two syllables.
+bool InsideHangulWord(const Decoded& d, std::uint32_t offset) {
+    const auto at = std::lower_bound(d.byteOffsets.begin(), d.byteOffsets.end(), offset);
+    if (at == d.byteOffsets.begin() || at == d.byteOffsets.end() || *at != offset) {
+        return false;
+    }
+    const auto index = static_cast<std::size_t>(at - d.byteOffsets.begin());
+    return index < d.codePoints.size() && IsHangul(d.codePoints[index - 1]) &&
+           IsHangul(d.codePoints[index]);
+}
+
+}  // namespace
+
+bool TextAnalysis::Itemize(std::string_view paragraph, std::vector<TextItem>& out,
+                           ScriptCoverage coverage, void* context) {
+    out.clear();
+    Decoded& d = Scratch();
+    d.Read(paragraph);
+    const std::size_t count = d.codePoints.size();
+    if (count == 0) {
+        return false;
+    }
+
+    // Levels from the Unicode bidirectional algorithm, one per code point.
+    thread_local std::vector<std::uint8_t> levels;
+    levels.assign(count, 0);
+    bool rightToLeft = false;
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(d.utf16.size()), 0, &status);
+    if (U_SUCCESS(status)) {
+        ubidi_setPara(bidi, d.utf16.data(), static_cast<int32_t>(d.utf16.size()),
+                      UBIDI_DEFAULT_LTR, nullptr, &status);
+    }
+    if (U_SUCCESS(status)) {
+        rightToLeft = (ubidi_getParaLevel(bidi) & 1) != 0;
+        if (ubidi_getDirection(bidi) != UBIDI_LTR) {
+            std::size_t unit = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                levels[i] = ubidi_getLevelAt(bidi, static_cast<int32_t>(unit));
+                unit += d.codePoints[i] >= 0x10000 ? 2 : 1;
+            }
+        }
+    }
+    ubidi_close(bidi);
+
+    // Scripts, with characters of no script resolved from their neighbours at their level.
+    thread_local std::vector<UScriptCode> scripts;
+    scripts.resize(count);
+    bool hasKana = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        UErrorCode error = U_ZERO_ERROR;
+        scripts[i] = uscript_getScript(static_cast<UChar32>(d.codePoints[i]), &error);
+        if (U_FAILURE(error)) {
+            scripts[i] = USCRIPT_COMMON;
+        }
+        hasKana = hasKana || IsKana(scripts[i]);
+    }
+    // Each character of no script looks to the nearest script before it and after it at
+    // its level.
+    thread_local std::vector<UScriptCode> before;
+    thread_local std::vector<UScriptCode> after;
+    before.assign(scripts.begin(), scripts.end());
+    after.assign(scripts.begin(), scripts.end());
+    for (std::size_t i = 1; i < count; ++i) {
+        if (IsNoScript(before[i]) && levels[i] == levels[i - 1]) {
+            before[i] = before[i - 1];
+        }
+    }
+    for (std::size_t i = count - 1; i-- > 0;) {
+        if (IsNoScript(after[i]) && levels[i] == levels[i + 1]) {
+            after[i] = after[i + 1];
+        }
+    }
+
+    const auto tagOf = [hasKana](UScriptCode script, TextItem& item) {
+        if (IsNoScript(script)) {
+            script = USCRIPT_LATIN;
+        }
+        SetTag(item, IsCjk(script) ? (hasKana ? "Kana" : "Hani") : uscript_getShortName(script));
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        TextItem item;
+        item.level = levels[i];
+        const UScriptCode first = IsNoScript(before[i]) ? after[i] : before[i];
+        tagOf(first, item);
+        // A neighbour's face may lack the character (Thai faces have no digits, Latin ones
+        // no full-width commas): the other neighbour's, then Latin, then any face that has it.
+        if (IsNoScript(scripts[i]) && scripts[i] != USCRIPT_INHERITED && coverage != nullptr &&
+            !coverage(context, item.scriptTag(), item.rightToLeft(), d.codePoints[i])) {
+            const UScriptCode second = first == before[i] ? after[i] : before[i];
+            TextItem other = item;
+            tagOf(second, other);
+            TextItem latin = item;
+            SetTag(latin, "Latn");
+            if (!IsNoScript(second) &&
+                coverage(context, other.scriptTag(), other.rightToLeft(), d.codePoints[i])) {
+                item = other;
+            } else if (coverage(context, latin.scriptTag(), latin.rightToLeft(),
+                                d.codePoints[i])) {
+                item = latin;
+            } else {
+                SetTag(item, "Zyyy");
+            }
+        }
+        item.begin = d.byteOffsets[i];
+        item.end = d.byteOffsets[i + 1];
+        if (!out.empty() && out.back().level == item.level &&
+            out.back().scriptTag() == item.scriptTag()) {
+            out.back().end = item.end;
+        } else {
+            out.push_back(item);
+        }
+    }
+    return rightToLeft;
+}
+
+void TextAnalysis::LineBreaks(std::string_view paragraph, std::vector<std::uint32_t>& out) {
+    out.clear();
+    Decoded& d = Scratch();
+    d.Read(paragraph);
+    const auto size = static_cast<std::uint32_t>(paragraph.size());
+    if (d.utf16.empty()) {
+        out.push_back(size);
+        return;
+    }
+    thread_local std::unique_ptr<icu::BreakIterator> breaker;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!breaker) {
+        breaker.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    }
+    UText* text = utext_openUChars(nullptr, d.utf16.data(),
+                                   static_cast<int64_t>(d.utf16.size()), &status);
+    if (!breaker || U_FAILURE(status)) {
+        // Without ICU's rules, lines may still break after spaces.
+        utext_close(text);
+        for (std::uint32_t i = 0; i + 1 < size; ++i) {
+            if (paragraph[i] == ' ') {
+                out.push_back(i + 1);
+            }
+        }
+        out.push_back(size);
+        return;
+    }
+    breaker->setText(text, status);
+    for (int32_t at = breaker->following(0); at != icu::BreakIterator::DONE;
+         at = breaker->next()) {
+        const std::uint32_t offset = d.utf16ToByte[std::min<std::size_t>(
+            static_cast<std::size_t>(at), d.utf16ToByte.size() - 1)];
+        if (InsideHangulWord(d, offset)) {
+            continue;
+        }
+        if (out.empty() || offset > out.back()) {
+            out.push_back(offset);
+        }
+    }
+    // The iterator keeps a pointer into our buffer: point it at nothing before it goes.
+    static const UChar NOTHING[1] = {0};
+    UText* empty = utext_openUChars(nullptr, NOTHING, 0, &status);
+    breaker->setText(empty, status);
+    utext_close(empty);
+    utext_close(text);
+    if (out.empty() || out.back() != size) {
+        out.push_back(size);
+    }
+}
+
+void TextAnalysis::VisualOrder(const std::vector<std::uint8_t>& levels, std::vector<int>& out) {
+    out.resize(levels.size());
+    if (levels.empty()) {
+        return;
+    }
+    ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), out.data());
+}
+
+}  // namespace vorlix

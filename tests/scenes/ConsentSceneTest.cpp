@@ -1,0 +1,181 @@
+// The first start, played as a player would: the start-up scene, the consent screen's named
+// controls clicked through a scripted session, the answer stored and reported, the game after.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "consent/ConsentEvents.h"
+#include "consent/ConsentScreen.h"
+#include "consent/LocalizationManager.h"
+#include "core/Gameplay.h"
+#include "platform/Device.h"
+#include "platform/Engine.h"
+#include "platform/headless/HeadlessSession.h"
+#include "platform/headless/Script.h"
+#include "platform/services/ServiceConfig.h"
+#include "platform/ui/AnimationPlayer.h"
+#include "platform/ui/Text.h"
+#include "scenes/ConsentScene.h"
+#include "scenes/GameScenes.h"
+#include "tests/scenes/SceneTestSupport.h"
+
+namespace vorlix {
+namespace {
+
+using testing::SourceAssets;
+
+struct SentEvent {
+    std::string key;
+    ConsentEvents::Data data;
+};
+
+class ConsentSceneTest : public ::testing::Test {
+protected:
+    ConsentSceneTest() {
+        Gameplay::setModel(nullptr);
+        LocalizationManager::Reset();
+        ConsentEvents::SetSender([this](const std::string& key, const ConsentEvents::Data& data) {
+            mEvents.push_back({key, data});
+        });
+        mSession.scripts().AddStateProvider(&ConsentScene::WriteState);
+        mConfig = &mEngine.AddSystem(
+            std::make_unique<ServiceConfig>(ServiceConfig::Load(SourceAssets(), {})));
+    }
+    ~ConsentSceneTest() override {
+        ConsentEvents::SetSender(nullptr);
+        LocalizationManager::Reset();
+        Gameplay::setModel(nullptr);
+    }
+
+    void Start(const char* language = "en", const char* region = "en_US") {
+        mEngine.GetSystem<HeadlessDevice>()->setLocale(language, region);
+        GameScenes::Register(mEngine, SourceAssets());
+        mEngine.LoadScene(GameScenes::FirstScene(true));
+        Run("frames 1");
+    }
+
+    std::vector<nlohmann::json> Run(const std::string& source) {
+        return testing::RunScript(mSession, mOut, source);
+    }
+    std::string SceneName() { return mEngine.activeScene().name(); }
+    Text& TextOf(const std::string& name) {
+        GameObject* object = mEngine.FindObject(name);
+        EXPECT_NE(object, nullptr) << name;
+        return *object->GetComponent<Text>();
+    }
+
+    std::ostringstream mOut;
+    Engine mEngine;
+    HeadlessSession mSession{mEngine, nullptr, HeadlessRunner::DEFAULT_FIXED_ELAPSED, mOut};
+    ServiceConfig* mConfig = nullptr;
+    std::vector<SentEvent> mEvents;
+};
+
+TEST_F(ConsentSceneTest, AcceptStoresReportsAndOpensTheGameAfterTheAnimation) {
+    Start();
+    const nlohmann::json asked = Run("state").at(0);
+    EXPECT_EQ(asked["scene"], GameScenes::CONSENT);
+    EXPECT_EQ(asked["consent"], (nlohmann::json{{"asked", false}, {"accepted", false},
+                                                 {"language", "en"}}));
+    EXPECT_EQ(TextOf("Caption").text(), "ACCEPT");
+
+    Run("click AcceptButton\nclick AcceptButton");
+    EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::CONSENT_PREF_KEY, -1), 1);
+    EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::FIRST_BOOT_PREF_KEY, -1), 1);
+    ASSERT_EQ(mEvents.size(), 1u) << "a second press does not answer again";
+    EXPECT_EQ(mEvents[0].key, "Privacy_Accepted");
+    ASSERT_EQ(mEvents[0].data.size(), 2u);
+    EXPECT_EQ(mEvents[0].data[0].first, "Date");
+    EXPECT_EQ(mEvents[0].data[0].second.size(), 19u) << mEvents[0].data[0].second;
+    EXPECT_EQ(mEvents[0].data[1], (std::pair<std::string, std::string>{"Accepted", "True"}));
+
+    // The press and the scene change are DELAY apart.
+    Run("wait 1.15");
+    EXPECT_EQ(SceneName(), GameScenes::CONSENT);
+    Run("wait 0.15");
+    EXPECT_EQ(SceneName(), GameScenes::GAMEPLAY);
+    // The popup is still there, on top, fading; then it goes.
+    auto* popup = mEngine.FindObject("Card");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetComponent<AnimationPlayer>()->currentState(), ConsentScreen::HIDE);
+    Run("wait 0.6");
+    EXPECT_EQ(mEngine.FindObject("Popup"), nullptr);
+    EXPECT_EQ(Run("state").at(0)["consent"]["accepted"], true);
+}
+
+TEST_F(ConsentSceneTest, RejectStoresAndReportsAndOpensTheGameAtOnce) {
+    Start();
+    Run("click RejectButton");
+    EXPECT_EQ(SceneName(), GameScenes::GAMEPLAY);
+    EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::CONSENT_PREF_KEY, -1), 0);
+    EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::FIRST_BOOT_PREF_KEY, -1), 1);
+    ASSERT_EQ(mEvents.size(), 1u);
+    EXPECT_EQ(mEvents[0].data[1].second, "False");
+    EXPECT_EQ(Run("state").at(0)["consent"],
+              (nlohmann::json{{"asked", true}, {"accepted", false}, {"language", "en"}}));
+}
+
+TEST_F(ConsentSceneTest, AnAnsweredConsentGoesStraightToTheGameWhateverTheAnswer) {
+    for (int answer : {0, 1}) {
+        mEngine.prefs().SetInt(ConsentScreen::CONSENT_PREF_KEY, answer);
+        Start();
+        EXPECT_EQ(SceneName(), GameScenes::GAMEPLAY) << answer;
+        EXPECT_TRUE(mEvents.empty());
+    }
+}
+
+TEST_F(ConsentSceneTest, TheLinksOpenTheConfiguredPages) {
+    Start();
+    Run("click TermsLink\nclick PrivacyLink");
+    const auto& opened = mEngine.GetSystem<HeadlessDevice>()->openedURLs();
+    EXPECT_EQ(opened, (std::vector<std::string>{mConfig->termsUrl, mConfig->privacyUrl}));
+    EXPECT_FALSE(mConfig->termsUrl.empty());
+    EXPECT_EQ(SceneName(), GameScenes::CONSENT) << "reading the terms answers nothing";
+    EXPECT_TRUE(mEvents.empty());
+}
+
+TEST_F(ConsentSceneTest, EachLanguageHasItsLayout) {
+    Start();
+    // English: the underlines are 18, 18 and 20 units per character of their texts.
+    const auto width = [this](const char* link) {
+        return mEngine.FindObject(link)->FindChild("Line")->GetComponent<RectTransform>()->sizeDelta();
+    };
+    EXPECT_EQ(width("TermsLink"), (Vector2{18.0f * 16, 4.0f}));   // "Terms of Service"
+    EXPECT_EQ(width("PrivacyLink"), (Vector2{18.0f * 14, 4.0f}));  // "Privacy Policy"
+    EXPECT_EQ(width("RejectButton"), (Vector2{20.0f * 7, 4.0f}));  // "Decline"
+    EXPECT_EQ(TextOf("Caption").alignment(), TextAnchor::MiddleCenter);
+
+    // Hindi: its faces, its spacing, the caption at the lower centre, fixed widths.
+    auto* screen = mEngine.FindObjectOfType<ConsentScreen>();
+    screen->setLanguage(SupportedLanguages::hi);
+    screen->ForceTestLanguage();
+    EXPECT_EQ(LocalizationManager::GetCurrentLanguage(), "hi");
+    EXPECT_EQ(TextOf("Caption").alignment(), TextAnchor::BottomCenter);
+    EXPECT_EQ(TextOf("Caption").font(), ConsentScene::HINDI_LIGHT);
+    EXPECT_EQ(TextOf("Subtext").font(), ConsentScene::HINDI_REGULAR);
+    EXPECT_FLOAT_EQ(TextOf("Subtext").lineSpacing(), 1.3f);
+    EXPECT_EQ(width("PrivacyLink"), (Vector2{260.0f, 4.0f}));
+    EXPECT_EQ(width("RejectButton"), (Vector2{240.0f, 4.0f}));
+
+    // Turkish capitals follow Turkish rules; back in English the scene's own look returns.
+    screen->setLanguage(SupportedLanguages::tr);
+    screen->ForceTestLanguage();
+    EXPECT_EQ(TextOf("Caption").text(), "KABUL ET");
+    EXPECT_EQ(TextOf("Caption").alignment(), TextAnchor::MiddleCenter);
+    EXPECT_FLOAT_EQ(TextOf("Subtext").lineSpacing(), 1.15f);
+}
+
+TEST_F(ConsentSceneTest, TheDeviceLanguageChoosesTheScreensLanguage) {
+    Start("pt", "pt_BR");
+    EXPECT_EQ(Run("state").at(0)["consent"]["language"], "pt_BR");
+    EXPECT_EQ(TextOf("Caption").text(), "ACEITAR");
+    EXPECT_EQ(TextOf("Title").text(), "Termos de Serviço");
+}
+
+}  // namespace
+}  // namespace vorlix
