@@ -147,6 +147,12 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool owns
 
 SdlRenderer::~SdlRenderer() {
     DropSpriteTextures();
+    if (mTarget != nullptr) {
+        SDL_DestroyTexture(mTarget);
+    }
+    if (mSpanTexture != nullptr) {
+        SDL_DestroyTexture(mSpanTexture);
+    }
     for (auto& [key, entry] : mTextTextures) {
         Release(entry.texture);
     }
@@ -180,16 +186,31 @@ void SdlRenderer::SetTintMode(TintMode mode) {
         }
         mTextTextures.clear();
         mTintMode = mode;
+        mHavePrevious = false;
     }
 }
 
-void SdlRenderer::BeginFrame(const Color& clearColor) {
+void SdlRenderer::SetReferencePath(bool reference) {
+    mReference = reference;
+    mHavePrevious = false;
+}
+
+void SdlRenderer::StartFrame() {
     ++mFrame;
+    if (mTargetActive) {
+        SDL_SetRenderTarget(mRenderer, nullptr);
+        mTargetActive = false;
+    }
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(mRenderer, &w, &h);
     mOutputWidth = static_cast<float>(w);
     mOutputHeight = static_cast<float>(h);
+}
+
+void SdlRenderer::BeginFrame(const Color& clearColor) {
+    StartFrame();
+    mHavePrevious = false;  // drawn call by call: nothing to compare the next frame with
     const Color c = clearColor.Clamped();
     SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(mRenderer, Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b),
@@ -198,6 +219,240 @@ void SdlRenderer::BeginFrame(const Color& clearColor) {
 }
 
 void SdlRenderer::Draw(const DrawCommand& command) {
+    mCalls.clear();
+    Resolve(command);
+    const PixelBox all{0, 0, Round(mOutputWidth), Round(mOutputHeight)};
+    for (const Call& call : mCalls) {
+        Issue(call, all);
+    }
+}
+
+bool SdlRenderer::PrepareTarget(int width, int height) {
+    if (mTarget != nullptr && mTargetWidth == width && mTargetHeight == height) {
+        return true;
+    }
+    if (mTarget != nullptr) {
+        SDL_DestroyTexture(mTarget);
+        mStats.textureBytes -= static_cast<std::size_t>(mTargetWidth) * mTargetHeight * 4;
+    }
+    mTarget = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                width, height);
+    mTargetWidth = width;
+    mTargetHeight = height;
+    if (mTarget == nullptr) {
+        return false;
+    }
+    SDL_SetTextureBlendMode(mTarget, SDL_BLENDMODE_NONE);
+    mStats.textureBytes += static_cast<std::size_t>(width) * height * 4;
+    mHavePrevious = false;
+    return true;
+}
+
+void SdlRenderer::DrawFrame(const DrawList& list) {
+    if (mReference) {
+        BeginFrame(list.clearColor());
+        for (const DrawCommand& command : list.commands()) {
+            Draw(command);
+        }
+        return;
+    }
+    StartFrame();
+    const int width = Round(mOutputWidth);
+    const int height = Round(mOutputHeight);
+    // A window's back buffer is lost at every present; its frame lives in a texture.
+    if (mSurface == nullptr) {
+        if (!PrepareTarget(width, height) || SDL_SetRenderTarget(mRenderer, mTarget) != 0) {
+            BeginFrame(list.clearColor());
+            for (const DrawCommand& command : list.commands()) {
+                Draw(command);
+            }
+            return;
+        }
+        mTargetActive = true;
+    }
+    mCalls.clear();
+    for (const DrawCommand& command : list.commands()) {
+        Resolve(command);
+    }
+    const Color c = list.clearColor().Clamped();
+    const std::uint8_t cr = Color::ToByte(c.r);
+    const std::uint8_t cg = Color::ToByte(c.g);
+    const std::uint8_t cb = Color::ToByte(c.b);
+    const std::uint32_t clear = (std::uint32_t{cr} << 16) | (std::uint32_t{cg} << 8) | cb;
+    const bool comparable = mHavePrevious && clear == mPreviousClear && width == mPreviousWidth &&
+                            height == mPreviousHeight;
+    SDL_SetRenderDrawColor(mRenderer, cr, cg, cb, 255);
+    const PixelBox all{0, 0, width, height};
+    if (!comparable || !FindDamage()) {
+        SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+        SDL_RenderClear(mRenderer);
+        for (const Call& call : mCalls) {
+            Issue(call, all);
+        }
+        ++mStats.fullFrames;
+    } else {
+        for (const PixelBox& box : mDamage) {
+            const SDL_Rect clip{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+            SDL_RenderSetClipRect(mRenderer, &clip);
+            // The clear colour as a fill: SDL's clear ignores the clip rectangle.
+            SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(mRenderer, cr, cg, cb, 255);
+            SDL_RenderFillRect(mRenderer, &clip);
+            for (const Call& call : mCalls) {
+                if (call.bounds.Overlaps(box)) {
+                    Issue(call, box);
+                }
+            }
+            mStats.redrawnPixels += box.Area();
+        }
+        SDL_RenderSetClipRect(mRenderer, nullptr);
+        ++mStats.partialFrames;
+    }
+    std::swap(mCalls, mPreviousCalls);
+    mHavePrevious = true;
+    mPreviousClear = clear;
+    mPreviousWidth = width;
+    mPreviousHeight = height;
+}
+
+namespace {
+
+// How far ahead the comparison looks for a call that moved within the list (a particle
+// born or gone shifts everything after it).
+constexpr std::size_t LOOKAHEAD = 24;
+// Damage boxes closer than this are drawn as one; past MAX_DAMAGE_BOXES boxes are merged.
+constexpr int DAMAGE_GAP = 8;
+constexpr std::size_t MAX_DAMAGE_BOXES = 12;
+// A frame damaged over more than this share of its area is cheaper drawn in full.
+constexpr double FULL_REDRAW_SHARE = 0.7;
+
+}  // namespace
+
+bool SdlRenderer::FindDamage() {
+    mDamage.clear();
+    const std::vector<Call>& before = mPreviousCalls;
+    const std::vector<Call>& now = mCalls;
+    // The calls both frames share, in the same order, draw the same pixels; everything
+    // else is damage, where it was and where it is.
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < before.size() && j < now.size()) {
+        if (before[i] == now[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        std::size_t added = 0;
+        for (std::size_t k = 1; k <= LOOKAHEAD && j + k < now.size(); ++k) {
+            if (now[j + k] == before[i]) {
+                added = k;
+                break;
+            }
+        }
+        if (added > 0) {
+            for (; added > 0; --added, ++j) {
+                AddDamage(now[j].bounds);
+            }
+            continue;
+        }
+        std::size_t removed = 0;
+        for (std::size_t k = 1; k <= LOOKAHEAD && i + k < before.size(); ++k) {
+            if (before[i + k] == now[j]) {
+                removed = k;
+                break;
+            }
+        }
+        if (removed > 0) {
+            for (; removed > 0; --removed, ++i) {
+                AddDamage(before[i].bounds);
+            }
+            continue;
+        }
+        AddDamage(before[i++].bounds);
+        AddDamage(now[j++].bounds);
+    }
+    for (; i < before.size(); ++i) {
+        AddDamage(before[i].bounds);
+    }
+    for (; j < now.size(); ++j) {
+        AddDamage(now[j].bounds);
+    }
+
+    // A scaled or turned copy is drawn whole or not at all: a box that cuts one grows.
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const Call& call : now) {
+            if (!call.ClipSensitive()) {
+                continue;
+            }
+            const PixelBox bounds{std::max(call.bounds.x0, 0), std::max(call.bounds.y0, 0),
+                                  std::min(call.bounds.x1, mPreviousWidth),
+                                  std::min(call.bounds.y1, mPreviousHeight)};
+            for (PixelBox& box : mDamage) {
+                if (box.Overlaps(bounds) && !box.Holds(bounds)) {
+                    const PixelBox united = box.United(bounds);
+                    box = {};
+                    AddDamage(united);
+                    grown = true;
+                    break;
+                }
+            }
+        }
+        std::erase_if(mDamage, [](const PixelBox& box) { return box.Empty(); });
+    }
+    std::int64_t area = 0;
+    for (const PixelBox& box : mDamage) {
+        area += box.Area();
+    }
+    const double total = static_cast<double>(mPreviousWidth) * mPreviousHeight;
+    return static_cast<double>(area) <= FULL_REDRAW_SHARE * total;
+}
+
+void SdlRenderer::AddDamage(PixelBox box) {
+    box = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, mPreviousWidth),
+           std::min(box.y1, mPreviousHeight)};
+    if (box.Empty()) {
+        return;
+    }
+    // Merge with every box it touches (or nearly), until it touches none.
+    for (bool merged = true; merged;) {
+        merged = false;
+        const PixelBox near{box.x0 - DAMAGE_GAP, box.y0 - DAMAGE_GAP, box.x1 + DAMAGE_GAP,
+                            box.y1 + DAMAGE_GAP};
+        for (PixelBox& other : mDamage) {
+            if (!other.Empty() && other.Overlaps(near)) {
+                box = box.United(other);
+                other = {};
+                merged = true;
+            }
+        }
+    }
+    for (PixelBox& slot : mDamage) {
+        if (slot.Empty()) {
+            slot = box;
+            return;
+        }
+    }
+    if (mDamage.size() < MAX_DAMAGE_BOXES) {
+        mDamage.push_back(box);
+        return;
+    }
+    // Too many boxes: join the one that grows least.
+    PixelBox* best = &mDamage.front();
+    std::int64_t bestGrowth = std::numeric_limits<std::int64_t>::max();
+    for (PixelBox& other : mDamage) {
+        const std::int64_t growth = other.United(box).Area() - other.Area();
+        if (growth < bestGrowth) {
+            bestGrowth = growth;
+            best = &other;
+        }
+    }
+    const PixelBox united = best->United(box);
+    *best = {};
+    AddDamage(united);
+}
+
+void SdlRenderer::Resolve(const DrawCommand& command) {
     if (command.color.AlphaByte() == 0) {
         return;
     }
@@ -212,15 +467,20 @@ void SdlRenderer::Draw(const DrawCommand& command) {
         return;
     }
     if (command.kind == DrawKind::Text) {
-        DrawText(command);
+        ResolveText(command);
     } else if (command.sprite == Sprite::None) {
-        DrawRectangle(command);
+        ResolveRectangle(command);
     } else {
-        DrawSprite(command);
+        ResolveSprite(command);
     }
 }
 
 void SdlRenderer::EndFrame() {
+    if (mTargetActive) {
+        SDL_SetRenderTarget(mRenderer, nullptr);
+        mTargetActive = false;
+        SDL_RenderCopy(mRenderer, mTarget, nullptr, nullptr);
+    }
     SDL_RenderPresent(mRenderer);
     if (mFrame % EVICT_EVERY_FRAMES == 0) {
         Evict();
@@ -245,44 +505,62 @@ bool SdlRenderer::SavePng(const std::string& path) {
     return ReadPixels(pixels) && SdlPng::Save(pixels, path);
 }
 
-void SdlRenderer::DrawRectangle(const DrawCommand& command) {
+void SdlRenderer::ResolveRectangle(const DrawCommand& command) {
     const Rect r = command.dest.Sub(ClampCrop(command.crop));
     const Color c = command.color.Clamped();
-    const std::uint8_t alpha = c.AlphaByte();
-    SDL_SetRenderDrawBlendMode(mRenderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(mRenderer, Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b),
-                           alpha);
+    Call call;
+    call.r = Color::ToByte(c.r);
+    call.g = Color::ToByte(c.g);
+    call.b = Color::ToByte(c.b);
+    call.a = c.AlphaByte();
     if (!IsRotated(command.rotation)) {
         const int x0 = Round(r.x);
         const int y0 = Round(r.y);
-        const SDL_Rect rect{x0, y0, Round(r.Right()) - x0, Round(r.Bottom()) - y0};
-        if (rect.w > 0 && rect.h > 0) {
-            SDL_RenderFillRect(mRenderer, &rect);
+        const int x1 = Round(r.Right());
+        const int y1 = Round(r.Bottom());
+        if (x1 <= x0 || y1 <= y0) {
+            return;
         }
+        call.kind = Call::Kind::Fill;
+        call.dst[0] = static_cast<float>(x0);
+        call.dst[1] = static_cast<float>(y0);
+        call.dst[2] = static_cast<float>(x1 - x0);
+        call.dst[3] = static_cast<float>(y1 - y0);
+        call.bounds = {x0, y0, x1, y1};
+        mCalls.push_back(call);
         return;
     }
-    // A turned rectangle as two triangles: the software renderer fills those directly,
-    // where a turned texture copy would build a rotated surface on every draw.
+    // A turned rectangle: SDL's software renderer would build a rotated surface for a
+    // turned texture copy on every draw, so it is filled as two triangles' pixels.
     const float radians = command.rotation * RADIANS_PER_DEGREE;
     const float cs = std::cos(radians);
     const float sn = std::sin(radians);
-    const SDL_Color color{Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b), alpha};
     const Vector2 corners[4] = {
         {r.x, r.y}, {r.Right(), r.y}, {r.Right(), r.Bottom()}, {r.x, r.Bottom()}};
-    SDL_Vertex vertices[4];
+    float minX = std::numeric_limits<float>::infinity();
+    float minY = minX;
+    float maxX = -minX;
+    float maxY = -minX;
     for (int i = 0; i < 4; ++i) {
         const Vector2 d = corners[i] - command.pivot;
-        vertices[i].position = {command.pivot.x + d.x * cs - d.y * sn,
-                                command.pivot.y + d.x * sn + d.y * cs};
-        vertices[i].color = color;
-        vertices[i].tex_coord = {0.0f, 0.0f};
+        call.corners[2 * i] = command.pivot.x + d.x * cs - d.y * sn;
+        call.corners[2 * i + 1] = command.pivot.y + d.x * sn + d.y * cs;
+        minX = std::min(minX, call.corners[2 * i]);
+        maxX = std::max(maxX, call.corners[2 * i]);
+        minY = std::min(minY, call.corners[2 * i + 1]);
+        maxY = std::max(maxY, call.corners[2 * i + 1]);
     }
-    static const int INDICES[6] = {0, 1, 2, 0, 2, 3};
-    SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(mRenderer, nullptr, vertices, 4, INDICES, 6);
+    if (maxX < 0.0f || maxY < 0.0f || minX > mOutputWidth || minY > mOutputHeight) {
+        return;
+    }
+    call.kind = mSoftware && !mReference ? Call::Kind::TurnedFill : Call::Kind::Triangles;
+    const auto lo = [](float v) { return static_cast<int>(std::floor(v)) - 1; };
+    const auto hi = [](float v) { return static_cast<int>(std::ceil(v)) + 1; };
+    call.bounds = {lo(minX), lo(minY), hi(maxX), hi(maxY)};
+    mCalls.push_back(call);
 }
 
-void SdlRenderer::DrawSprite(const DrawCommand& command) {
+void SdlRenderer::ResolveSprite(const DrawCommand& command) {
     const int w = Round(command.dest.width);
     const int h = Round(command.dest.height);
     const Rect crop = ClampCrop(command.crop);
@@ -327,7 +605,6 @@ void SdlRenderer::DrawSprite(const DrawCommand& command) {
             return;
         }
     }
-    Modulate(texture->texture, command.color, colorMod);
 
     // The fill crop rounds to the nearest texel; the visible part widens to whole texels so
     // that nothing on screen is cut off.
@@ -346,18 +623,11 @@ void SdlRenderer::DrawSprite(const DrawCommand& command) {
 
     if (texture->width == w && texture->height == h) {
         // Whole pixels, so the software renderer copies without scaling.
-        const int x = Round(command.dest.x) + sx0;
-        const int y = Round(command.dest.y) + sy0;
-        if (!rotated) {
-            const SDL_Rect dst{x, y, src.w, src.h};
-            SDL_RenderCopy(mRenderer, texture->texture, &src, &dst);
-            return;
-        }
-        const SDL_FRect dst{static_cast<float>(x), static_cast<float>(y), static_cast<float>(src.w),
-                            static_cast<float>(src.h)};
-        const SDL_FPoint center{command.pivot.x - dst.x, command.pivot.y - dst.y};
-        SDL_RenderCopyExF(mRenderer, texture->texture, &src, &dst, command.rotation, &center,
-                          SDL_FLIP_NONE);
+        const SDL_FRect dst{static_cast<float>(Round(command.dest.x) + sx0),
+                            static_cast<float>(Round(command.dest.y) + sy0),
+                            static_cast<float>(src.w), static_cast<float>(src.h)};
+        AddCopy(*texture, command.color, colorMod, src, dst, true, rotated ? command.rotation : 0.0f,
+                {command.pivot.x - dst.x, command.pivot.y - dst.y});
         return;
     }
 
@@ -366,13 +636,293 @@ void SdlRenderer::DrawSprite(const DrawCommand& command) {
         command.dest.Sub({static_cast<float>(sx0) / tw, static_cast<float>(sy0) / th,
                           static_cast<float>(src.w) / tw, static_cast<float>(src.h) / th});
     const SDL_FRect dst{d.x, d.y, d.width, d.height};
-    if (!rotated) {
-        SDL_RenderCopyF(mRenderer, texture->texture, &src, &dst);
+    AddCopy(*texture, command.color, colorMod, src, dst, false, rotated ? command.rotation : 0.0f,
+            {command.pivot.x - dst.x, command.pivot.y - dst.y});
+}
+
+void SdlRenderer::AddCopy(const Texture& texture, const Color& color, bool colorMod,
+                          const SDL_Rect& src, const SDL_FRect& dst, bool whole, float angle,
+                          SDL_FPoint center) {
+    Call call;
+    call.texture = texture.texture;
+    call.textureId = texture.id;
+    call.a = color.AlphaByte();
+    call.colorMod = colorMod;
+    if (colorMod) {
+        call.r = Color::ToByte(color.r);
+        call.g = Color::ToByte(color.g);
+        call.b = Color::ToByte(color.b);
+        ++mStats.colorModDraws;
+    } else {
+        call.r = call.g = call.b = 255;
+    }
+    call.src[0] = src.x;
+    call.src[1] = src.y;
+    call.src[2] = src.w;
+    call.src[3] = src.h;
+    call.dst[0] = dst.x;
+    call.dst[1] = dst.y;
+    call.dst[2] = dst.w;
+    call.dst[3] = dst.h;
+    if (angle != 0.0f) {
+        call.kind = Call::Kind::TurnedCopy;
+        call.angle = angle;
+        call.center[0] = center.x;
+        call.center[1] = center.y;
+        // The turned rectangle's box, with a margin for SDL's own rounding of it.
+        const float cs = std::cos(angle * RADIANS_PER_DEGREE);
+        const float sn = std::sin(angle * RADIANS_PER_DEGREE);
+        const Vector2 pivot{dst.x + center.x, dst.y + center.y};
+        float minX = std::numeric_limits<float>::infinity();
+        float minY = minX;
+        float maxX = -minX;
+        float maxY = -minX;
+        for (const Vector2 corner : {Vector2{dst.x, dst.y}, Vector2{dst.x + dst.w, dst.y},
+                                     Vector2{dst.x + dst.w, dst.y + dst.h},
+                                     Vector2{dst.x, dst.y + dst.h}}) {
+            const Vector2 d = corner - pivot;
+            const float x = pivot.x + d.x * cs - d.y * sn;
+            const float y = pivot.y + d.x * sn + d.y * cs;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+        call.bounds = {static_cast<int>(std::floor(minX)) - 3, static_cast<int>(std::floor(minY)) - 3,
+                       static_cast<int>(std::ceil(maxX)) + 3, static_cast<int>(std::ceil(maxY)) + 3};
+    } else if (whole) {
+        call.kind = Call::Kind::Copy;
+        call.bounds = {static_cast<int>(dst.x), static_cast<int>(dst.y),
+                       static_cast<int>(dst.x) + src.w, static_cast<int>(dst.y) + src.h};
+    } else {
+        call.kind = Call::Kind::ScaledCopy;
+        call.bounds = {static_cast<int>(std::floor(dst.x)) - 1, static_cast<int>(std::floor(dst.y)) - 1,
+                       static_cast<int>(std::ceil(dst.x + dst.w)) + 1,
+                       static_cast<int>(std::ceil(dst.y + dst.h)) + 1};
+    }
+    mCalls.push_back(call);
+}
+
+void SdlRenderer::Issue(const Call& call, const PixelBox& clip) {
+    switch (call.kind) {
+        case Call::Kind::Fill: {
+            SDL_SetRenderDrawBlendMode(mRenderer,
+                                       call.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(mRenderer, call.r, call.g, call.b, call.a);
+            const SDL_Rect rect{static_cast<int>(call.dst[0]), static_cast<int>(call.dst[1]),
+                                static_cast<int>(call.dst[2]), static_cast<int>(call.dst[3])};
+            SDL_RenderFillRect(mRenderer, &rect);
+            return;
+        }
+        case Call::Kind::TurnedFill:
+            FillTurned(call, clip);
+            return;
+        case Call::Kind::Triangles: {
+            const SDL_Color color{call.r, call.g, call.b, call.a};
+            SDL_Vertex vertices[4];
+            for (int i = 0; i < 4; ++i) {
+                vertices[i].position = {call.corners[2 * i], call.corners[2 * i + 1]};
+                vertices[i].color = color;
+                vertices[i].tex_coord = {0.0f, 0.0f};
+            }
+            static const int INDICES[6] = {0, 1, 2, 0, 2, 3};
+            SDL_SetRenderDrawBlendMode(mRenderer,
+                                       call.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_RenderGeometry(mRenderer, nullptr, vertices, 4, INDICES, 6);
+            return;
+        }
+        default:
+            break;
+    }
+    SDL_SetTextureAlphaMod(call.texture, call.a);
+    SDL_SetTextureColorMod(call.texture, call.r, call.g, call.b);
+    const SDL_Rect src{call.src[0], call.src[1], call.src[2], call.src[3]};
+    const SDL_FRect dst{call.dst[0], call.dst[1], call.dst[2], call.dst[3]};
+    if (call.kind == Call::Kind::Copy) {
+        const SDL_Rect whole{static_cast<int>(dst.x), static_cast<int>(dst.y), src.w, src.h};
+        SDL_RenderCopy(mRenderer, call.texture, &src, &whole);
+    } else if (call.kind == Call::Kind::ScaledCopy) {
+        SDL_RenderCopyF(mRenderer, call.texture, &src, &dst);
+    } else {
+        const SDL_FPoint center{call.center[0], call.center[1]};
+        SDL_RenderCopyExF(mRenderer, call.texture, &src, &dst, call.angle, &center, SDL_FLIP_NONE);
+    }
+}
+
+namespace {
+
+// Rows of the texture a blended turned fill is copied from.
+constexpr int SPAN_ROWS = 32;
+
+// A corner in SDL's triangle fixed point: whole pixels times two, so that a pixel's centre
+// is an odd number.
+struct HalfPixel {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+std::int64_t Cross(HalfPixel a, HalfPixel b, std::int64_t cx, std::int64_t cy) {
+    return (b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x);
+}
+
+// SDL's top-left rule: which edges own the pixel centres that lie exactly on them.
+bool IsTopLeft(HalfPixel a, HalfPixel b, bool clockwise) {
+    if (clockwise) {
+        return (a.y == b.y && a.x < b.x) || b.y < a.y;
+    }
+    return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// The columns [x0, x1) of row `y` that SDL's software fill of the triangle covers, within
+// [lo, hi): the pixels whose centres pass its three edge tests. False when none do.
+bool TriangleRow(const HalfPixel (&t)[3], int y, int lo, int hi, int& x0, int& x1) {
+    const std::int64_t area = Cross(t[0], t[1], t[2].x, t[2].y);
+    if (area == 0) {
+        return false;
+    }
+    const bool clockwise = area > 0;
+    const std::int64_t sign = clockwise ? 1 : -1;
+    // SDL's loop runs over the triangle's bounding box only.
+    std::int64_t minY = std::min({t[0].y, t[1].y, t[2].y}) / 2;
+    std::int64_t maxY = std::max({t[0].y, t[1].y, t[2].y}) / 2;
+    if (y < minY || y >= maxY) {
+        return false;
+    }
+    std::int64_t from = std::max<std::int64_t>(lo, std::min({t[0].x, t[1].x, t[2].x}) / 2);
+    std::int64_t to = std::min<std::int64_t>(hi, std::max({t[0].x, t[1].x, t[2].x}) / 2);
+    const std::int64_t cy = 2 * std::int64_t{y} + 1;
+    const int edges[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    for (const auto& edge : edges) {
+        const HalfPixel a = t[edge[0]];
+        const HalfPixel b = t[edge[1]];
+        const std::int64_t bias = IsTopLeft(a, b, clockwise) ? 0 : -1;
+        // The edge test at column x is base + step * x >= 0.
+        const std::int64_t base = sign * Cross(a, b, 1, cy) + bias;
+        const std::int64_t step = sign * -2 * (b.y - a.y);
+        if (step == 0) {
+            if (base < 0) {
+                return false;
+            }
+        } else if (step > 0) {
+            from = std::max(from, -FloorDiv(base, step));  // ceil(-base / step)
+        } else {
+            to = std::min(to, FloorDiv(base, -step) + 1);
+        }
+    }
+    if (to <= from) {
+        return false;
+    }
+    x0 = static_cast<int>(from);
+    x1 = static_cast<int>(to);
+    return true;
+}
+
+}  // namespace
+
+void SdlRenderer::FillTurned(const Call& call, const PixelBox& clip) {
+    // The corners as SDL's geometry takes them: truncated to whole pixels.
+    HalfPixel p[4];
+    for (int i = 0; i < 4; ++i) {
+        p[i] = {std::int64_t{static_cast<int>(call.corners[2 * i])} * 2,
+                std::int64_t{static_cast<int>(call.corners[2 * i + 1])} * 2};
+    }
+    const HalfPixel first[3] = {p[0], p[1], p[2]};
+    const HalfPixel second[3] = {p[0], p[2], p[3]};
+    const int top = std::max(clip.y0, call.bounds.y0);
+    const int bottom = std::min(clip.y1, call.bounds.y1);
+    mSpanRects.clear();
+    bool lastMergeable = false;
+    for (int y = top; y < bottom; ++y) {
+        int a0 = 0;
+        int a1 = 0;
+        int b0 = 0;
+        int b1 = 0;
+        const bool a = TriangleRow(first, y, clip.x0, clip.x1, a0, a1);
+        const bool b = TriangleRow(second, y, clip.x0, clip.x1, b0, b1);
+        int spans[2][2];
+        int count = 0;
+        if (a && b && (a1 == b0 || b1 == a0)) {
+            spans[count][0] = std::min(a0, b0);
+            spans[count++][1] = std::max(a1, b1);
+        } else {
+            if (a) {
+                spans[count][0] = a0;
+                spans[count++][1] = a1;
+            }
+            if (b) {
+                spans[count][0] = b0;
+                spans[count++][1] = b1;
+            }
+        }
+        if (count == 1 && lastMergeable) {
+            SDL_Rect& last = mSpanRects.back();
+            if (last.x == spans[0][0] && last.w == spans[0][1] - spans[0][0] &&
+                last.y + last.h == y) {
+                ++last.h;
+                continue;
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            mSpanRects.push_back({spans[i][0], y, spans[i][1] - spans[i][0], 1});
+        }
+        lastMergeable = count == 1;
+    }
+    if (mSpanRects.empty()) {
         return;
     }
-    const SDL_FPoint center{command.pivot.x - dst.x, command.pivot.y - dst.y};
-    SDL_RenderCopyExF(mRenderer, texture->texture, &src, &dst, command.rotation, &center,
-                      SDL_FLIP_NONE);
+    if (call.a == 255) {
+        SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(mRenderer, call.r, call.g, call.b, 255);
+        SDL_RenderFillRects(mRenderer, mSpanRects.data(), static_cast<int>(mSpanRects.size()));
+        return;
+    }
+    // SDL blends a triangle by blitting a scratch surface of its colour; copying rows of a
+    // texture in that colour blends each pixel the same way.
+    SetSpanColor(call);
+    if (mSpanTexture == nullptr) {
+        return;
+    }
+    for (const SDL_Rect& rect : mSpanRects) {
+        for (int y = rect.y; y < rect.y + rect.h; y += SPAN_ROWS) {
+            const int rows = std::min(SPAN_ROWS, rect.y + rect.h - y);
+            const SDL_Rect src{0, 0, rect.w, rows};
+            const SDL_Rect dst{rect.x, y, rect.w, rows};
+            SDL_RenderCopy(mRenderer, mSpanTexture, &src, &dst);
+        }
+    }
+}
+
+void SdlRenderer::SetSpanColor(const Call& call) {
+    const int width = std::max(1, Round(mOutputWidth));
+    int textureWidth = 0;
+    if (mSpanTexture != nullptr) {
+        SDL_QueryTexture(mSpanTexture, nullptr, nullptr, &textureWidth, nullptr);
+    }
+    const std::uint32_t pixel = (std::uint32_t{call.a} << 24) | (std::uint32_t{call.r} << 16) |
+                                (std::uint32_t{call.g} << 8) | call.b;
+    if (mSpanTexture != nullptr && textureWidth >= width && pixel == mSpanColor) {
+        return;
+    }
+    if (mSpanTexture == nullptr || textureWidth < width) {
+        if (mSpanTexture != nullptr) {
+            SDL_DestroyTexture(mSpanTexture);
+        }
+        mSpanTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STATIC, width, SPAN_ROWS);
+        if (mSpanTexture == nullptr) {
+            Log::Error(std::string("Renderer: cannot create a fill texture: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetTextureBlendMode(mSpanTexture, SDL_BLENDMODE_BLEND);
+        textureWidth = width;
+    }
+    mUpload.assign(static_cast<std::size_t>(textureWidth) * SPAN_ROWS, pixel);
+    SDL_UpdateTexture(mSpanTexture, nullptr, mUpload.data(), textureWidth * 4);
+    mSpanColor = pixel;
 }
 
 SdlRenderer::Tint SdlRenderer::ChooseTint(const Color& color, std::uint64_t historyKey) {
@@ -384,17 +934,6 @@ SdlRenderer::Tint SdlRenderer::ChooseTint(const Color& color, std::uint64_t hist
     // in motion is modulated from white, so an animated tint builds nothing per frame.
     const bool steady = rgb == WHITE || mExactAtOnce || mHistory.Note(historyKey, mFrame);
     return {rgb, false, !steady};
-}
-
-void SdlRenderer::Modulate(SDL_Texture* texture, const Color& color, bool colorMod) {
-    SDL_SetTextureAlphaMod(texture, color.AlphaByte());
-    if (colorMod) {
-        SDL_SetTextureColorMod(texture, Color::ToByte(color.r), Color::ToByte(color.g),
-                               Color::ToByte(color.b));
-        ++mStats.colorModDraws;
-    } else {
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-    }
 }
 
 const SdlRenderer::Texture* SdlRenderer::FindSprite(Sprite sprite, int width, int height,
@@ -450,11 +989,11 @@ const SdlRenderer::Texture* SdlRenderer::SpriteTexture(Sprite sprite, int width,
     ++mStats.spriteTextures;
     mStats.textureBytes += static_cast<std::size_t>(width) * height * 4;
     Texture& entry = mSpriteTextures[TextureKey(sprite, width, height, rgb)];
-    entry = {texture, width, height, mFrame};
+    entry = {texture, width, height, mFrame, mNextTextureId++};
     return &entry;
 }
 
-void SdlRenderer::DrawText(const DrawCommand& command) {
+void SdlRenderer::ResolveText(const DrawCommand& command) {
     if (!command.text) {
         return;
     }
@@ -494,20 +1033,17 @@ void SdlRenderer::DrawText(const DrawCommand& command) {
         if (!texture) {
             continue;
         }
-        Modulate(texture->texture, command.color, colorMod);
+        const SDL_Rect src{0, 0, texture->width, texture->height};
         if (scale == 1.0f && !rotated) {
-            const SDL_Rect dst{Round(left), Round(top), texture->width, texture->height};
-            SDL_RenderCopy(mRenderer, texture->texture, nullptr, &dst);
+            const SDL_FRect dst{static_cast<float>(Round(left)), static_cast<float>(Round(top)),
+                                static_cast<float>(texture->width),
+                                static_cast<float>(texture->height)};
+            AddCopy(*texture, command.color, colorMod, src, dst, true, 0.0f, {});
             continue;
         }
         const SDL_FRect dst{left, top, texture->width * scale, texture->height * scale};
-        if (!rotated) {
-            SDL_RenderCopyF(mRenderer, texture->texture, nullptr, &dst);
-            continue;
-        }
-        const SDL_FPoint center{command.pivot.x - left, command.pivot.y - top};
-        SDL_RenderCopyExF(mRenderer, texture->texture, nullptr, &dst, command.rotation, &center,
-                          SDL_FLIP_NONE);
+        AddCopy(*texture, command.color, colorMod, src, dst, false, rotated ? command.rotation : 0.0f,
+                {command.pivot.x - left, command.pivot.y - top});
     }
 }
 
@@ -559,7 +1095,7 @@ const SdlRenderer::Texture* SdlRenderer::MakeLine(FontId font, int size, std::ui
     mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
     TextTexture& entry = mTextTextures[LineKey(font, size, rgb, line)];
     Release(entry.texture);
-    entry.texture = {texture, w, h, mFrame};
+    entry.texture = {texture, w, h, mFrame, mNextTextureId++};
     entry.text.assign(line);
     entry.fontAndSize = FontAndSize(font, size);
     entry.rgb = rgb;
