@@ -321,8 +321,8 @@ namespace {
 // born or gone shifts everything after it).
 constexpr std::size_t LOOKAHEAD = 24;
 // Damage boxes closer than this are drawn as one; past MAX_DAMAGE_BOXES boxes are merged.
-constexpr int DAMAGE_GAP = 8;
-constexpr std::size_t MAX_DAMAGE_BOXES = 12;
+constexpr int DAMAGE_GAP = 2;
+constexpr std::size_t MAX_DAMAGE_BOXES = 48;
 // A frame damaged over more than this share of its area is cheaper drawn in full.
 constexpr double FULL_REDRAW_SHARE = 0.7;
 
