@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+
+#include <unistd.h>
 
 #include "platform/Log.h"
 #include "platform/render/SpriteRasterizer.h"
@@ -15,6 +18,7 @@ namespace vorlix {
 namespace {
 
 constexpr std::uint64_t EVICT_EVERY_FRAMES = 60;
+constexpr std::uint64_t FULL_PRESENT_EVERY_FRAMES = 30;
 
 std::uint64_t MaskKey(Sprite sprite, int width, int height) {
     return (std::uint64_t{static_cast<std::uint8_t>(sprite)} << 56) |
@@ -95,13 +99,59 @@ Rect VisibleFraction(const Rect& dest, float degrees, Vector2 pivot, float width
 
 }  // namespace
 
+namespace {
+
+// Whether the GL renderer SDL made runs on Mesa's software rasteriser (as under Xvfb, or on
+// a machine without a graphics driver).
+bool OnSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(GL_RENDERER_NAME) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != std::string_view::npos ||
+           text.find("softpipe") != std::string_view::npos ||
+           text.find("Software Rasterizer") != std::string_view::npos;
+}
+
+// Linux lists its graphics devices under /dev/dri; without one, GL can only be Mesa's
+// software rasteriser, and loading it costs a start-up and tens of megabytes for nothing.
+bool NoGraphicsDevice() {
+#if defined(__linux__)
+    return SDL_strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0 &&
+           access("/dev/dri", F_OK) != 0;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window, bool software) {
+    // On a software GL the software renderer draws the same frame for less, and it draws
+    // into the window's own surface, which keeps its pixels: frames at rest are then drawn
+    // and shown only where they change.
     SDL_Renderer* renderer = nullptr;
-    if (!software) {
+    if (!software && !NoGraphicsDevice()) {
         renderer =
             SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer != nullptr && OnSoftwareGl(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
     }
     if (!renderer) {
+        // SDL would otherwise show the software renderer's surface through a GL texture
+        // of its own, uploaded whole on every frame.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer) {
@@ -143,13 +193,13 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool owns
                     (info.name && std::strcmp(info.name, "software") == 0);
     }
     mTintMode = mSoftware ? TintMode::PreTinted : TintMode::ColorMod;
+    // The offscreen surface and a software window's surface keep their pixels between frames.
+    mKeepsPixels = mSoftware;
+    mWindow = mSurface == nullptr ? SDL_RenderGetWindow(mRenderer) : nullptr;
 }
 
 SdlRenderer::~SdlRenderer() {
     DropSpriteTextures();
-    if (mTarget != nullptr) {
-        SDL_DestroyTexture(mTarget);
-    }
     if (mSpanTexture != nullptr) {
         SDL_DestroyTexture(mSpanTexture);
     }
@@ -197,10 +247,6 @@ void SdlRenderer::SetReferencePath(bool reference) {
 
 void SdlRenderer::StartFrame() {
     ++mFrame;
-    if (mTargetActive) {
-        SDL_SetRenderTarget(mRenderer, nullptr);
-        mTargetActive = false;
-    }
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(mRenderer, &w, &h);
@@ -227,29 +273,11 @@ void SdlRenderer::Draw(const DrawCommand& command) {
     }
 }
 
-bool SdlRenderer::PrepareTarget(int width, int height) {
-    if (mTarget != nullptr && mTargetWidth == width && mTargetHeight == height) {
-        return true;
-    }
-    if (mTarget != nullptr) {
-        SDL_DestroyTexture(mTarget);
-        mStats.textureBytes -= static_cast<std::size_t>(mTargetWidth) * mTargetHeight * 4;
-    }
-    mTarget = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                width, height);
-    mTargetWidth = width;
-    mTargetHeight = height;
-    if (mTarget == nullptr) {
-        return false;
-    }
-    SDL_SetTextureBlendMode(mTarget, SDL_BLENDMODE_NONE);
-    mStats.textureBytes += static_cast<std::size_t>(width) * height * 4;
-    mHavePrevious = false;
-    return true;
-}
-
 void SdlRenderer::DrawFrame(const DrawList& list) {
-    if (mReference) {
+    // A GL window's back buffer is lost at every present; keeping its frame in a texture
+    // and copying that to the screen cost more under X (Mesa's software GL) than the
+    // redraw it saved, so such a window draws every frame in full.
+    if (mReference || !mKeepsPixels) {
         BeginFrame(list.clearColor());
         for (const DrawCommand& command : list.commands()) {
             Draw(command);
@@ -259,17 +287,6 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
     StartFrame();
     const int width = Round(mOutputWidth);
     const int height = Round(mOutputHeight);
-    // A window's back buffer is lost at every present; its frame lives in a texture.
-    if (mSurface == nullptr) {
-        if (!PrepareTarget(width, height) || SDL_SetRenderTarget(mRenderer, mTarget) != 0) {
-            BeginFrame(list.clearColor());
-            for (const DrawCommand& command : list.commands()) {
-                Draw(command);
-            }
-            return;
-        }
-        mTargetActive = true;
-    }
     mCalls.clear();
     for (const DrawCommand& command : list.commands()) {
         Resolve(command);
@@ -307,6 +324,7 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
         }
         SDL_RenderSetClipRect(mRenderer, nullptr);
         ++mStats.partialFrames;
+        mShowOnlyDamage = true;
     }
     std::swap(mCalls, mPreviousCalls);
     mHavePrevious = true;
@@ -476,11 +494,25 @@ void SdlRenderer::Resolve(const DrawCommand& command) {
 }
 
 void SdlRenderer::EndFrame() {
-    if (mTargetActive) {
-        SDL_SetRenderTarget(mRenderer, nullptr);
-        mTargetActive = false;
-        SDL_RenderCopy(mRenderer, mTarget, nullptr, nullptr);
+    if (mWindow != nullptr && mShowOnlyDamage && mFrame % FULL_PRESENT_EVERY_FRAMES != 0) {
+        // Only the boxes drawn again reach the screen; now and then the whole frame does,
+        // so that a part of the window the system lost comes back soon.
+        SDL_RenderFlush(mRenderer);
+        mDamageRects.clear();
+        for (const PixelBox& box : mDamage) {
+            mDamageRects.push_back({box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0});
+        }
+        if (mDamageRects.empty() ||
+            SDL_UpdateWindowSurfaceRects(mWindow, mDamageRects.data(),
+                                         static_cast<int>(mDamageRects.size())) == 0) {
+            mShowOnlyDamage = false;
+            if (mFrame % EVICT_EVERY_FRAMES == 0) {
+                Evict();
+            }
+            return;
+        }
     }
+    mShowOnlyDamage = false;
     SDL_RenderPresent(mRenderer);
     if (mFrame % EVICT_EVERY_FRAMES == 0) {
         Evict();

@@ -42,10 +42,12 @@ namespace vorlix {
 // - A frame given whole (DrawFrame) is drawn only where it differs from the frame before:
 //   every command is resolved to the SDL call it makes, the calls are compared with the
 //   previous frame's, and only the rectangles around those that changed are cleared and
-//   drawn again, clipped. A window draws into a texture of its own that keeps the last
-//   frame and is copied to the screen when the frame is shown. Scaled and turned copies
-//   are never cut by such a rectangle (the rectangle grows to hold them), since SDL shifts
-//   their sampling when it clips them; so the picture is the one a full redraw makes.
+//   drawn again, clipped, and a software window shows only those. That is done on the
+//   software renderer, whose surface keeps its pixels; a GL window's back buffer does
+//   not, so it draws every frame in full. Scaled and
+//   turned copies are never cut by such a rectangle (it grows to hold them), since SDL
+//   shifts their sampling when it clips them; so the picture is the one a full redraw
+//   makes.
 //
 // Textures unused for EVICT_AFTER_FRAMES frames are freed.
 class SdlRenderer : public Renderer {
@@ -58,7 +60,8 @@ public:
     // Larger sprites are scaled up from the biggest bucket (cache keys hold 12 bits a side).
     static constexpr int MAX_EXACT_SIZE = 4095;
 
-    // A renderer for a window: accelerated with vsync when available, else software.
+    // A renderer for a window: accelerated with vsync when available, else software (also
+    // where GL is only Mesa's software rasteriser).
     // `software` forces SDL's software renderer. Null (and an error in the log) on failure.
     static std::unique_ptr<SdlRenderer> ForWindow(SDL_Window* window, bool software = false);
     // SDL's software renderer over an offscreen surface of this size; needs no video
@@ -204,7 +207,7 @@ private:
     // frame has to be drawn.
     bool FindDamage();
     void AddDamage(PixelBox box);
-    bool PrepareTarget(int width, int height);
+
     Tint ChooseTint(const Color& color, std::uint64_t historyKey);
     const Texture* FindSprite(Sprite sprite, int width, int height, std::uint32_t rgb);
     // The texture of the sprite at this size in the tint (made if missing), or for an
@@ -240,6 +243,10 @@ private:
     std::uint32_t mNextTextureId = 1;
 
     bool mReference = false;
+    bool mKeepsPixels = false;
+    SDL_Window* mWindow = nullptr;  // the window drawn into, if any
+    bool mShowOnlyDamage = false;   // the frame was drawn only in mDamage
+    std::vector<SDL_Rect> mDamageRects;
     // The calls of this frame and of the frame before, with the clear colour and size
     // they were drawn at; kept and refilled, so a steady frame allocates nothing.
     std::vector<Call> mCalls;
@@ -253,12 +260,7 @@ private:
     // The rows a blended turned fill is copied from, in its colour.
     SDL_Texture* mSpanTexture = nullptr;
     std::uint32_t mSpanColor = 0;
-    // A window's frame, kept between frames; null for the offscreen surface, which keeps
-    // its pixels itself.
-    SDL_Texture* mTarget = nullptr;
-    int mTargetWidth = 0;
-    int mTargetHeight = 0;
-    bool mTargetActive = false;
+
 };
 
 }  // namespace vorlix

@@ -418,6 +418,34 @@ TEST(SdlWindowRendererTest, AWindowWithoutAcceleratedDriverFallsBackToSoftware) 
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+TEST(SdlWindowRendererTest, ASoftwareWindowDrawsAndShowsOnlyWhatMoved) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("test", 0, 0, 120, 80, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        std::unique_ptr<SdlRenderer> renderer = SdlRenderer::ForWindow(window, true);
+        ASSERT_NE(renderer, nullptr);
+        Bitmap pixels;
+        for (const float x : {10.0f, 10.0f, 60.0f}) {
+            DrawList list;
+            list.SetClearColor(BACKGROUND);
+            list.AddFill({x, 10, 20, 20}, RED);
+            list.AddFill({0, 60, 120, 10}, Color::Hex(0x00FF00));  // still
+            renderer->DrawFrame(list);
+            ASSERT_TRUE(renderer->ReadPixels(pixels));
+            renderer->EndFrame();
+        }
+        EXPECT_EQ(renderer->stats().partialFrames, 2);
+        EXPECT_EQ(pixels.At(15, 15)[2], 255) << "the square's old place is cleared";
+        EXPECT_EQ(pixels.At(65, 15)[0], 255) << "and it is drawn where it went";
+        EXPECT_EQ(pixels.At(5, 65)[1], 255) << "what stood still is still there";
+        EXPECT_LT(renderer->stats().redrawnPixels, 2 * 40 * 30);
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(SdlRendererTest, SavesAnRgbPngThatReadsBackTheSame) {
     mList.SetClearColor(BACKGROUND);
     mList.AddSprite(Sprite::Block, {20, 20, 120, 120}, Color::Hex(0xFFCC00));
