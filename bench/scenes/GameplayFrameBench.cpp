@@ -89,6 +89,8 @@ void BM_IdleFrame(benchmark::State& state) {
     const double n = static_cast<double>(frames);
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench::AllocationCount() - before) / n;
+    state.counters["direct_blends"] =
+        static_cast<double>(end.directBlends - start.directBlends) / n;
     state.counters["full_frames"] = static_cast<double>(end.fullFrames - start.fullFrames) / n;
     state.counters["redrawn_share"] =
         (static_cast<double>(end.redrawnPixels - start.redrawnPixels) +

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <string_view>
 
 #include <unistd.h>
@@ -678,6 +679,7 @@ void SdlRenderer::AddCopy(const Texture& texture, const Color& color, bool color
     Call call;
     call.texture = texture.texture;
     call.textureId = texture.id;
+    call.readable = texture.readable;
     call.a = color.AlphaByte();
     call.colorMod = colorMod;
     if (colorMod) {
@@ -765,6 +767,9 @@ void SdlRenderer::Issue(const Call& call, const PixelBox& clip) {
         }
         default:
             break;
+    }
+    if (call.kind == Call::Kind::Copy && BlendModulated(call, clip)) {
+        return;
     }
     SDL_SetTextureAlphaMod(call.texture, call.a);
     SDL_SetTextureColorMod(call.texture, call.r, call.g, call.b);
@@ -928,6 +933,97 @@ void SdlRenderer::FillTurned(const Call& call, const PixelBox& clip) {
     }
 }
 
+namespace {
+
+// x / 255 rounded down, exactly, for x up to 255 * 255.
+inline std::uint32_t Div255(std::uint32_t x) {
+    return (x * 0x8081u) >> 23;
+}
+
+}  // namespace
+
+bool SdlRenderer::BlendModulated(const Call& call, const PixelBox& clip) {
+    // SDL blends a modulated copy with its generic per-pixel blitter, several times as slow
+    // as a plain blended copy, and the dust particles fade all the time. On the software
+    // renderer the same arithmetic is done here, straight into the target's pixels.
+    const bool modulateColor = call.r != 255 || call.g != 255 || call.b != 255;
+    const bool modulateAlpha = call.a != 255;
+    SDL_Surface* target = mSurface != nullptr ? mSurface
+                          : mWindow != nullptr ? SDL_GetWindowSurface(mWindow)
+                                               : nullptr;
+    if (mReference || !call.readable || target == nullptr ||
+        (!modulateColor && !modulateAlpha) ||
+        target->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(target)) {
+        return false;
+    }
+    const int dx = static_cast<int>(call.dst[0]);
+    const int dy = static_cast<int>(call.dst[1]);
+    const int x0 = std::max({dx, clip.x0, 0});
+    const int y0 = std::max({dy, clip.y0, 0});
+    const int x1 = std::min({dx + call.src[2], clip.x1, target->w});
+    const int y1 = std::min({dy + call.src[3], clip.y1, target->h});
+    if (x1 <= x0 || y1 <= y0) {
+        return true;
+    }
+    void* texels = nullptr;
+    int texturePitch = 0;
+    SDL_RenderFlush(mRenderer);  // what is queued lies beneath
+    if (SDL_LockTexture(call.texture, nullptr, &texels, &texturePitch) != 0) {
+        return false;
+    }
+    const auto blend = [&](auto modulateColorTag) {
+        constexpr bool MODULATE_COLOR = decltype(modulateColorTag)::value;
+        const std::uint32_t mr = call.r;
+        const std::uint32_t mg = call.g;
+        const std::uint32_t mb = call.b;
+        const std::uint32_t ma = call.a;
+        for (int y = y0; y < y1; ++y) {
+            const auto* src =
+                reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const std::uint8_t*>(texels) +
+                    static_cast<std::ptrdiff_t>(call.src[1] + y - dy) * texturePitch) +
+                (call.src[0] + x0 - dx);
+            auto* dst = reinterpret_cast<std::uint32_t*>(
+                            static_cast<std::uint8_t*>(target->pixels) +
+                            static_cast<std::ptrdiff_t>(y) * target->pitch) +
+                        x0;
+            // Without branches, so that the compiler can blend several pixels at once; a
+            // fully transparent pixel comes out unchanged, as in SDL.
+            for (int i = 0, n = x1 - x0; i < n; ++i) {
+                const std::uint32_t s = src[i];
+                const std::uint32_t sa = Div255((s >> 24) * ma);
+                std::uint32_t sr = (s >> 16) & 0xFF;
+                std::uint32_t sg = (s >> 8) & 0xFF;
+                std::uint32_t sb = s & 0xFF;
+                if constexpr (MODULATE_COLOR) {
+                    sr = Div255(sr * mr);
+                    sg = Div255(sg * mg);
+                    sb = Div255(sb * mb);
+                }
+                // SDL premultiplies only below full alpha; at 255 the product is the same.
+                sr = Div255(sr * sa);
+                sg = Div255(sg * sa);
+                sb = Div255(sb * sa);
+                const std::uint32_t d = dst[i];
+                const std::uint32_t keep = 255 - sa;
+                const std::uint32_t dr = sr + Div255(keep * ((d >> 16) & 0xFF));
+                const std::uint32_t dg = sg + Div255(keep * ((d >> 8) & 0xFF));
+                const std::uint32_t db = sb + Div255(keep * (d & 0xFF));
+                const std::uint32_t da = sa + Div255(keep * (d >> 24));
+                dst[i] = (da << 24) | (dr << 16) | (dg << 8) | db;
+            }
+        }
+    };
+    if (modulateColor) {
+        blend(std::true_type{});
+    } else {
+        blend(std::false_type{});
+    }
+    SDL_UnlockTexture(call.texture);
+    ++mStats.directBlends;
+    return true;
+}
+
 void SdlRenderer::SetSpanColor(const Call& call) {
     const int width = std::max(1, Round(mOutputWidth));
     int textureWidth = 0;
@@ -1009,8 +1105,13 @@ const SdlRenderer::Texture* SdlRenderer::SpriteTexture(Sprite sprite, int width,
         out = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
         p += 4;
     }
-    SDL_Texture* texture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STATIC, width, height);
+    // On the software renderer a sprite texture is streaming, which lets its pixels be
+    // read in place (BlendModulated).
+    const bool readable = mSoftware;
+    SDL_Texture* texture =
+        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888,
+                          readable ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                          width, height);
     if (!texture) {
         Log::Error(std::string("Renderer: cannot create a sprite texture: ") + SDL_GetError());
         return nullptr;
@@ -1021,7 +1122,7 @@ const SdlRenderer::Texture* SdlRenderer::SpriteTexture(Sprite sprite, int width,
     ++mStats.spriteTextures;
     mStats.textureBytes += static_cast<std::size_t>(width) * height * 4;
     Texture& entry = mSpriteTextures[TextureKey(sprite, width, height, rgb)];
-    entry = {texture, width, height, mFrame, mNextTextureId++};
+    entry = {texture, width, height, mFrame, mNextTextureId++, readable};
     return &entry;
 }
 
@@ -1127,7 +1228,7 @@ const SdlRenderer::Texture* SdlRenderer::MakeLine(FontId font, int size, std::ui
     mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
     TextTexture& entry = mTextTextures[LineKey(font, size, rgb, line)];
     Release(entry.texture);
-    entry.texture = {texture, w, h, mFrame, mNextTextureId++};
+    entry.texture = {texture, w, h, mFrame, mNextTextureId++, false};
     entry.text.assign(line);
     entry.fontAndSize = FontAndSize(font, size);
     entry.rgb = rgb;

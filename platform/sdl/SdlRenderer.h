@@ -113,6 +113,7 @@ public:
         std::size_t textureBytes = 0;
         int fullFrames = 0;      // frames drawn in full
         int partialFrames = 0;   // frames drawn only where they changed
+        int directBlends = 0;    // modulated copies blended by BlendModulated
         std::int64_t redrawnPixels = 0;  // area cleared and drawn again by partial frames
     };
     const Stats& stats() const { return mStats; }
@@ -124,6 +125,7 @@ private:
         int height = 0;
         std::uint64_t lastUsed = 0;
         std::uint32_t id = 0;  // never reused, so that a call can be compared across frames
+        bool readable = false;  // its pixels can be read in place (see BlendModulated)
     };
     // Pixel rectangle, half open: [x0, x1) x [y0, y1).
     struct PixelBox {
@@ -158,6 +160,7 @@ private:
         std::uint8_t a = 0;
         std::uint32_t textureId = 0;
         SDL_Texture* texture = nullptr;
+        bool readable = false;
         int src[4] = {};
         float dst[4] = {};
         float angle = 0.0f;
@@ -202,6 +205,7 @@ private:
                  const SDL_FRect& dst, bool whole, float angle, SDL_FPoint center);
     void Issue(const Call& call, const PixelBox& clip);
     void FillTurned(const Call& call, const PixelBox& clip);
+    bool BlendModulated(const Call& call, const PixelBox& clip);
     void SetSpanColor(const Call& call);
     // The boxes of the output that differ from the frame before; false when the whole
     // frame has to be drawn.
