@@ -66,31 +66,48 @@ int Round(float value) {
 
 constexpr float RADIANS_PER_DEGREE = 3.14159265358979f / 180.0f;
 
+struct Extent {
+    float minX;
+    float minY;
+    float maxX;
+    float maxY;
+};
+
+// The bounding box of `r` turned by `degrees` clockwise (y down) about `pivot`.
+Extent TurnedBox(const Rect& r, float degrees, Vector2 pivot) {
+    const float cs = std::cos(degrees * RADIANS_PER_DEGREE);
+    const float sn = std::sin(degrees * RADIANS_PER_DEGREE);
+    float minX = std::numeric_limits<float>::infinity();
+    float minY = minX;
+    float maxX = -minX;
+    float maxY = -minX;
+    for (const Vector2 corner :
+         {Vector2{r.x, r.y}, Vector2{r.Right(), r.y}, Vector2{r.Right(), r.Bottom()},
+          Vector2{r.x, r.Bottom()}}) {
+        const Vector2 d = corner - pivot;
+        const float x = pivot.x + d.x * cs - d.y * sn;
+        const float y = pivot.y + d.x * sn + d.y * cs;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    return {minX, minY, maxX, maxY};
+}
+
 // The part of `dest`, as a fraction of it, that can show in a width x height output once
 // turned by `degrees` clockwise about `pivot`: the output's corners turned back into the
 // frame of the unturned rectangle bound it. Drawing only that part keeps a huge sprite (a
 // transition grown past the screen) from costing in proportion to its full size.
 Rect VisibleFraction(const Rect& dest, float degrees, Vector2 pivot, float width, float height) {
-    float minX = 0.0f;
-    float minY = 0.0f;
-    float maxX = width;
-    float maxY = height;
+    Extent seen{0.0f, 0.0f, width, height};
     if (IsRotated(degrees)) {
-        const float cs = std::cos(-degrees * RADIANS_PER_DEGREE);
-        const float sn = std::sin(-degrees * RADIANS_PER_DEGREE);
-        minX = minY = std::numeric_limits<float>::infinity();
-        maxX = maxY = -std::numeric_limits<float>::infinity();
-        for (const Vector2 corner : {Vector2{0.0f, 0.0f}, Vector2{width, 0.0f},
-                                     Vector2{width, height}, Vector2{0.0f, height}}) {
-            const Vector2 d = corner - pivot;
-            const float x = pivot.x + d.x * cs - d.y * sn;
-            const float y = pivot.y + d.x * sn + d.y * cs;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
+        seen = TurnedBox({0.0f, 0.0f, width, height}, -degrees, pivot);
     }
+    const float minX = seen.minX;
+    const float minY = seen.minY;
+    const float maxX = seen.maxX;
+    const float maxY = seen.maxY;
     const float x0 = std::clamp((minX - dest.x) / dest.width, 0.0f, 1.0f);
     const float y0 = std::clamp((minY - dest.y) / dest.height, 0.0f, 1.0f);
     const float x1 = std::clamp((maxX - dest.x) / dest.width, 0.0f, 1.0f);
@@ -347,6 +364,18 @@ constexpr double FULL_REDRAW_SHARE = 0.7;
 
 }  // namespace
 
+// How many calls after calls[from] come before one equal to `call`, within the look-ahead;
+// 0 when none is found.
+std::size_t SdlRenderer::CallsUntil(const std::vector<Call>& calls, std::size_t from,
+                                    const Call& call) {
+    for (std::size_t k = 1; k <= LOOKAHEAD && from + k < calls.size(); ++k) {
+        if (calls[from + k] == call) {
+            return k;
+        }
+    }
+    return 0;
+}
+
 bool SdlRenderer::FindDamage() {
     mDamage.clear();
     const std::vector<Call>& before = mPreviousCalls;
@@ -361,28 +390,15 @@ bool SdlRenderer::FindDamage() {
             ++j;
             continue;
         }
-        std::size_t added = 0;
-        for (std::size_t k = 1; k <= LOOKAHEAD && j + k < now.size(); ++k) {
-            if (now[j + k] == before[i]) {
-                added = k;
-                break;
-            }
-        }
-        if (added > 0) {
-            for (; added > 0; --added, ++j) {
+        // Calls born (or gone) in between shift the rest: skip them as damage.
+        if (const std::size_t added = CallsUntil(now, j, before[i]); added > 0) {
+            for (const std::size_t end = j + added; j < end; ++j) {
                 AddDamage(now[j].bounds);
             }
             continue;
         }
-        std::size_t removed = 0;
-        for (std::size_t k = 1; k <= LOOKAHEAD && i + k < before.size(); ++k) {
-            if (before[i + k] == now[j]) {
-                removed = k;
-                break;
-            }
-        }
-        if (removed > 0) {
-            for (; removed > 0; --removed, ++i) {
+        if (const std::size_t removed = CallsUntil(before, i, now[j]); removed > 0) {
+            for (const std::size_t end = i + removed; i < end; ++i) {
                 AddDamage(before[i].bounds);
             }
             continue;
@@ -704,26 +720,12 @@ void SdlRenderer::AddCopy(const Texture& texture, const Color& color, bool color
         call.center[0] = center.x;
         call.center[1] = center.y;
         // The turned rectangle's box, with a margin for SDL's own rounding of it.
-        const float cs = std::cos(angle * RADIANS_PER_DEGREE);
-        const float sn = std::sin(angle * RADIANS_PER_DEGREE);
-        const Vector2 pivot{dst.x + center.x, dst.y + center.y};
-        float minX = std::numeric_limits<float>::infinity();
-        float minY = minX;
-        float maxX = -minX;
-        float maxY = -minX;
-        for (const Vector2 corner : {Vector2{dst.x, dst.y}, Vector2{dst.x + dst.w, dst.y},
-                                     Vector2{dst.x + dst.w, dst.y + dst.h},
-                                     Vector2{dst.x, dst.y + dst.h}}) {
-            const Vector2 d = corner - pivot;
-            const float x = pivot.x + d.x * cs - d.y * sn;
-            const float y = pivot.y + d.x * sn + d.y * cs;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-        call.bounds = {static_cast<int>(std::floor(minX)) - 3, static_cast<int>(std::floor(minY)) - 3,
-                       static_cast<int>(std::ceil(maxX)) + 3, static_cast<int>(std::ceil(maxY)) + 3};
+        const Extent box = TurnedBox({dst.x, dst.y, dst.w, dst.h}, angle,
+                                     {dst.x + center.x, dst.y + center.y});
+        call.bounds = {static_cast<int>(std::floor(box.minX)) - 3,
+                       static_cast<int>(std::floor(box.minY)) - 3,
+                       static_cast<int>(std::ceil(box.maxX)) + 3,
+                       static_cast<int>(std::ceil(box.maxY)) + 3};
     } else if (whole) {
         call.kind = Call::Kind::Copy;
         call.bounds = {static_cast<int>(dst.x), static_cast<int>(dst.y),

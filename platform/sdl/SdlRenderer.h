@@ -210,6 +210,8 @@ private:
     // The boxes of the output that differ from the frame before; false when the whole
     // frame has to be drawn.
     bool FindDamage();
+    static std::size_t CallsUntil(const std::vector<Call>& calls, std::size_t from,
+                                  const Call& call);
     void AddDamage(PixelBox box);
 
     Tint ChooseTint(const Color& color, std::uint64_t historyKey);
