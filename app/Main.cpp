@@ -146,8 +146,7 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             return "unknown or incomplete argument '" + std::string(arg) + "'";
         }
     }
-    if (!options.headless &&
-        (!options.script.empty() || !options.moves.empty() || options.demo)) {
+    if (!options.headless && (!options.script.empty() || !options.moves.empty() || options.demo)) {
         return "--script, --moves and --demo need --headless";
     }
     if (int(!options.script.empty()) + int(!options.moves.empty()) + int(options.demo) > 1) {

@@ -87,8 +87,7 @@ void BM_IdleFrame(benchmark::State& state) {
     }
     const SdlRenderer::Stats& end = game.renderer->stats();
     const double n = static_cast<double>(frames);
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(bench::AllocationCount() - before) / n;
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - before) / n;
     state.counters["direct_blends"] =
         static_cast<double>(end.directBlends - start.directBlends) / n;
     state.counters["full_frames"] = static_cast<double>(end.fullFrames - start.fullFrames) / n;
@@ -143,8 +142,9 @@ void GameCommandToFirstFrame(benchmark::State& state, bool window) {
     }
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("vorlix-bench-" + std::to_string(getpid()));
-    std::vector<std::string> arguments = {"--data-dir", (dir / "data").string(), "--cache-dir",
-                                          (dir / "cache").string(), "--frames", "1"};
+    std::vector<std::string> arguments = {"--data-dir",  (dir / "data").string(),
+                                          "--cache-dir", (dir / "cache").string(),
+                                          "--frames",    "1"};
     if (window) {
         arguments.insert(arguments.end(), {"--window", "540x960"});
     } else {
@@ -246,8 +246,8 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
     state.counters["p99_ms"] = at(0.99);
     state.counters["max_ms"] = times.back();
     state.counters["over_budget"] =
-        static_cast<double>(times.end() - std::upper_bound(times.begin(), times.end(),
-                                                           FRAME_BUDGET_MS)) /
+        static_cast<double>(times.end() -
+                            std::upper_bound(times.begin(), times.end(), FRAME_BUDGET_MS)) /
         static_cast<double>(times.size());
     Gameplay::setModel(nullptr);
 }

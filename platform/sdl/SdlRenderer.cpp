@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string_view>
+#include <type_traits>
 
 #include <unistd.h>
 
@@ -81,9 +85,8 @@ Extent TurnedBox(const Rect& r, float degrees, Vector2 pivot) {
     float minY = minX;
     float maxX = -minX;
     float maxY = -minX;
-    for (const Vector2 corner :
-         {Vector2{r.x, r.y}, Vector2{r.Right(), r.y}, Vector2{r.Right(), r.Bottom()},
-          Vector2{r.x, r.Bottom()}}) {
+    for (const Vector2 corner : {Vector2{r.x, r.y}, Vector2{r.Right(), r.y},
+                                 Vector2{r.Right(), r.Bottom()}, Vector2{r.x, r.Bottom()}}) {
         const Vector2 d = corner - pivot;
         const float x = pivot.x + d.x * cs - d.y * sn;
         const float y = pivot.y + d.x * sn + d.y * cs;
@@ -675,7 +678,8 @@ void SdlRenderer::ResolveSprite(const DrawCommand& command) {
         const SDL_FRect dst{static_cast<float>(Round(command.dest.x) + sx0),
                             static_cast<float>(Round(command.dest.y) + sy0),
                             static_cast<float>(src.w), static_cast<float>(src.h)};
-        AddCopy(*texture, command.color, colorMod, src, dst, true, rotated ? command.rotation : 0.0f,
+        AddCopy(*texture, command.color, colorMod, src, dst, true,
+                rotated ? command.rotation : 0.0f,
                 {command.pivot.x - dst.x, command.pivot.y - dst.y});
         return;
     }
@@ -720,19 +724,19 @@ void SdlRenderer::AddCopy(const Texture& texture, const Color& color, bool color
         call.center[0] = center.x;
         call.center[1] = center.y;
         // The turned rectangle's box, with a margin for SDL's own rounding of it.
-        const Extent box = TurnedBox({dst.x, dst.y, dst.w, dst.h}, angle,
-                                     {dst.x + center.x, dst.y + center.y});
-        call.bounds = {static_cast<int>(std::floor(box.minX)) - 3,
-                       static_cast<int>(std::floor(box.minY)) - 3,
-                       static_cast<int>(std::ceil(box.maxX)) + 3,
-                       static_cast<int>(std::ceil(box.maxY)) + 3};
+        const Extent box =
+            TurnedBox({dst.x, dst.y, dst.w, dst.h}, angle, {dst.x + center.x, dst.y + center.y});
+        call.bounds = {
+            static_cast<int>(std::floor(box.minX)) - 3, static_cast<int>(std::floor(box.minY)) - 3,
+            static_cast<int>(std::ceil(box.maxX)) + 3, static_cast<int>(std::ceil(box.maxY)) + 3};
     } else if (whole) {
         call.kind = Call::Kind::Copy;
         call.bounds = {static_cast<int>(dst.x), static_cast<int>(dst.y),
                        static_cast<int>(dst.x) + src.w, static_cast<int>(dst.y) + src.h};
     } else {
         call.kind = Call::Kind::ScaledCopy;
-        call.bounds = {static_cast<int>(std::floor(dst.x)) - 1, static_cast<int>(std::floor(dst.y)) - 1,
+        call.bounds = {static_cast<int>(std::floor(dst.x)) - 1,
+                       static_cast<int>(std::floor(dst.y)) - 1,
                        static_cast<int>(std::ceil(dst.x + dst.w)) + 1,
                        static_cast<int>(std::ceil(dst.y + dst.h)) + 1};
     }
@@ -944,17 +948,45 @@ inline std::uint32_t Div255(std::uint32_t x) {
 
 }  // namespace
 
+namespace {
+
+#if defined(__SSE2__)
+__m128i Div255(__m128i x) {  // per 16-bit lane, exact for x up to 255 * 255
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)),
+                          8);
+}
+
+// Two ARGB pixels in 16-bit lanes (b, g, r, a each): SDL's modulated blend of `s` over `d`.
+__m128i BlendPixels(__m128i s, __m128i d, __m128i modulation, std::uint32_t alphaMod,
+                    bool modulateColor) {
+    if (modulateColor) {
+        s = Div255(_mm_mullo_epi16(s, modulation));  // the alpha lane is multiplied by 255
+    }
+    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)),
+                                        _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = Div255(_mm_mullo_epi16(alpha, _mm_set1_epi16(static_cast<short>(alphaMod))));
+    // The colour premultiplied by alpha; the alpha lane times 255 stays alpha.
+    const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i opaque =
+        _mm_or_si128(_mm_andnot_si128(alphaLane, s), _mm_and_si128(alphaLane, _mm_set1_epi16(255)));
+    const __m128i premultiplied = Div255(_mm_mullo_epi16(opaque, alpha));
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return _mm_add_epi16(premultiplied, Div255(_mm_mullo_epi16(keep, d)));
+}
+#endif
+
+}  // namespace
+
 bool SdlRenderer::BlendModulated(const Call& call, const PixelBox& clip) {
     // SDL blends a modulated copy with its generic per-pixel blitter, several times as slow
     // as a plain blended copy, and the dust particles fade all the time. On the software
     // renderer the same arithmetic is done here, straight into the target's pixels.
     const bool modulateColor = call.r != 255 || call.g != 255 || call.b != 255;
     const bool modulateAlpha = call.a != 255;
-    SDL_Surface* target = mSurface != nullptr ? mSurface
+    SDL_Surface* target = mSurface != nullptr  ? mSurface
                           : mWindow != nullptr ? SDL_GetWindowSurface(mWindow)
                                                : nullptr;
-    if (mReference || !call.readable || target == nullptr ||
-        (!modulateColor && !modulateAlpha) ||
+    if (mReference || !call.readable || target == nullptr || (!modulateColor && !modulateAlpha) ||
         target->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(target)) {
         return false;
     }
@@ -979,19 +1011,41 @@ bool SdlRenderer::BlendModulated(const Call& call, const PixelBox& clip) {
         const std::uint32_t mg = call.g;
         const std::uint32_t mb = call.b;
         const std::uint32_t ma = call.a;
+#if defined(__SSE2__)
+        const __m128i modulation = _mm_setr_epi16(
+            static_cast<short>(mb), static_cast<short>(mg), static_cast<short>(mr), 255,
+            static_cast<short>(mb), static_cast<short>(mg), static_cast<short>(mr), 255);
+#endif
         for (int y = y0; y < y1; ++y) {
             const auto* src =
                 reinterpret_cast<const std::uint32_t*>(
                     static_cast<const std::uint8_t*>(texels) +
                     static_cast<std::ptrdiff_t>(call.src[1] + y - dy) * texturePitch) +
                 (call.src[0] + x0 - dx);
-            auto* dst = reinterpret_cast<std::uint32_t*>(
-                            static_cast<std::uint8_t*>(target->pixels) +
-                            static_cast<std::ptrdiff_t>(y) * target->pitch) +
-                        x0;
+            auto* dst =
+                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * target->pitch) +
+                x0;
             // Without branches, so that the compiler can blend several pixels at once; a
             // fully transparent pixel comes out unchanged, as in SDL.
-            for (int i = 0, n = x1 - x0; i < n; ++i) {
+            int i = 0;
+            const int n = x1 - x0;
+#if defined(__SSE2__)
+            // Four pixels at a time in 16-bit lanes: each product of two bytes fits, and
+            // Div255 of one is exact.
+            for (; i + 4 <= n; i += 4) {
+                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+                const __m128i lo = BlendPixels(_mm_unpacklo_epi8(s, _mm_setzero_si128()),
+                                               _mm_unpacklo_epi8(d, _mm_setzero_si128()),
+                                               modulation, ma, MODULATE_COLOR);
+                const __m128i hi = BlendPixels(_mm_unpackhi_epi8(s, _mm_setzero_si128()),
+                                               _mm_unpackhi_epi8(d, _mm_setzero_si128()),
+                                               modulation, ma, MODULATE_COLOR);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+            }
+#endif
+            for (; i < n; ++i) {
                 const std::uint32_t s = src[i];
                 const std::uint32_t sa = Div255((s >> 24) * ma);
                 std::uint32_t sr = (s >> 16) & 0xFF;
@@ -1110,10 +1164,9 @@ const SdlRenderer::Texture* SdlRenderer::SpriteTexture(Sprite sprite, int width,
     // On the software renderer a sprite texture is streaming, which lets its pixels be
     // read in place (BlendModulated).
     const bool readable = mSoftware;
-    SDL_Texture* texture =
-        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888,
-                          readable ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
-                          width, height);
+    SDL_Texture* texture = SDL_CreateTexture(
+        mRenderer, SDL_PIXELFORMAT_ARGB8888,
+        readable ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width, height);
     if (!texture) {
         Log::Error(std::string("Renderer: cannot create a sprite texture: ") + SDL_GetError());
         return nullptr;
@@ -1177,8 +1230,8 @@ void SdlRenderer::ResolveText(const DrawCommand& command) {
             continue;
         }
         const SDL_FRect dst{left, top, texture->width * scale, texture->height * scale};
-        AddCopy(*texture, command.color, colorMod, src, dst, false, rotated ? command.rotation : 0.0f,
-                {command.pivot.x - left, command.pivot.y - top});
+        AddCopy(*texture, command.color, colorMod, src, dst, false,
+                rotated ? command.rotation : 0.0f, {command.pivot.x - left, command.pivot.y - top});
     }
 }
 

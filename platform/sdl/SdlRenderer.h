@@ -111,9 +111,9 @@ public:
         int scaledSpriteDraws = 0;
         int colorModDraws = 0;  // drawn from a white texture with colour modulation
         std::size_t textureBytes = 0;
-        int fullFrames = 0;      // frames drawn in full
-        int partialFrames = 0;   // frames drawn only where they changed
-        int directBlends = 0;    // modulated copies blended by BlendModulated
+        int fullFrames = 0;              // frames drawn in full
+        int partialFrames = 0;           // frames drawn only where they changed
+        int directBlends = 0;            // modulated copies blended by BlendModulated
         std::int64_t redrawnPixels = 0;  // area cleared and drawn again by partial frames
     };
     const Stats& stats() const { return mStats; }
@@ -124,7 +124,7 @@ private:
         int width = 0;
         int height = 0;
         std::uint64_t lastUsed = 0;
-        std::uint32_t id = 0;  // never reused, so that a call can be compared across frames
+        std::uint32_t id = 0;   // never reused, so that a call can be compared across frames
         bool readable = false;  // its pixels can be read in place (see BlendModulated)
     };
     // Pixel rectangle, half open: [x0, x1) x [y0, y1).
@@ -142,16 +142,20 @@ private:
             return x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1;
         }
         PixelBox United(const PixelBox& o) const {
-            return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1),
-                    std::max(y1, o.y1)};
+            return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
         }
-        std::int64_t Area() const {
-            return Empty() ? 0 : std::int64_t{x1 - x0} * (y1 - y0);
-        }
+        std::int64_t Area() const { return Empty() ? 0 : std::int64_t{x1 - x0} * (y1 - y0); }
     };
     // One SDL call a command resolved to. Equal calls on two frames draw the same pixels.
     struct Call {
-        enum class Kind : std::uint8_t { Fill, Copy, ScaledCopy, TurnedCopy, TurnedFill, Triangles };
+        enum class Kind : std::uint8_t {
+            Fill,
+            Copy,
+            ScaledCopy,
+            TurnedCopy,
+            TurnedFill,
+            Triangles
+        };
         Kind kind = Kind::Fill;
         bool colorMod = false;
         std::uint8_t r = 0;  // the fill colour, or the texture's modulation
@@ -266,7 +270,6 @@ private:
     // The rows a blended turned fill is copied from, in its colour.
     SDL_Texture* mSpanTexture = nullptr;
     std::uint32_t mSpanColor = 0;
-
 };
 
 }  // namespace vorlix
