@@ -88,6 +88,7 @@ void BM_IdleFrame(benchmark::State& state) {
     const SdlRenderer::Stats& end = game.renderer->stats();
     const double n = static_cast<double>(frames);
     state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - before) / n;
+    state.counters["texture_mb"] = static_cast<double>(end.textureBytes) / 1e6;
     state.counters["direct_blends"] =
         static_cast<double>(end.directBlends - start.directBlends) / n;
     state.counters["full_frames"] = static_cast<double>(end.fullFrames - start.fullFrames) / n;
