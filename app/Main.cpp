@@ -15,6 +15,7 @@
 #include "platform/DataDirLock.h"
 #include "platform/Device.h"
 #include "platform/Engine.h"
+#include "platform/EngineSystem.h"
 #include "platform/Paths.h"
 #include "platform/QuotedText.h"
 #include "platform/headless/HeadlessSession.h"
@@ -46,7 +47,7 @@ constexpr const char* HELP =
     "  --moves D,D,...       with --headless: play these swipes (up, down, left, right), one per\n"
     "                        frame, tapping on after each win\n"
     "  --demo                with --headless: play the first levels with the solver's moves\n"
-    "  --frames N            with --headless: run at most N frames\n"
+    "  --frames N            run at most N frames (in a window: quit after the Nth is shown)\n"
     "  --fixed-dt S          with --headless: seconds of game time per frame (default 1/60)\n"
     "  --window WxH          window (or offscreen) size in pixels (default 540x960)\n"
     "  --data-dir DIR        keep preferences in DIR instead of ~/.local/share/vorlix\n"
@@ -194,9 +195,8 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             return "unknown or incomplete argument " + vorlix::QuotedText(arg);
         }
     }
-    if (!options.headless &&
-        (!options.script.empty() || !options.moves.empty() || options.demo || options.frames)) {
-        return "--script, --moves, --demo and --frames need --headless";
+    if (!options.headless && (!options.script.empty() || !options.moves.empty() || options.demo)) {
+        return "--script, --moves and --demo need --headless";
     }
     if (int(!options.script.empty()) + int(!options.moves.empty()) + int(options.demo) > 1) {
         return "choose one of --script, --moves and --demo";
@@ -321,6 +321,21 @@ int RunHeadless(const Options& options) {
     return status;
 }
 
+// Ends the windowed game after a number of frames, once the last one is on screen (the
+// presenter shows a frame in its end-of-frame step, which comes first).
+class QuitAfterFrames final : public vorlix::EngineSystem {
+public:
+    explicit QuitAfterFrames(int frames) : mLeft(frames) {}
+    void OnFrameEnd(vorlix::Engine& engine) override {
+        if (--mLeft <= 0) {
+            engine.RequestQuit();
+        }
+    }
+
+private:
+    int mLeft;
+};
+
 int RunWindowed(const Options& options) {
     if (!options.locale.empty()) {
         setenv("SDL_PREFERRED_LOCALES", options.locale.c_str(), 1);  // read when SDL starts
@@ -338,6 +353,9 @@ int RunWindowed(const Options& options) {
         return FAILURE;
     }
     StartGame(engine, options);
+    if (options.frames) {
+        engine.AddSystem(std::make_unique<QuitAfterFrames>(*options.frames));
+    }
     return app->Run();
 }
 

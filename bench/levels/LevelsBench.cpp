@@ -15,9 +15,12 @@
 namespace vorlix {
 namespace {
 
-// Generation tries on the real board and move rule, cycling through the tries of a spread of
-// levels so that every board size and block count is in the mix; `generate(level, tryID)`
-// makes one. Counts the heap allocations per try.
+// How many tries a level's search typically runs before it finds a level it keeps.
+constexpr std::int32_t SEARCH_TRIES = 60;
+
+// Generation tries on the real board and move rule, cycling through the tries a search makes
+// (0 to SEARCH_TRIES - 1) on a spread of levels so that every board size and block count is
+// in the mix; `generate(level, tryID)` makes one. Counts the heap allocations per try.
 template <typename Generate>
 void GenerationTries(benchmark::State& state, Generate generate) {
     std::int32_t level = 11;
@@ -27,7 +30,7 @@ void GenerationTries(benchmark::State& state, Generate generate) {
     for (auto _ : state) {
         generate(level, tryID);
         ++tries;
-        if (++tryID == 10) {
+        if (++tryID == SEARCH_TRIES) {
             tryID = 0;
             level = level == 1010 ? 11 : level + 1;
         }

@@ -1,9 +1,20 @@
-// The gameplay scene's costs: a frame in which nothing happens (a level is installed and waits
-// for the player), and the headless start-up to the first drawn frame.
+// The gameplay scene's costs: a frame at rest and the fold's frames, drawn as the game draws
+// them; the game's command from start to its first frame, headless and in a window; and the
+// scene's logic alone during a fold and a win.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/common/AllocationCounter.h"
@@ -17,45 +28,147 @@
 #include "ui/ScreenContainer.h"
 #include "ui/UIView.h"
 
+extern char** environ;
+
 namespace vorlix {
 namespace {
 
-void BM_IdleGameplayFrame(benchmark::State& state) {
+constexpr int WIDTH = 1080;
+constexpr int HEIGHT = 1920;
+constexpr double FRAME_BUDGET_MS = 1000.0 / 60.0;
+
+// The gameplay scene drawn through the canvas draw system into SDL's software renderer at
+// 1080 x 1920, as the headless game draws it; `reference` draws every frame in full with
+// turned rectangles as triangles, as the renderer did before it tracked changes.
+struct DrawnGame {
     Engine engine;
-    GameScenes::Register(engine, VORLIX_SOURCE_ASSETS_DIR);
-    engine.LoadScene(GameScenes::GAMEPLAY);
-    HeadlessRunner runner(engine);
-    runner.Run(10);  // level 1 is installed in the first frame
-    if (!Gameplay::model()) {
-        state.SkipWithError("no level installed");
+    SdlRenderer* renderer = nullptr;
+    std::unique_ptr<HeadlessSession> session;
+
+    DrawnGame(std::int32_t level, bool reference) {
+        auto offscreen = SdlRenderer::Offscreen(WIDTH, HEIGHT);
+        renderer = offscreen.get();
+        if (renderer != nullptr) {
+            renderer->SetReferencePath(reference);
+        }
+        session = std::make_unique<HeadlessSession>(engine, std::move(offscreen));
+        engine.prefs().SetInt("currentLevel", level);
+        GameScenes::Register(engine, VORLIX_SOURCE_ASSETS_DIR);
+        engine.LoadScene(GameScenes::GAMEPLAY);
+    }
+    ~DrawnGame() {
+        session.reset();
+        Gameplay::setModel(nullptr);
+    }
+    HeadlessRunner& runner() { return session->runner(); }
+};
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// A frame at rest, drawn: the level is on screen, nobody touches it; particles drift and
+// rings pulse. Levels 1 (a small board) and 11 and 30 (bigger boards with more on them).
+void BM_IdleFrame(benchmark::State& state) {
+    DrawnGame game(static_cast<std::int32_t>(state.range(0)), state.range(1) != 0);
+    game.runner().Run(240);  // the level is searched or read, folded in and at rest
+    const ScreenContainer* container = game.engine.FindObjectOfType<ScreenContainer>();
+    if (game.renderer == nullptr || !Gameplay::model() || container == nullptr ||
+        container->isAnimating()) {
+        state.SkipWithError("no level at rest on screen");
         return;
     }
+    const SdlRenderer::Stats start = game.renderer->stats();
     const std::int64_t before = bench::AllocationCount();
     std::int64_t frames = 0;
     for (auto _ : state) {
-        runner.RunFrame();
+        game.runner().RunFrame();
         ++frames;
     }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames);
-    Gameplay::setModel(nullptr);
+    const SdlRenderer::Stats& end = game.renderer->stats();
+    const double n = static_cast<double>(frames);
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - before) / n;
+    state.counters["texture_mb"] = static_cast<double>(end.textureBytes) / 1e6;
+    state.counters["direct_blends"] =
+        static_cast<double>(end.directBlends - start.directBlends) / n;
+    state.counters["full_frames"] = static_cast<double>(end.fullFrames - start.fullFrames) / n;
+    state.counters["redrawn_share"] =
+        (static_cast<double>(end.redrawnPixels - start.redrawnPixels) +
+         static_cast<double>(end.fullFrames - start.fullFrames) * WIDTH * HEIGHT) /
+        (n * WIDTH * HEIGHT);
 }
-BENCHMARK(BM_IdleGameplayFrame);
+BENCHMARK(BM_IdleFrame)
+    ->ArgNames({"level", "reference"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({11, 1})
+    ->Args({11, 0})
+    ->Args({30, 1})
+    ->Args({30, 0})
+    ->Unit(benchmark::kMillisecond);
 
-// From nothing to the first drawn frame of the headless game: engine, offscreen renderer
-// (fonts, sprites), systems, the gameplay scene with its seed table, and one frame.
-void BM_HeadlessStartToFirstFrame(benchmark::State& state) {
-    for (auto _ : state) {
-        Engine engine;
-        HeadlessSession session(engine, SdlRenderer::Offscreen(540, 960));
-        GameScenes::Register(engine, VORLIX_SOURCE_ASSETS_DIR);
-        engine.LoadScene(GameScenes::GAMEPLAY);
-        session.runner().RunFrame();
-        benchmark::DoNotOptimize(Gameplay::model().get());
-        Gameplay::setModel(nullptr);
+// Runs the game's executable with `arguments` (output discarded) and returns its exit status,
+// or -1 when it could not be started.
+int RunGame(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    std::string program = VORLIX_GAME_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) {
+        argv.push_back(argument.data());
     }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-BENCHMARK(BM_HeadlessStartToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The whole command, as a player or a script starts it: the process starting (libraries
+// loaded), the engine, renderer and scene built, one frame drawn (headless) or shown in a
+// window, and the process ending. `window` needs a display (DISPLAY, e.g. Xvfb).
+void GameCommandToFirstFrame(benchmark::State& state, bool window) {
+    if (window && std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("no DISPLAY: start Xvfb and set it");
+        return;
+    }
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vorlix-bench-" + std::to_string(getpid()));
+    std::vector<std::string> arguments = {"--data-dir",  (dir / "data").string(),
+                                          "--cache-dir", (dir / "cache").string(),
+                                          "--frames",    "1"};
+    if (window) {
+        arguments.insert(arguments.end(), {"--window", "540x960"});
+    } else {
+        arguments.insert(arguments.end(), {"--headless"});
+    }
+    for (auto _ : state) {
+        if (RunGame(arguments) != 0) {
+            state.SkipWithError("the game did not run");
+            break;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+void BM_HeadlessCommandToFirstFrame(benchmark::State& state) {
+    GameCommandToFirstFrame(state, false);
+}
+BENCHMARK(BM_HeadlessCommandToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_WindowCommandToFirstFrame(benchmark::State& state) {
+    GameCommandToFirstFrame(state, true);
+}
+BENCHMARK(BM_WindowCommandToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The gameplay scene without a renderer, with level 11 (a 5 x 8 board) folded in; its screen
 // container, or none (and the benchmark skipped) when that board is not on screen.
@@ -97,6 +210,55 @@ void BM_FoldFrameLogic(benchmark::State& state) {
     Gameplay::setModel(nullptr);
 }
 BENCHMARK(BM_FoldFrameLogic)->Unit(benchmark::kMicrosecond);
+
+// Every frame of the fold drawn at 1080 x 1920 on the software renderer, level 11 restarted
+// again and again: the frame times' spread, the budget being 16.7 ms for each frame.
+void BM_FoldFrameDrawn(benchmark::State& state) {
+    auto offscreen = SdlRenderer::Offscreen(WIDTH, HEIGHT);
+    if (offscreen == nullptr) {
+        state.SkipWithError("no offscreen renderer");
+        return;
+    }
+    offscreen->SetReferencePath(state.range(0) != 0);
+    Engine engine;
+    HeadlessSession session(engine, std::move(offscreen));
+    const ScreenContainer* container = StartAtLevel11(state, engine, session);
+    if (container == nullptr) {
+        return;
+    }
+    std::vector<double> times;
+    times.reserve(4096);
+    for (auto _ : state) {
+        if (!container->isAnimating()) {
+            GameflowController::Instance().Restart();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        session.runner().RunFrame();
+        const auto end = std::chrono::steady_clock::now();
+        times.push_back(Milliseconds(end - start));
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double share) {
+        return times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
+    };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p90_ms"] = at(0.9);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = times.back();
+    state.counters["over_budget"] =
+        static_cast<double>(times.end() -
+                            std::upper_bound(times.begin(), times.end(), FRAME_BUDGET_MS)) /
+        static_cast<double>(times.size());
+    Gameplay::setModel(nullptr);
+}
+BENCHMARK(BM_FoldFrameDrawn)
+    ->ArgName("reference")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 // Frames of the full gameplay scene (a 5 x 8 board, the HUD with its selector and hint strip)
 // during the win animation: the blocks fade, the HUD's win sequence runs, the win sound is

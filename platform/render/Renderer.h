@@ -41,8 +41,9 @@ public:
         }
     }
     // BeginFrame with the list's clear colour, then the list; EndFrame is left to the
-    // caller so that a capture can come in between.
-    void DrawFrame(const DrawList& list) {
+    // caller so that a capture can come in between. A renderer may draw only what differs
+    // from the frame it drew before, as long as the picture is the same.
+    virtual void DrawFrame(const DrawList& list) {
         BeginFrame(list.clearColor());
         Draw(list);
     }

@@ -5,6 +5,14 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <string_view>
+#include <type_traits>
+
+#include <unistd.h>
+
 #include "platform/Log.h"
 #include "platform/render/SpriteRasterizer.h"
 #include "platform/render/SpriteSizing.h"
@@ -15,6 +23,7 @@ namespace vorlix {
 namespace {
 
 constexpr std::uint64_t EVICT_EVERY_FRAMES = 60;
+constexpr std::uint64_t FULL_PRESENT_EVERY_FRAMES = 30;
 
 std::uint64_t MaskKey(Sprite sprite, int width, int height) {
     return (std::uint64_t{static_cast<std::uint8_t>(sprite)} << 56) |
@@ -61,31 +70,47 @@ int Round(float value) {
 
 constexpr float RADIANS_PER_DEGREE = 3.14159265358979f / 180.0f;
 
+struct Extent {
+    float minX;
+    float minY;
+    float maxX;
+    float maxY;
+};
+
+// The bounding box of `r` turned by `degrees` clockwise (y down) about `pivot`.
+Extent TurnedBox(const Rect& r, float degrees, Vector2 pivot) {
+    const float cs = std::cos(degrees * RADIANS_PER_DEGREE);
+    const float sn = std::sin(degrees * RADIANS_PER_DEGREE);
+    float minX = std::numeric_limits<float>::infinity();
+    float minY = minX;
+    float maxX = -minX;
+    float maxY = -minX;
+    for (const Vector2 corner : {Vector2{r.x, r.y}, Vector2{r.Right(), r.y},
+                                 Vector2{r.Right(), r.Bottom()}, Vector2{r.x, r.Bottom()}}) {
+        const Vector2 d = corner - pivot;
+        const float x = pivot.x + d.x * cs - d.y * sn;
+        const float y = pivot.y + d.x * sn + d.y * cs;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    return {minX, minY, maxX, maxY};
+}
+
 // The part of `dest`, as a fraction of it, that can show in a width x height output once
 // turned by `degrees` clockwise about `pivot`: the output's corners turned back into the
 // frame of the unturned rectangle bound it. Drawing only that part keeps a huge sprite (a
 // transition grown past the screen) from costing in proportion to its full size.
 Rect VisibleFraction(const Rect& dest, float degrees, Vector2 pivot, float width, float height) {
-    float minX = 0.0f;
-    float minY = 0.0f;
-    float maxX = width;
-    float maxY = height;
+    Extent seen{0.0f, 0.0f, width, height};
     if (IsRotated(degrees)) {
-        const float cs = std::cos(-degrees * RADIANS_PER_DEGREE);
-        const float sn = std::sin(-degrees * RADIANS_PER_DEGREE);
-        minX = minY = std::numeric_limits<float>::infinity();
-        maxX = maxY = -std::numeric_limits<float>::infinity();
-        for (const Vector2 corner : {Vector2{0.0f, 0.0f}, Vector2{width, 0.0f},
-                                     Vector2{width, height}, Vector2{0.0f, height}}) {
-            const Vector2 d = corner - pivot;
-            const float x = pivot.x + d.x * cs - d.y * sn;
-            const float y = pivot.y + d.x * sn + d.y * cs;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
+        seen = TurnedBox({0.0f, 0.0f, width, height}, -degrees, pivot);
     }
+    const float minX = seen.minX;
+    const float minY = seen.minY;
+    const float maxX = seen.maxX;
+    const float maxY = seen.maxY;
     const float x0 = std::clamp((minX - dest.x) / dest.width, 0.0f, 1.0f);
     const float y0 = std::clamp((minY - dest.y) / dest.height, 0.0f, 1.0f);
     const float x1 = std::clamp((maxX - dest.x) / dest.width, 0.0f, 1.0f);
@@ -95,13 +120,59 @@ Rect VisibleFraction(const Rect& dest, float degrees, Vector2 pivot, float width
 
 }  // namespace
 
+namespace {
+
+// Whether the GL renderer SDL made runs on Mesa's software rasteriser (as under Xvfb, or on
+// a machine without a graphics driver).
+bool OnSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(GL_RENDERER_NAME) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != std::string_view::npos ||
+           text.find("softpipe") != std::string_view::npos ||
+           text.find("Software Rasterizer") != std::string_view::npos;
+}
+
+// Linux lists its graphics devices under /dev/dri; without one, GL can only be Mesa's
+// software rasteriser, and loading it costs a start-up and tens of megabytes for nothing.
+bool NoGraphicsDevice() {
+#if defined(__linux__)
+    return SDL_strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0 &&
+           access("/dev/dri", F_OK) != 0;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window, bool software) {
+    // On a software GL the software renderer draws the same frame for less, and it draws
+    // into the window's own surface, which keeps its pixels: frames at rest are then drawn
+    // and shown only where they change.
     SDL_Renderer* renderer = nullptr;
-    if (!software) {
+    if (!software && !NoGraphicsDevice()) {
         renderer =
             SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer != nullptr && OnSoftwareGl(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
     }
     if (!renderer) {
+        // SDL would otherwise show the software renderer's surface through a GL texture
+        // of its own, uploaded whole on every frame.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer) {
@@ -143,10 +214,16 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool owns
                     (info.name && std::strcmp(info.name, "software") == 0);
     }
     mTintMode = mSoftware ? TintMode::PreTinted : TintMode::ColorMod;
+    // The offscreen surface and a software window's surface keep their pixels between frames.
+    mKeepsPixels = mSoftware;
+    mWindow = mSurface == nullptr ? SDL_RenderGetWindow(mRenderer) : nullptr;
 }
 
 SdlRenderer::~SdlRenderer() {
     DropSpriteTextures();
+    if (mSpanTexture != nullptr) {
+        SDL_DestroyTexture(mSpanTexture);
+    }
     for (auto& [key, entry] : mTextTextures) {
         Release(entry.texture);
     }
@@ -180,16 +257,27 @@ void SdlRenderer::SetTintMode(TintMode mode) {
         }
         mTextTextures.clear();
         mTintMode = mode;
+        mHavePrevious = false;
     }
 }
 
-void SdlRenderer::BeginFrame(const Color& clearColor) {
+void SdlRenderer::SetReferencePath(bool reference) {
+    mReference = reference;
+    mHavePrevious = false;
+}
+
+void SdlRenderer::StartFrame() {
     ++mFrame;
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(mRenderer, &w, &h);
     mOutputWidth = static_cast<float>(w);
     mOutputHeight = static_cast<float>(h);
+}
+
+void SdlRenderer::BeginFrame(const Color& clearColor) {
+    StartFrame();
+    mHavePrevious = false;  // drawn call by call: nothing to compare the next frame with
     const Color c = clearColor.Clamped();
     SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(mRenderer, Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b),
@@ -198,6 +286,211 @@ void SdlRenderer::BeginFrame(const Color& clearColor) {
 }
 
 void SdlRenderer::Draw(const DrawCommand& command) {
+    mCalls.clear();
+    Resolve(command);
+    const PixelBox all{0, 0, Round(mOutputWidth), Round(mOutputHeight)};
+    for (const Call& call : mCalls) {
+        Issue(call, all);
+    }
+}
+
+void SdlRenderer::DrawFrame(const DrawList& list) {
+    // A GL window's back buffer is lost at every present; keeping its frame in a texture
+    // and copying that to the screen cost more under X (Mesa's software GL) than the
+    // redraw it saved, so such a window draws every frame in full.
+    if (mReference || !mKeepsPixels) {
+        BeginFrame(list.clearColor());
+        for (const DrawCommand& command : list.commands()) {
+            Draw(command);
+        }
+        return;
+    }
+    StartFrame();
+    const int width = Round(mOutputWidth);
+    const int height = Round(mOutputHeight);
+    mCalls.clear();
+    for (const DrawCommand& command : list.commands()) {
+        Resolve(command);
+    }
+    const Color c = list.clearColor().Clamped();
+    const std::uint8_t cr = Color::ToByte(c.r);
+    const std::uint8_t cg = Color::ToByte(c.g);
+    const std::uint8_t cb = Color::ToByte(c.b);
+    const std::uint32_t clear = (std::uint32_t{cr} << 16) | (std::uint32_t{cg} << 8) | cb;
+    const bool comparable = mHavePrevious && clear == mPreviousClear && width == mPreviousWidth &&
+                            height == mPreviousHeight;
+    SDL_SetRenderDrawColor(mRenderer, cr, cg, cb, 255);
+    const PixelBox all{0, 0, width, height};
+    if (!comparable || !FindDamage()) {
+        SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+        SDL_RenderClear(mRenderer);
+        for (const Call& call : mCalls) {
+            Issue(call, all);
+        }
+        ++mStats.fullFrames;
+    } else {
+        for (const PixelBox& box : mDamage) {
+            const SDL_Rect clip{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+            SDL_RenderSetClipRect(mRenderer, &clip);
+            // The clear colour as a fill: SDL's clear ignores the clip rectangle.
+            SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(mRenderer, cr, cg, cb, 255);
+            SDL_RenderFillRect(mRenderer, &clip);
+            for (const Call& call : mCalls) {
+                if (call.bounds.Overlaps(box)) {
+                    Issue(call, box);
+                }
+            }
+            mStats.redrawnPixels += box.Area();
+        }
+        SDL_RenderSetClipRect(mRenderer, nullptr);
+        ++mStats.partialFrames;
+        mShowOnlyDamage = true;
+    }
+    std::swap(mCalls, mPreviousCalls);
+    mHavePrevious = true;
+    mPreviousClear = clear;
+    mPreviousWidth = width;
+    mPreviousHeight = height;
+}
+
+namespace {
+
+// How far ahead the comparison looks for a call that moved within the list (a particle
+// born or gone shifts everything after it).
+constexpr std::size_t LOOKAHEAD = 24;
+// Damage boxes closer than this are drawn as one; past MAX_DAMAGE_BOXES boxes are merged.
+constexpr int DAMAGE_GAP = 2;
+constexpr std::size_t MAX_DAMAGE_BOXES = 48;
+// A frame damaged over more than this share of its area is cheaper drawn in full.
+constexpr double FULL_REDRAW_SHARE = 0.7;
+
+}  // namespace
+
+// How many calls after calls[from] come before one equal to `call`, within the look-ahead;
+// 0 when none is found.
+std::size_t SdlRenderer::CallsUntil(const std::vector<Call>& calls, std::size_t from,
+                                    const Call& call) {
+    for (std::size_t k = 1; k <= LOOKAHEAD && from + k < calls.size(); ++k) {
+        if (calls[from + k] == call) {
+            return k;
+        }
+    }
+    return 0;
+}
+
+bool SdlRenderer::FindDamage() {
+    mDamage.clear();
+    const std::vector<Call>& before = mPreviousCalls;
+    const std::vector<Call>& now = mCalls;
+    // The calls both frames share, in the same order, draw the same pixels; everything
+    // else is damage, where it was and where it is.
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < before.size() && j < now.size()) {
+        if (before[i] == now[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        // Calls born (or gone) in between shift the rest: skip them as damage.
+        if (const std::size_t added = CallsUntil(now, j, before[i]); added > 0) {
+            for (const std::size_t end = j + added; j < end; ++j) {
+                AddDamage(now[j].bounds);
+            }
+            continue;
+        }
+        if (const std::size_t removed = CallsUntil(before, i, now[j]); removed > 0) {
+            for (const std::size_t end = i + removed; i < end; ++i) {
+                AddDamage(before[i].bounds);
+            }
+            continue;
+        }
+        AddDamage(before[i++].bounds);
+        AddDamage(now[j++].bounds);
+    }
+    for (; i < before.size(); ++i) {
+        AddDamage(before[i].bounds);
+    }
+    for (; j < now.size(); ++j) {
+        AddDamage(now[j].bounds);
+    }
+
+    // A scaled or turned copy is drawn whole or not at all: a box that cuts one grows.
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const Call& call : now) {
+            if (!call.ClipSensitive()) {
+                continue;
+            }
+            const PixelBox bounds{std::max(call.bounds.x0, 0), std::max(call.bounds.y0, 0),
+                                  std::min(call.bounds.x1, mPreviousWidth),
+                                  std::min(call.bounds.y1, mPreviousHeight)};
+            for (PixelBox& box : mDamage) {
+                if (box.Overlaps(bounds) && !box.Holds(bounds)) {
+                    const PixelBox united = box.United(bounds);
+                    box = {};
+                    AddDamage(united);
+                    grown = true;
+                    break;
+                }
+            }
+        }
+        std::erase_if(mDamage, [](const PixelBox& box) { return box.Empty(); });
+    }
+    std::int64_t area = 0;
+    for (const PixelBox& box : mDamage) {
+        area += box.Area();
+    }
+    const double total = static_cast<double>(mPreviousWidth) * mPreviousHeight;
+    return static_cast<double>(area) <= FULL_REDRAW_SHARE * total;
+}
+
+void SdlRenderer::AddDamage(PixelBox box) {
+    box = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, mPreviousWidth),
+           std::min(box.y1, mPreviousHeight)};
+    if (box.Empty()) {
+        return;
+    }
+    // Merge with every box it touches (or nearly), until it touches none.
+    for (bool merged = true; merged;) {
+        merged = false;
+        const PixelBox near{box.x0 - DAMAGE_GAP, box.y0 - DAMAGE_GAP, box.x1 + DAMAGE_GAP,
+                            box.y1 + DAMAGE_GAP};
+        for (PixelBox& other : mDamage) {
+            if (!other.Empty() && other.Overlaps(near)) {
+                box = box.United(other);
+                other = {};
+                merged = true;
+            }
+        }
+    }
+    for (PixelBox& slot : mDamage) {
+        if (slot.Empty()) {
+            slot = box;
+            return;
+        }
+    }
+    if (mDamage.size() < MAX_DAMAGE_BOXES) {
+        mDamage.push_back(box);
+        return;
+    }
+    // Too many boxes: join the one that grows least.
+    PixelBox* best = &mDamage.front();
+    std::int64_t bestGrowth = std::numeric_limits<std::int64_t>::max();
+    for (PixelBox& other : mDamage) {
+        const std::int64_t growth = other.United(box).Area() - other.Area();
+        if (growth < bestGrowth) {
+            bestGrowth = growth;
+            best = &other;
+        }
+    }
+    const PixelBox united = best->United(box);
+    *best = {};
+    AddDamage(united);
+}
+
+void SdlRenderer::Resolve(const DrawCommand& command) {
     if (command.color.AlphaByte() == 0) {
         return;
     }
@@ -212,15 +505,34 @@ void SdlRenderer::Draw(const DrawCommand& command) {
         return;
     }
     if (command.kind == DrawKind::Text) {
-        DrawText(command);
+        ResolveText(command);
     } else if (command.sprite == Sprite::None) {
-        DrawRectangle(command);
+        ResolveRectangle(command);
     } else {
-        DrawSprite(command);
+        ResolveSprite(command);
     }
 }
 
 void SdlRenderer::EndFrame() {
+    if (mWindow != nullptr && mShowOnlyDamage && mFrame % FULL_PRESENT_EVERY_FRAMES != 0) {
+        // Only the boxes drawn again reach the screen; now and then the whole frame does,
+        // so that a part of the window the system lost comes back soon.
+        SDL_RenderFlush(mRenderer);
+        mDamageRects.clear();
+        for (const PixelBox& box : mDamage) {
+            mDamageRects.push_back({box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0});
+        }
+        if (mDamageRects.empty() ||
+            SDL_UpdateWindowSurfaceRects(mWindow, mDamageRects.data(),
+                                         static_cast<int>(mDamageRects.size())) == 0) {
+            mShowOnlyDamage = false;
+            if (mFrame % EVICT_EVERY_FRAMES == 0) {
+                Evict();
+            }
+            return;
+        }
+    }
+    mShowOnlyDamage = false;
     SDL_RenderPresent(mRenderer);
     if (mFrame % EVICT_EVERY_FRAMES == 0) {
         Evict();
@@ -245,44 +557,62 @@ bool SdlRenderer::SavePng(const std::string& path) {
     return ReadPixels(pixels) && SdlPng::Save(pixels, path);
 }
 
-void SdlRenderer::DrawRectangle(const DrawCommand& command) {
+void SdlRenderer::ResolveRectangle(const DrawCommand& command) {
     const Rect r = command.dest.Sub(ClampCrop(command.crop));
     const Color c = command.color.Clamped();
-    const std::uint8_t alpha = c.AlphaByte();
-    SDL_SetRenderDrawBlendMode(mRenderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(mRenderer, Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b),
-                           alpha);
+    Call call;
+    call.r = Color::ToByte(c.r);
+    call.g = Color::ToByte(c.g);
+    call.b = Color::ToByte(c.b);
+    call.a = c.AlphaByte();
     if (!IsRotated(command.rotation)) {
         const int x0 = Round(r.x);
         const int y0 = Round(r.y);
-        const SDL_Rect rect{x0, y0, Round(r.Right()) - x0, Round(r.Bottom()) - y0};
-        if (rect.w > 0 && rect.h > 0) {
-            SDL_RenderFillRect(mRenderer, &rect);
+        const int x1 = Round(r.Right());
+        const int y1 = Round(r.Bottom());
+        if (x1 <= x0 || y1 <= y0) {
+            return;
         }
+        call.kind = Call::Kind::Fill;
+        call.dst[0] = static_cast<float>(x0);
+        call.dst[1] = static_cast<float>(y0);
+        call.dst[2] = static_cast<float>(x1 - x0);
+        call.dst[3] = static_cast<float>(y1 - y0);
+        call.bounds = {x0, y0, x1, y1};
+        mCalls.push_back(call);
         return;
     }
-    // A turned rectangle as two triangles: the software renderer fills those directly,
-    // where a turned texture copy would build a rotated surface on every draw.
+    // A turned rectangle: SDL's software renderer would build a rotated surface for a
+    // turned texture copy on every draw, so it is filled as two triangles' pixels.
     const float radians = command.rotation * RADIANS_PER_DEGREE;
     const float cs = std::cos(radians);
     const float sn = std::sin(radians);
-    const SDL_Color color{Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b), alpha};
     const Vector2 corners[4] = {
         {r.x, r.y}, {r.Right(), r.y}, {r.Right(), r.Bottom()}, {r.x, r.Bottom()}};
-    SDL_Vertex vertices[4];
+    float minX = std::numeric_limits<float>::infinity();
+    float minY = minX;
+    float maxX = -minX;
+    float maxY = -minX;
     for (int i = 0; i < 4; ++i) {
         const Vector2 d = corners[i] - command.pivot;
-        vertices[i].position = {command.pivot.x + d.x * cs - d.y * sn,
-                                command.pivot.y + d.x * sn + d.y * cs};
-        vertices[i].color = color;
-        vertices[i].tex_coord = {0.0f, 0.0f};
+        call.corners[2 * i] = command.pivot.x + d.x * cs - d.y * sn;
+        call.corners[2 * i + 1] = command.pivot.y + d.x * sn + d.y * cs;
+        minX = std::min(minX, call.corners[2 * i]);
+        maxX = std::max(maxX, call.corners[2 * i]);
+        minY = std::min(minY, call.corners[2 * i + 1]);
+        maxY = std::max(maxY, call.corners[2 * i + 1]);
     }
-    static const int INDICES[6] = {0, 1, 2, 0, 2, 3};
-    SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(mRenderer, nullptr, vertices, 4, INDICES, 6);
+    if (maxX < 0.0f || maxY < 0.0f || minX > mOutputWidth || minY > mOutputHeight) {
+        return;
+    }
+    call.kind = mSoftware && !mReference ? Call::Kind::TurnedFill : Call::Kind::Triangles;
+    const auto lo = [](float v) { return static_cast<int>(std::floor(v)) - 1; };
+    const auto hi = [](float v) { return static_cast<int>(std::ceil(v)) + 1; };
+    call.bounds = {lo(minX), lo(minY), hi(maxX), hi(maxY)};
+    mCalls.push_back(call);
 }
 
-void SdlRenderer::DrawSprite(const DrawCommand& command) {
+void SdlRenderer::ResolveSprite(const DrawCommand& command) {
     const int w = Round(command.dest.width);
     const int h = Round(command.dest.height);
     const Rect crop = ClampCrop(command.crop);
@@ -327,7 +657,6 @@ void SdlRenderer::DrawSprite(const DrawCommand& command) {
             return;
         }
     }
-    Modulate(texture->texture, command.color, colorMod);
 
     // The fill crop rounds to the nearest texel; the visible part widens to whole texels so
     // that nothing on screen is cut off.
@@ -346,18 +675,12 @@ void SdlRenderer::DrawSprite(const DrawCommand& command) {
 
     if (texture->width == w && texture->height == h) {
         // Whole pixels, so the software renderer copies without scaling.
-        const int x = Round(command.dest.x) + sx0;
-        const int y = Round(command.dest.y) + sy0;
-        if (!rotated) {
-            const SDL_Rect dst{x, y, src.w, src.h};
-            SDL_RenderCopy(mRenderer, texture->texture, &src, &dst);
-            return;
-        }
-        const SDL_FRect dst{static_cast<float>(x), static_cast<float>(y), static_cast<float>(src.w),
-                            static_cast<float>(src.h)};
-        const SDL_FPoint center{command.pivot.x - dst.x, command.pivot.y - dst.y};
-        SDL_RenderCopyExF(mRenderer, texture->texture, &src, &dst, command.rotation, &center,
-                          SDL_FLIP_NONE);
+        const SDL_FRect dst{static_cast<float>(Round(command.dest.x) + sx0),
+                            static_cast<float>(Round(command.dest.y) + sy0),
+                            static_cast<float>(src.w), static_cast<float>(src.h)};
+        AddCopy(*texture, command.color, colorMod, src, dst, true,
+                rotated ? command.rotation : 0.0f,
+                {command.pivot.x - dst.x, command.pivot.y - dst.y});
         return;
     }
 
@@ -366,13 +689,424 @@ void SdlRenderer::DrawSprite(const DrawCommand& command) {
         command.dest.Sub({static_cast<float>(sx0) / tw, static_cast<float>(sy0) / th,
                           static_cast<float>(src.w) / tw, static_cast<float>(src.h) / th});
     const SDL_FRect dst{d.x, d.y, d.width, d.height};
-    if (!rotated) {
-        SDL_RenderCopyF(mRenderer, texture->texture, &src, &dst);
+    AddCopy(*texture, command.color, colorMod, src, dst, false, rotated ? command.rotation : 0.0f,
+            {command.pivot.x - dst.x, command.pivot.y - dst.y});
+}
+
+void SdlRenderer::AddCopy(const Texture& texture, const Color& color, bool colorMod,
+                          const SDL_Rect& src, const SDL_FRect& dst, bool whole, float angle,
+                          SDL_FPoint center) {
+    Call call;
+    call.texture = texture.texture;
+    call.textureId = texture.id;
+    call.readable = texture.readable;
+    call.a = color.AlphaByte();
+    call.colorMod = colorMod;
+    if (colorMod) {
+        call.r = Color::ToByte(color.r);
+        call.g = Color::ToByte(color.g);
+        call.b = Color::ToByte(color.b);
+        ++mStats.colorModDraws;
+    } else {
+        call.r = call.g = call.b = 255;
+    }
+    call.src[0] = src.x;
+    call.src[1] = src.y;
+    call.src[2] = src.w;
+    call.src[3] = src.h;
+    call.dst[0] = dst.x;
+    call.dst[1] = dst.y;
+    call.dst[2] = dst.w;
+    call.dst[3] = dst.h;
+    if (angle != 0.0f) {
+        call.kind = Call::Kind::TurnedCopy;
+        call.angle = angle;
+        call.center[0] = center.x;
+        call.center[1] = center.y;
+        // The turned rectangle's box, with a margin for SDL's own rounding of it.
+        const Extent box =
+            TurnedBox({dst.x, dst.y, dst.w, dst.h}, angle, {dst.x + center.x, dst.y + center.y});
+        call.bounds = {
+            static_cast<int>(std::floor(box.minX)) - 3, static_cast<int>(std::floor(box.minY)) - 3,
+            static_cast<int>(std::ceil(box.maxX)) + 3, static_cast<int>(std::ceil(box.maxY)) + 3};
+    } else if (whole) {
+        call.kind = Call::Kind::Copy;
+        call.bounds = {static_cast<int>(dst.x), static_cast<int>(dst.y),
+                       static_cast<int>(dst.x) + src.w, static_cast<int>(dst.y) + src.h};
+    } else {
+        call.kind = Call::Kind::ScaledCopy;
+        call.bounds = {static_cast<int>(std::floor(dst.x)) - 1,
+                       static_cast<int>(std::floor(dst.y)) - 1,
+                       static_cast<int>(std::ceil(dst.x + dst.w)) + 1,
+                       static_cast<int>(std::ceil(dst.y + dst.h)) + 1};
+    }
+    mCalls.push_back(call);
+}
+
+void SdlRenderer::Issue(const Call& call, const PixelBox& clip) {
+    switch (call.kind) {
+        case Call::Kind::Fill: {
+            SDL_SetRenderDrawBlendMode(mRenderer,
+                                       call.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(mRenderer, call.r, call.g, call.b, call.a);
+            const SDL_Rect rect{static_cast<int>(call.dst[0]), static_cast<int>(call.dst[1]),
+                                static_cast<int>(call.dst[2]), static_cast<int>(call.dst[3])};
+            SDL_RenderFillRect(mRenderer, &rect);
+            return;
+        }
+        case Call::Kind::TurnedFill:
+            FillTurned(call, clip);
+            return;
+        case Call::Kind::Triangles: {
+            const SDL_Color color{call.r, call.g, call.b, call.a};
+            SDL_Vertex vertices[4];
+            for (int i = 0; i < 4; ++i) {
+                vertices[i].position = {call.corners[2 * i], call.corners[2 * i + 1]};
+                vertices[i].color = color;
+                vertices[i].tex_coord = {0.0f, 0.0f};
+            }
+            static const int INDICES[6] = {0, 1, 2, 0, 2, 3};
+            SDL_SetRenderDrawBlendMode(mRenderer,
+                                       call.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_RenderGeometry(mRenderer, nullptr, vertices, 4, INDICES, 6);
+            return;
+        }
+        default:
+            break;
+    }
+    if (call.kind == Call::Kind::Copy && BlendModulated(call, clip)) {
         return;
     }
-    const SDL_FPoint center{command.pivot.x - dst.x, command.pivot.y - dst.y};
-    SDL_RenderCopyExF(mRenderer, texture->texture, &src, &dst, command.rotation, &center,
-                      SDL_FLIP_NONE);
+    SDL_SetTextureAlphaMod(call.texture, call.a);
+    SDL_SetTextureColorMod(call.texture, call.r, call.g, call.b);
+    const SDL_Rect src{call.src[0], call.src[1], call.src[2], call.src[3]};
+    const SDL_FRect dst{call.dst[0], call.dst[1], call.dst[2], call.dst[3]};
+    if (call.kind == Call::Kind::Copy) {
+        const SDL_Rect whole{static_cast<int>(dst.x), static_cast<int>(dst.y), src.w, src.h};
+        SDL_RenderCopy(mRenderer, call.texture, &src, &whole);
+    } else if (call.kind == Call::Kind::ScaledCopy) {
+        SDL_RenderCopyF(mRenderer, call.texture, &src, &dst);
+    } else {
+        const SDL_FPoint center{call.center[0], call.center[1]};
+        SDL_RenderCopyExF(mRenderer, call.texture, &src, &dst, call.angle, &center, SDL_FLIP_NONE);
+    }
+}
+
+namespace {
+
+// Rows of the texture a blended turned fill is copied from.
+constexpr int SPAN_ROWS = 32;
+
+// A corner in SDL's triangle fixed point: whole pixels times two, so that a pixel's centre
+// is an odd number.
+struct HalfPixel {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+std::int64_t Cross(HalfPixel a, HalfPixel b, std::int64_t cx, std::int64_t cy) {
+    return (b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x);
+}
+
+// SDL's top-left rule: which edges own the pixel centres that lie exactly on them.
+bool IsTopLeft(HalfPixel a, HalfPixel b, bool clockwise) {
+    if (clockwise) {
+        return (a.y == b.y && a.x < b.x) || b.y < a.y;
+    }
+    return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// The columns [x0, x1) of row `y` that SDL's software fill of the triangle covers, within
+// [lo, hi): the pixels whose centres pass its three edge tests. False when none do.
+bool TriangleRow(const HalfPixel (&t)[3], int y, int lo, int hi, int& x0, int& x1) {
+    const std::int64_t area = Cross(t[0], t[1], t[2].x, t[2].y);
+    if (area == 0) {
+        return false;
+    }
+    const bool clockwise = area > 0;
+    const std::int64_t sign = clockwise ? 1 : -1;
+    // SDL's loop runs over the triangle's bounding box only.
+    std::int64_t minY = std::min({t[0].y, t[1].y, t[2].y}) / 2;
+    std::int64_t maxY = std::max({t[0].y, t[1].y, t[2].y}) / 2;
+    if (y < minY || y >= maxY) {
+        return false;
+    }
+    std::int64_t from = std::max<std::int64_t>(lo, std::min({t[0].x, t[1].x, t[2].x}) / 2);
+    std::int64_t to = std::min<std::int64_t>(hi, std::max({t[0].x, t[1].x, t[2].x}) / 2);
+    const std::int64_t cy = 2 * std::int64_t{y} + 1;
+    const int edges[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    for (const auto& edge : edges) {
+        const HalfPixel a = t[edge[0]];
+        const HalfPixel b = t[edge[1]];
+        const std::int64_t bias = IsTopLeft(a, b, clockwise) ? 0 : -1;
+        // The edge test at column x is base + step * x >= 0.
+        const std::int64_t base = sign * Cross(a, b, 1, cy) + bias;
+        const std::int64_t step = sign * -2 * (b.y - a.y);
+        if (step == 0) {
+            if (base < 0) {
+                return false;
+            }
+        } else if (step > 0) {
+            from = std::max(from, -FloorDiv(base, step));  // ceil(-base / step)
+        } else {
+            to = std::min(to, FloorDiv(base, -step) + 1);
+        }
+    }
+    if (to <= from) {
+        return false;
+    }
+    x0 = static_cast<int>(from);
+    x1 = static_cast<int>(to);
+    return true;
+}
+
+}  // namespace
+
+void SdlRenderer::FillTurned(const Call& call, const PixelBox& clip) {
+    // The corners as SDL's geometry takes them: truncated to whole pixels.
+    HalfPixel p[4];
+    for (int i = 0; i < 4; ++i) {
+        p[i] = {std::int64_t{static_cast<int>(call.corners[2 * i])} * 2,
+                std::int64_t{static_cast<int>(call.corners[2 * i + 1])} * 2};
+    }
+    const HalfPixel first[3] = {p[0], p[1], p[2]};
+    const HalfPixel second[3] = {p[0], p[2], p[3]};
+    const int top = std::max(clip.y0, call.bounds.y0);
+    const int bottom = std::min(clip.y1, call.bounds.y1);
+    mSpanRects.clear();
+    bool lastMergeable = false;
+    for (int y = top; y < bottom; ++y) {
+        int a0 = 0;
+        int a1 = 0;
+        int b0 = 0;
+        int b1 = 0;
+        const bool a = TriangleRow(first, y, clip.x0, clip.x1, a0, a1);
+        const bool b = TriangleRow(second, y, clip.x0, clip.x1, b0, b1);
+        int spans[2][2];
+        int count = 0;
+        if (a && b && (a1 == b0 || b1 == a0)) {
+            spans[count][0] = std::min(a0, b0);
+            spans[count++][1] = std::max(a1, b1);
+        } else {
+            if (a) {
+                spans[count][0] = a0;
+                spans[count++][1] = a1;
+            }
+            if (b) {
+                spans[count][0] = b0;
+                spans[count++][1] = b1;
+            }
+        }
+        if (count == 1 && lastMergeable) {
+            SDL_Rect& last = mSpanRects.back();
+            if (last.x == spans[0][0] && last.w == spans[0][1] - spans[0][0] &&
+                last.y + last.h == y) {
+                ++last.h;
+                continue;
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            mSpanRects.push_back({spans[i][0], y, spans[i][1] - spans[i][0], 1});
+        }
+        lastMergeable = count == 1;
+    }
+    if (mSpanRects.empty()) {
+        return;
+    }
+    if (call.a == 255) {
+        SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(mRenderer, call.r, call.g, call.b, 255);
+        SDL_RenderFillRects(mRenderer, mSpanRects.data(), static_cast<int>(mSpanRects.size()));
+        return;
+    }
+    // SDL blends a triangle by blitting a scratch surface of its colour; copying rows of a
+    // texture in that colour blends each pixel the same way.
+    SetSpanColor(call);
+    if (mSpanTexture == nullptr) {
+        return;
+    }
+    for (const SDL_Rect& rect : mSpanRects) {
+        for (int y = rect.y; y < rect.y + rect.h; y += SPAN_ROWS) {
+            const int rows = std::min(SPAN_ROWS, rect.y + rect.h - y);
+            const SDL_Rect src{0, 0, rect.w, rows};
+            const SDL_Rect dst{rect.x, y, rect.w, rows};
+            SDL_RenderCopy(mRenderer, mSpanTexture, &src, &dst);
+        }
+    }
+}
+
+namespace {
+
+// x / 255 rounded down, exactly, for x up to 255 * 255.
+inline std::uint32_t Div255(std::uint32_t x) {
+    return (x * 0x8081u) >> 23;
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SSE2__)
+__m128i Div255(__m128i x) {  // per 16-bit lane, exact for x up to 255 * 255
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)),
+                          8);
+}
+
+// Two ARGB pixels in 16-bit lanes (b, g, r, a each): SDL's modulated blend of `s` over `d`.
+__m128i BlendPixels(__m128i s, __m128i d, __m128i modulation, std::uint32_t alphaMod,
+                    bool modulateColor) {
+    if (modulateColor) {
+        s = Div255(_mm_mullo_epi16(s, modulation));  // the alpha lane is multiplied by 255
+    }
+    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)),
+                                        _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = Div255(_mm_mullo_epi16(alpha, _mm_set1_epi16(static_cast<short>(alphaMod))));
+    // The colour premultiplied by alpha; the alpha lane times 255 stays alpha.
+    const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i opaque =
+        _mm_or_si128(_mm_andnot_si128(alphaLane, s), _mm_and_si128(alphaLane, _mm_set1_epi16(255)));
+    const __m128i premultiplied = Div255(_mm_mullo_epi16(opaque, alpha));
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return _mm_add_epi16(premultiplied, Div255(_mm_mullo_epi16(keep, d)));
+}
+#endif
+
+}  // namespace
+
+bool SdlRenderer::BlendModulated(const Call& call, const PixelBox& clip) {
+    // SDL blends a modulated copy with its generic per-pixel blitter, several times as slow
+    // as a plain blended copy, and the dust particles fade all the time. On the software
+    // renderer the same arithmetic is done here, straight into the target's pixels.
+    const bool modulateColor = call.r != 255 || call.g != 255 || call.b != 255;
+    const bool modulateAlpha = call.a != 255;
+    SDL_Surface* target = mSurface != nullptr  ? mSurface
+                          : mWindow != nullptr ? SDL_GetWindowSurface(mWindow)
+                                               : nullptr;
+    if (mReference || !call.readable || target == nullptr || (!modulateColor && !modulateAlpha) ||
+        target->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(target)) {
+        return false;
+    }
+    const int dx = static_cast<int>(call.dst[0]);
+    const int dy = static_cast<int>(call.dst[1]);
+    const int x0 = std::max({dx, clip.x0, 0});
+    const int y0 = std::max({dy, clip.y0, 0});
+    const int x1 = std::min({dx + call.src[2], clip.x1, target->w});
+    const int y1 = std::min({dy + call.src[3], clip.y1, target->h});
+    if (x1 <= x0 || y1 <= y0) {
+        return true;
+    }
+    void* texels = nullptr;
+    int texturePitch = 0;
+    SDL_RenderFlush(mRenderer);  // what is queued lies beneath
+    if (SDL_LockTexture(call.texture, nullptr, &texels, &texturePitch) != 0) {
+        return false;
+    }
+    const auto blend = [&](auto modulateColorTag) {
+        constexpr bool MODULATE_COLOR = decltype(modulateColorTag)::value;
+        const std::uint32_t mr = call.r;
+        const std::uint32_t mg = call.g;
+        const std::uint32_t mb = call.b;
+        const std::uint32_t ma = call.a;
+#if defined(__SSE2__)
+        const __m128i modulation = _mm_setr_epi16(
+            static_cast<short>(mb), static_cast<short>(mg), static_cast<short>(mr), 255,
+            static_cast<short>(mb), static_cast<short>(mg), static_cast<short>(mr), 255);
+#endif
+        for (int y = y0; y < y1; ++y) {
+            const auto* src =
+                reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const std::uint8_t*>(texels) +
+                    static_cast<std::ptrdiff_t>(call.src[1] + y - dy) * texturePitch) +
+                (call.src[0] + x0 - dx);
+            auto* dst =
+                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * target->pitch) +
+                x0;
+            // Without branches, so that the compiler can blend several pixels at once; a
+            // fully transparent pixel comes out unchanged, as in SDL.
+            int i = 0;
+            const int n = x1 - x0;
+#if defined(__SSE2__)
+            // Four pixels at a time in 16-bit lanes: each product of two bytes fits, and
+            // Div255 of one is exact.
+            for (; i + 4 <= n; i += 4) {
+                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+                const __m128i lo = BlendPixels(_mm_unpacklo_epi8(s, _mm_setzero_si128()),
+                                               _mm_unpacklo_epi8(d, _mm_setzero_si128()),
+                                               modulation, ma, MODULATE_COLOR);
+                const __m128i hi = BlendPixels(_mm_unpackhi_epi8(s, _mm_setzero_si128()),
+                                               _mm_unpackhi_epi8(d, _mm_setzero_si128()),
+                                               modulation, ma, MODULATE_COLOR);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+            }
+#endif
+            for (; i < n; ++i) {
+                const std::uint32_t s = src[i];
+                const std::uint32_t sa = Div255((s >> 24) * ma);
+                std::uint32_t sr = (s >> 16) & 0xFF;
+                std::uint32_t sg = (s >> 8) & 0xFF;
+                std::uint32_t sb = s & 0xFF;
+                if constexpr (MODULATE_COLOR) {
+                    sr = Div255(sr * mr);
+                    sg = Div255(sg * mg);
+                    sb = Div255(sb * mb);
+                }
+                // SDL premultiplies only below full alpha; at 255 the product is the same.
+                sr = Div255(sr * sa);
+                sg = Div255(sg * sa);
+                sb = Div255(sb * sa);
+                const std::uint32_t d = dst[i];
+                const std::uint32_t keep = 255 - sa;
+                const std::uint32_t dr = sr + Div255(keep * ((d >> 16) & 0xFF));
+                const std::uint32_t dg = sg + Div255(keep * ((d >> 8) & 0xFF));
+                const std::uint32_t db = sb + Div255(keep * (d & 0xFF));
+                const std::uint32_t da = sa + Div255(keep * (d >> 24));
+                dst[i] = (da << 24) | (dr << 16) | (dg << 8) | db;
+            }
+        }
+    };
+    if (modulateColor) {
+        blend(std::true_type{});
+    } else {
+        blend(std::false_type{});
+    }
+    SDL_UnlockTexture(call.texture);
+    ++mStats.directBlends;
+    return true;
+}
+
+void SdlRenderer::SetSpanColor(const Call& call) {
+    const int width = std::max(1, Round(mOutputWidth));
+    int textureWidth = 0;
+    if (mSpanTexture != nullptr) {
+        SDL_QueryTexture(mSpanTexture, nullptr, nullptr, &textureWidth, nullptr);
+    }
+    const std::uint32_t pixel = (std::uint32_t{call.a} << 24) | (std::uint32_t{call.r} << 16) |
+                                (std::uint32_t{call.g} << 8) | call.b;
+    if (mSpanTexture != nullptr && textureWidth >= width && pixel == mSpanColor) {
+        return;
+    }
+    if (mSpanTexture == nullptr || textureWidth < width) {
+        if (mSpanTexture != nullptr) {
+            SDL_DestroyTexture(mSpanTexture);
+        }
+        mSpanTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STATIC, width, SPAN_ROWS);
+        if (mSpanTexture == nullptr) {
+            Log::Error(std::string("Renderer: cannot create a fill texture: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetTextureBlendMode(mSpanTexture, SDL_BLENDMODE_BLEND);
+        textureWidth = width;
+    }
+    mUpload.assign(static_cast<std::size_t>(textureWidth) * SPAN_ROWS, pixel);
+    SDL_UpdateTexture(mSpanTexture, nullptr, mUpload.data(), textureWidth * 4);
+    mSpanColor = pixel;
 }
 
 SdlRenderer::Tint SdlRenderer::ChooseTint(const Color& color, std::uint64_t historyKey) {
@@ -384,17 +1118,6 @@ SdlRenderer::Tint SdlRenderer::ChooseTint(const Color& color, std::uint64_t hist
     // in motion is modulated from white, so an animated tint builds nothing per frame.
     const bool steady = rgb == WHITE || mExactAtOnce || mHistory.Note(historyKey, mFrame);
     return {rgb, false, !steady};
-}
-
-void SdlRenderer::Modulate(SDL_Texture* texture, const Color& color, bool colorMod) {
-    SDL_SetTextureAlphaMod(texture, color.AlphaByte());
-    if (colorMod) {
-        SDL_SetTextureColorMod(texture, Color::ToByte(color.r), Color::ToByte(color.g),
-                               Color::ToByte(color.b));
-        ++mStats.colorModDraws;
-    } else {
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-    }
 }
 
 const SdlRenderer::Texture* SdlRenderer::FindSprite(Sprite sprite, int width, int height,
@@ -438,8 +1161,12 @@ const SdlRenderer::Texture* SdlRenderer::SpriteTexture(Sprite sprite, int width,
         out = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
         p += 4;
     }
-    SDL_Texture* texture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STATIC, width, height);
+    // On the software renderer a sprite texture is streaming, which lets its pixels be
+    // read in place (BlendModulated).
+    const bool readable = mSoftware;
+    SDL_Texture* texture = SDL_CreateTexture(
+        mRenderer, SDL_PIXELFORMAT_ARGB8888,
+        readable ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width, height);
     if (!texture) {
         Log::Error(std::string("Renderer: cannot create a sprite texture: ") + SDL_GetError());
         return nullptr;
@@ -450,11 +1177,11 @@ const SdlRenderer::Texture* SdlRenderer::SpriteTexture(Sprite sprite, int width,
     ++mStats.spriteTextures;
     mStats.textureBytes += static_cast<std::size_t>(width) * height * 4;
     Texture& entry = mSpriteTextures[TextureKey(sprite, width, height, rgb)];
-    entry = {texture, width, height, mFrame};
+    entry = {texture, width, height, mFrame, mNextTextureId++, readable};
     return &entry;
 }
 
-void SdlRenderer::DrawText(const DrawCommand& command) {
+void SdlRenderer::ResolveText(const DrawCommand& command) {
     if (!command.text) {
         return;
     }
@@ -478,7 +1205,7 @@ void SdlRenderer::DrawText(const DrawCommand& command) {
         // line's baseline whatever their faces' ascents.
         for (int r = 0; r < line.runCount; ++r) {
             const TextRunInfo& run = layout.runs[static_cast<std::size_t>(line.firstRun + r)];
-            DrawTextRun(command, text.substr(run.byteBegin, run.byteEnd - run.byteBegin), run.face,
+            ResolveTextRun(command, text.substr(run.byteBegin, run.byteEnd - run.byteBegin), run.face,
                         layout.fontSize, tint, left + run.x * scale,
                         command.dest.y + line.baseline * scale -
                             mFonts->Metrics(run.face, layout.fontSize).ascent * scale);
@@ -486,8 +1213,8 @@ void SdlRenderer::DrawText(const DrawCommand& command) {
     }
 }
 
-void SdlRenderer::DrawTextRun(const DrawCommand& command, std::string_view part, FontId font,
-                              int size, const Tint& tint, float left, float top) {
+void SdlRenderer::ResolveTextRun(const DrawCommand& command, std::string_view part, FontId font,
+                                 int size, const Tint& tint, float left, float top) {
     const float scale = command.textScale > 0.0f ? command.textScale : 1.0f;
     const bool rotated = IsRotated(command.rotation);
     bool colorMod = tint.colorMod;
@@ -508,20 +1235,16 @@ void SdlRenderer::DrawTextRun(const DrawCommand& command, std::string_view part,
     if (!texture) {
         return;
     }
-    Modulate(texture->texture, command.color, colorMod);
+    const SDL_Rect src{0, 0, texture->width, texture->height};
     if (scale == 1.0f && !rotated) {
-        const SDL_Rect dst{Round(left), Round(top), texture->width, texture->height};
-        SDL_RenderCopy(mRenderer, texture->texture, nullptr, &dst);
+        const SDL_FRect dst{static_cast<float>(Round(left)), static_cast<float>(Round(top)),
+                            static_cast<float>(texture->width), static_cast<float>(texture->height)};
+        AddCopy(*texture, command.color, colorMod, src, dst, true, 0.0f, {});
         return;
     }
     const SDL_FRect dst{left, top, texture->width * scale, texture->height * scale};
-    if (!rotated) {
-        SDL_RenderCopyF(mRenderer, texture->texture, nullptr, &dst);
-        return;
-    }
-    const SDL_FPoint center{command.pivot.x - left, command.pivot.y - top};
-    SDL_RenderCopyExF(mRenderer, texture->texture, nullptr, &dst, command.rotation, &center,
-                      SDL_FLIP_NONE);
+    AddCopy(*texture, command.color, colorMod, src, dst, false, rotated ? command.rotation : 0.0f,
+            {command.pivot.x - left, command.pivot.y - top});
 }
 
 std::uint64_t SdlRenderer::LineKey(FontId font, int size, std::uint32_t rgb,
@@ -572,7 +1295,7 @@ const SdlRenderer::Texture* SdlRenderer::MakeLine(FontId font, int size, std::ui
     mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
     TextTexture& entry = mTextTextures[LineKey(font, size, rgb, line)];
     Release(entry.texture);
-    entry.texture = {texture, w, h, mFrame};
+    entry.texture = {texture, w, h, mFrame, mNextTextureId++, false};
     entry.text.assign(line);
     entry.fontAndSize = FontAndSize(font, size);
     entry.rgb = rgb;

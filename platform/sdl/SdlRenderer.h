@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +35,19 @@ namespace vorlix {
 //   first appears and reused after (a colour that changes every frame is modulated from a
 //   white line instead); nothing is rendered with SDL_ttf on a frame that shows nothing
 //   new.
-// - Plain rectangles are filled directly (rotated ones as two triangles).
+// - Plain rectangles are filled directly. Turned ones on the software renderer are filled
+//   row by row with exactly the pixels SDL's two triangles would cover (blended through
+//   a one-colour texture, the way SDL blends a triangle): the same picture without SDL's
+//   per-pixel triangle loop and its scratch surface.
+// - A frame given whole (DrawFrame) is drawn only where it differs from the frame before:
+//   every command is resolved to the SDL call it makes, the calls are compared with the
+//   previous frame's, and only the rectangles around those that changed are cleared and
+//   drawn again, clipped, and a software window shows only those. That is done on the
+//   software renderer, whose surface keeps its pixels; a GL window's back buffer does
+//   not, so it draws every frame in full. Scaled and
+//   turned copies are never cut by such a rectangle (it grows to hold them), since SDL
+//   shifts their sampling when it clips them; so the picture is the one a full redraw
+//   makes.
 //
 // Textures unused for EVICT_AFTER_FRAMES frames are freed.
 class SdlRenderer : public Renderer {
@@ -47,7 +60,8 @@ public:
     // Larger sprites are scaled up from the biggest bucket (cache keys hold 12 bits a side).
     static constexpr int MAX_EXACT_SIZE = 4095;
 
-    // A renderer for a window: accelerated with vsync when available, else software.
+    // A renderer for a window: accelerated with vsync when available, else software (also
+    // where GL is only Mesa's software rasteriser).
     // `software` forces SDL's software renderer. Null (and an error in the log) on failure.
     static std::unique_ptr<SdlRenderer> ForWindow(SDL_Window* window, bool software = false);
     // SDL's software renderer over an offscreen surface of this size; needs no video
@@ -65,6 +79,7 @@ public:
     void BeginFrame(const Color& clearColor) override;
     using Renderer::Draw;
     void Draw(const DrawCommand& command) override;
+    void DrawFrame(const DrawList& list) override;
     void EndFrame() override;
     bool ReadPixels(Bitmap& out) override;
     TextMeasurer& textMeasurer() override { return *mFonts; }
@@ -83,6 +98,10 @@ public:
     // Exact-size sprite bitmaps from the first frame a size is drawn on instead of the
     // second (for single-frame captures; animations then rasterise every frame).
     void SetExactSizesAtOnce(bool atOnce) { mExactAtOnce = atOnce; }
+    // Draws as the renderer did before it tracked changes: every frame in full, turned
+    // rectangles as SDL triangles. For comparing pictures and costs in tests and benchmarks.
+    void SetReferencePath(bool reference);
+    bool referencePath() const { return mReference; }
 
     // Work done since creation, for tests and benchmarks.
     struct Stats {
@@ -92,6 +111,10 @@ public:
         int scaledSpriteDraws = 0;
         int colorModDraws = 0;  // drawn from a white texture with colour modulation
         std::size_t textureBytes = 0;
+        int fullFrames = 0;              // frames drawn in full
+        int partialFrames = 0;           // frames drawn only where they changed
+        int directBlends = 0;            // modulated copies blended by BlendModulated
+        std::int64_t redrawnPixels = 0;  // area cleared and drawn again by partial frames
     };
     const Stats& stats() const { return mStats; }
 
@@ -101,6 +124,58 @@ private:
         int width = 0;
         int height = 0;
         std::uint64_t lastUsed = 0;
+        std::uint32_t id = 0;   // never reused, so that a call can be compared across frames
+        bool readable = false;  // its pixels can be read in place (see BlendModulated)
+    };
+    // Pixel rectangle, half open: [x0, x1) x [y0, y1).
+    struct PixelBox {
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        bool operator==(const PixelBox&) const = default;
+        bool Empty() const { return x1 <= x0 || y1 <= y0; }
+        bool Overlaps(const PixelBox& o) const {
+            return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+        }
+        bool Holds(const PixelBox& o) const {
+            return x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1;
+        }
+        PixelBox United(const PixelBox& o) const {
+            return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+        }
+        std::int64_t Area() const { return Empty() ? 0 : std::int64_t{x1 - x0} * (y1 - y0); }
+    };
+    // One SDL call a command resolved to. Equal calls on two frames draw the same pixels.
+    struct Call {
+        enum class Kind : std::uint8_t {
+            Fill,
+            Copy,
+            ScaledCopy,
+            TurnedCopy,
+            TurnedFill,
+            Triangles
+        };
+        Kind kind = Kind::Fill;
+        bool colorMod = false;
+        std::uint8_t r = 0;  // the fill colour, or the texture's modulation
+        std::uint8_t g = 0;
+        std::uint8_t b = 0;
+        std::uint8_t a = 0;
+        std::uint32_t textureId = 0;
+        SDL_Texture* texture = nullptr;
+        bool readable = false;
+        int src[4] = {};
+        float dst[4] = {};
+        float angle = 0.0f;
+        float center[2] = {};
+        float corners[8] = {};  // a turned fill's corners, clockwise from the top left
+        PixelBox bounds;        // every pixel the call can touch
+        bool operator==(const Call&) const = default;
+        // SDL shifts the sampling of these when a clip rectangle cuts them.
+        bool ClipSensitive() const {
+            return kind == Kind::ScaledCopy || kind == Kind::TurnedCopy || kind == Kind::Triangles;
+        }
     };
     struct Mask {
         Bitmap bitmap;
@@ -124,13 +199,29 @@ private:
     SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool ownsRenderer,
                 std::unique_ptr<SdlFonts> fonts);
 
-    void DrawRectangle(const DrawCommand& command);
-    void DrawSprite(const DrawCommand& command);
-    void DrawText(const DrawCommand& command);
-    void DrawTextRun(const DrawCommand& command, std::string_view part, FontId font, int size,
-                     const Tint& tint, float left, float top);
+    void StartFrame();
+    // Appends the calls `command` makes to mCalls (making textures on the way).
+    void Resolve(const DrawCommand& command);
+    void ResolveRectangle(const DrawCommand& command);
+    void ResolveSprite(const DrawCommand& command);
+    void ResolveText(const DrawCommand& command);
+    // One run of a line: its own face, shaped in its script and direction.
+    void ResolveTextRun(const DrawCommand& command, std::string_view part, FontId font, int size,
+                        const Tint& tint, float left, float top);
+    void AddCopy(const Texture& texture, const Color& color, bool colorMod, const SDL_Rect& src,
+                 const SDL_FRect& dst, bool whole, float angle, SDL_FPoint center);
+    void Issue(const Call& call, const PixelBox& clip);
+    void FillTurned(const Call& call, const PixelBox& clip);
+    bool BlendModulated(const Call& call, const PixelBox& clip);
+    void SetSpanColor(const Call& call);
+    // The boxes of the output that differ from the frame before; false when the whole
+    // frame has to be drawn.
+    bool FindDamage();
+    static std::size_t CallsUntil(const std::vector<Call>& calls, std::size_t from,
+                                  const Call& call);
+    void AddDamage(PixelBox box);
+
     Tint ChooseTint(const Color& color, std::uint64_t historyKey);
-    void Modulate(SDL_Texture* texture, const Color& color, bool colorMod);
     const Texture* FindSprite(Sprite sprite, int width, int height, std::uint32_t rgb);
     // The texture of the sprite at this size in the tint (made if missing), or for an
     // unsteady tint the white one, which sets colorMod.
@@ -162,6 +253,26 @@ private:
     std::vector<std::uint32_t> mUpload;
     std::string mLineScratch;
     Stats mStats;
+    std::uint32_t mNextTextureId = 1;
+
+    bool mReference = false;
+    bool mKeepsPixels = false;
+    SDL_Window* mWindow = nullptr;  // the window drawn into, if any
+    bool mShowOnlyDamage = false;   // the frame was drawn only in mDamage
+    std::vector<SDL_Rect> mDamageRects;
+    // The calls of this frame and of the frame before, with the clear colour and size
+    // they were drawn at; kept and refilled, so a steady frame allocates nothing.
+    std::vector<Call> mCalls;
+    std::vector<Call> mPreviousCalls;
+    bool mHavePrevious = false;
+    std::uint32_t mPreviousClear = 0;
+    int mPreviousWidth = 0;
+    int mPreviousHeight = 0;
+    std::vector<PixelBox> mDamage;
+    std::vector<SDL_Rect> mSpanRects;
+    // The rows a blended turned fill is copied from, in its colour.
+    SDL_Texture* mSpanTexture = nullptr;
+    std::uint32_t mSpanColor = 0;
 };
 
 }  // namespace vorlix

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -392,6 +393,58 @@ TEST_F(SdlRendererTest, ASpriteReachingPastTheScreenIsDrawnAsIfWhole) {
     }
 }
 
+TEST(SdlRendererPathsTest, FadingAndRecolouredSpritesAndTurnedFillsMatchTheReferencePath) {
+    // Sprites faded by every alpha, recoloured every frame (drawn modulated from white),
+    // over one another and over a gradient of fills, and turned rectangles at several
+    // angles and alphas: the renderer's own blending and turned fills against SDL's.
+    std::unique_ptr<SdlRenderer> tested = SdlRenderer::Offscreen(300, 300);
+    std::unique_ptr<SdlRenderer> reference = SdlRenderer::Offscreen(300, 300);
+    ASSERT_NE(tested, nullptr);
+    ASSERT_NE(reference, nullptr);
+    reference->SetReferencePath(true);
+    Bitmap a;
+    Bitmap b;
+    int differing = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        DrawList list;
+        list.SetClearColor(BACKGROUND);
+        for (int i = 0; i < 16; ++i) {
+            list.AddFill({static_cast<float>(i * 19), 0, 19, 300},
+                         Color::Hex(0x101010u * static_cast<std::uint32_t>(i)));
+        }
+        for (int i = 0; i < 64; ++i) {
+            const float x = static_cast<float>((i % 8) * 36 + frame);
+            const float y = static_cast<float>((i / 8) * 36 + frame % 3);
+            const float alpha = static_cast<float>((i * 4 + frame * 37) % 256) / 255.0f;
+            // Even sprites keep their colour; odd ones change it every frame.
+            const Color tint =
+                i % 2 == 0 ? Color::Hex(0xFFAA33)
+                           : Color::Hex(0x2080FFu + 0x030507u * static_cast<std::uint32_t>(frame));
+            list.AddSprite(i % 3 == 0 ? Sprite::Particle : Sprite::Cell, {x, y, 41, 41},
+                           tint.WithAlpha(alpha));
+        }
+        for (int i = 0; i < 4; ++i) {
+            const Rect r{40.0f + i * 50.0f + frame * 3.3f, 120.0f, 90.0f + frame * 17.0f, 70};
+            list.Add(DrawCommand::Fill(r, RED.WithAlpha(i == 0 ? 1.0f : 0.25f * i))
+                         .Rotated(15.0f + 25.0f * i + frame, r.Center()));
+        }
+        tested->DrawFrame(list);
+        reference->DrawFrame(list);
+        ASSERT_TRUE(tested->ReadPixels(a));
+        ASSERT_TRUE(reference->ReadPixels(b));
+        tested->EndFrame();
+        reference->EndFrame();
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                differing += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(tested->stats().colorModDraws, 0);
+    EXPECT_GT(tested->stats().directBlends, 100);
+}
+
 TEST(SdlWindowRendererTest, AWindowWithoutAcceleratedDriverFallsBackToSoftware) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -413,6 +466,34 @@ TEST(SdlWindowRendererTest, AWindowWithoutAcceleratedDriverFallsBackToSoftware) 
         renderer->EndFrame();
         EXPECT_EQ(pixels.At(15, 15)[0], 255);
         EXPECT_EQ(pixels.At(50, 50)[2], 255);
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(SdlWindowRendererTest, ASoftwareWindowDrawsAndShowsOnlyWhatMoved) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("test", 0, 0, 120, 80, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        std::unique_ptr<SdlRenderer> renderer = SdlRenderer::ForWindow(window, true);
+        ASSERT_NE(renderer, nullptr);
+        Bitmap pixels;
+        for (const float x : {10.0f, 10.0f, 60.0f}) {
+            DrawList list;
+            list.SetClearColor(BACKGROUND);
+            list.AddFill({x, 10, 20, 20}, RED);
+            list.AddFill({0, 60, 120, 10}, Color::Hex(0x00FF00));  // still
+            renderer->DrawFrame(list);
+            ASSERT_TRUE(renderer->ReadPixels(pixels));
+            renderer->EndFrame();
+        }
+        EXPECT_EQ(renderer->stats().partialFrames, 2);
+        EXPECT_EQ(pixels.At(15, 15)[2], 255) << "the square's old place is cleared";
+        EXPECT_EQ(pixels.At(65, 15)[0], 255) << "and it is drawn where it went";
+        EXPECT_EQ(pixels.At(5, 65)[1], 255) << "what stood still is still there";
+        EXPECT_LT(renderer->stats().redrawnPixels, 2 * 40 * 30);
     }
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -1,0 +1,133 @@
+// The renderer draws only what changes from frame to frame and fills the fold's turned
+// squares row by row; the game's frames must stay the pictures a full redraw with SDL's
+// triangles makes. Both renderers draw every frame of a session and are compared pixel for
+// pixel: a level folding in, frames at rest (particles drifting, rings pulsing), a move,
+// and a restart's fold.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/Gameplay.h"
+#include "flow/GameflowController.h"
+#include "platform/Engine.h"
+#include "platform/headless/HeadlessSession.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "scenes/GameScenes.h"
+#include "tests/scenes/SceneTestSupport.h"
+#include "ui/ScreenContainer.h"
+
+namespace vorlix {
+namespace {
+
+// Draws every frame with the renderer under test and with the reference path, and counts
+// the pixels where they differ.
+class TwinRenderer : public Renderer {
+public:
+    TwinRenderer(int width, int height)
+        : mTested(SdlRenderer::Offscreen(width, height)),
+          mReference(SdlRenderer::Offscreen(width, height)) {
+        mReference->SetReferencePath(true);
+    }
+
+    bool ready() const { return mTested != nullptr && mReference != nullptr; }
+    SdlRenderer& tested() { return *mTested; }
+    int frames() const { return mFrames; }
+    int differingFrames() const { return mDifferingFrames; }
+    int firstDifferingFrame() const { return mFirstDiffering; }
+    int mostDifferingPixels() const { return mMostDiffering; }
+
+    int outputWidth() const override { return mTested->outputWidth(); }
+    int outputHeight() const override { return mTested->outputHeight(); }
+    void BeginFrame(const Color& clearColor) override {
+        mTested->BeginFrame(clearColor);
+        mReference->BeginFrame(clearColor);
+    }
+    void Draw(const DrawCommand& command) override {
+        mTested->Draw(command);
+        mReference->Draw(command);
+    }
+    void DrawFrame(const DrawList& list) override {
+        mTested->DrawFrame(list);
+        mReference->DrawFrame(list);
+    }
+    void EndFrame() override {
+        Compare();
+        mTested->EndFrame();
+        mReference->EndFrame();
+    }
+    bool ReadPixels(Bitmap& out) override { return mTested->ReadPixels(out); }
+    bool SavePng(const std::string& path) override { return mTested->SavePng(path); }
+    TextMeasurer& textMeasurer() override { return mTested->textMeasurer(); }
+
+private:
+    void Compare() {
+        ++mFrames;
+        if (!mTested->ReadPixels(mA) || !mReference->ReadPixels(mB)) {
+            ++mDifferingFrames;
+            return;
+        }
+        int differing = 0;
+        for (int y = 0; y < mA.height(); ++y) {
+            for (int x = 0; x < mA.width(); ++x) {
+                const std::uint8_t* a = mA.At(x, y);
+                const std::uint8_t* b = mB.At(x, y);
+                differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+            }
+        }
+        if (differing > 0) {
+            if (mDifferingFrames++ == 0) {
+                mFirstDiffering = mFrames;
+            }
+            mMostDiffering = std::max(mMostDiffering, differing);
+        }
+    }
+
+    std::unique_ptr<SdlRenderer> mTested;
+    std::unique_ptr<SdlRenderer> mReference;
+    Bitmap mA;
+    Bitmap mB;
+    int mFrames = 0;
+    int mDifferingFrames = 0;
+    int mFirstDiffering = -1;
+    int mMostDiffering = 0;
+};
+
+TEST(FramePictureTest, PartialFramesAndTheFoldDrawTheSamePixelsAsAFullRedraw) {
+    // Level 7: a board with teleport rings (pulsing, scaled copies) and a tutorial caption.
+    auto twin = std::make_unique<TwinRenderer>(540, 960);
+    ASSERT_TRUE(twin->ready());
+    TwinRenderer& renderer = *twin;
+    Gameplay::setModel(nullptr);
+    Engine engine;
+    {
+        // The session owns the renderers: everything is checked before it ends.
+        HeadlessSession session(engine, std::move(twin));
+        engine.prefs().SetInt("currentLevel", 7);
+        GameScenes::Register(engine, testing::SourceAssets());
+        engine.LoadScene(GameScenes::GAMEPLAY);
+        session.runner().Run(150);  // the first fold and a while at rest
+        ASSERT_TRUE(Gameplay::model());
+        const ScreenContainer* container = engine.FindObjectOfType<ScreenContainer>();
+        ASSERT_NE(container, nullptr);
+        ASSERT_FALSE(container->isAnimating());
+        Gameplay::model()->Move(Coords::up);
+        session.runner().Run(40);
+        GameflowController::Instance().Restart();
+        session.runner().Run(2);
+        EXPECT_TRUE(container->isAnimating()) << "the restart's fold is playing";
+        session.runner().Run(80);
+        Gameplay::setModel(nullptr);
+        EXPECT_GT(renderer.frames(), 250);
+        EXPECT_EQ(renderer.differingFrames(), 0)
+            << "first at frame " << renderer.firstDifferingFrame() << ", at most "
+            << renderer.mostDifferingPixels() << " pixels";
+        const SdlRenderer::Stats& stats = renderer.tested().stats();
+        EXPECT_GT(stats.partialFrames, 150) << "frames at rest are drawn only where they change";
+        EXPECT_LT(stats.redrawnPixels / std::max(1, stats.partialFrames), 540 * 960 / 4);
+    }
+}
+
+}  // namespace
+}  // namespace vorlix
