@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "consent/ConsentEvents.h"
 #include "consent/LocalizationManager.h"
 #include "platform/Device.h"
 #include "platform/Engine.h"
@@ -11,6 +10,7 @@
 #include "platform/Scene.h"
 #include "platform/text/TextCase.h"
 #include "platform/ui/CanvasGroup.h"
+#include "services/Numbers.h"
 
 namespace vorlix {
 
@@ -232,7 +232,7 @@ Task ConsentScreen::LoadAfterDelay() {
 }
 
 void ConsentScreen::SendEvent(bool accepted) {
-    ConsentEvents::Send(CONSENT_EVENT, {{"Date", Now()}, {"Accepted", accepted ? "True" : "False"}});
+    Numbers::SendAnalyticsEvent(CONSENT_EVENT, {{"Date", Now()}, {"Accepted", accepted}});
 }
 
 void ConsentScreen::OpenLink(const std::string& url) {

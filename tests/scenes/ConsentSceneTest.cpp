@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "consent/ConsentEvents.h"
 #include "consent/ConsentScreen.h"
 #include "consent/LocalizationManager.h"
 #include "core/Gameplay.h"
@@ -17,6 +16,7 @@
 #include "platform/Engine.h"
 #include "platform/headless/HeadlessSession.h"
 #include "platform/headless/Script.h"
+#include "platform/services/RecordedAnalytics.h"
 #include "platform/services/ServiceConfig.h"
 #include "platform/ui/AnimationPlayer.h"
 #include "platform/ui/Text.h"
@@ -29,25 +29,17 @@ namespace {
 
 using testing::SourceAssets;
 
-struct SentEvent {
-    std::string key;
-    ConsentEvents::Data data;
-};
-
 class ConsentSceneTest : public ::testing::Test {
 protected:
     ConsentSceneTest() {
         Gameplay::setModel(nullptr);
         LocalizationManager::Reset();
-        ConsentEvents::SetSender([this](const std::string& key, const ConsentEvents::Data& data) {
-            mEvents.push_back({key, data});
-        });
+        mAnalytics = &mEngine.AddSystem(std::make_unique<RecordedAnalytics>());
         mSession.scripts().AddStateProvider(&ConsentScene::WriteState);
         mConfig = &mEngine.AddSystem(
             std::make_unique<ServiceConfig>(ServiceConfig::Load(SourceAssets(), {})));
     }
     ~ConsentSceneTest() override {
-        ConsentEvents::SetSender(nullptr);
         LocalizationManager::Reset();
         Gameplay::setModel(nullptr);
     }
@@ -73,7 +65,9 @@ protected:
     Engine mEngine;
     HeadlessSession mSession{mEngine, nullptr, HeadlessRunner::DEFAULT_FIXED_ELAPSED, mOut};
     ServiceConfig* mConfig = nullptr;
-    std::vector<SentEvent> mEvents;
+    RecordedAnalytics* mAnalytics = nullptr;
+    // What reached the event analytics service.
+    std::vector<AnalyticsRecord> Events() const { return mAnalytics->Records(AnalyticsChannel::Events); }
 };
 
 TEST_F(ConsentSceneTest, AcceptStoresReportsAndOpensTheGameAfterTheAnimation) {
@@ -87,12 +81,15 @@ TEST_F(ConsentSceneTest, AcceptStoresReportsAndOpensTheGameAfterTheAnimation) {
     Run("click AcceptButton\nclick AcceptButton");
     EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::CONSENT_PREF_KEY, -1), 1);
     EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::FIRST_BOOT_PREF_KEY, -1), 1);
-    ASSERT_EQ(mEvents.size(), 1u) << "a second press does not answer again";
-    EXPECT_EQ(mEvents[0].key, "Privacy_Accepted");
-    ASSERT_EQ(mEvents[0].data.size(), 2u);
-    EXPECT_EQ(mEvents[0].data[0].first, "Date");
-    EXPECT_EQ(mEvents[0].data[0].second.size(), 19u) << mEvents[0].data[0].second;
-    EXPECT_EQ(mEvents[0].data[1], (std::pair<std::string, std::string>{"Accepted", "True"}));
+    const std::vector<AnalyticsRecord> events = Events();
+    ASSERT_EQ(events.size(), 1u) << "a second press does not answer again";
+    EXPECT_EQ(events[0].event, "Privacy_Accepted");
+    ASSERT_EQ(events[0].params.size(), 2u);
+    EXPECT_EQ(events[0].params[0].first, "Date");
+    const auto* date = std::get_if<std::string>(&events[0].params[0].second);
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->size(), 19u) << *date;  // the local "YYYY-MM-DD HH:MM:SS"
+    EXPECT_EQ(events[0].params[1], (std::pair<std::string, AnalyticsValue>{"Accepted", std::string("True")}));
 
     // The press and the scene change are DELAY apart.
     Run("wait 1.15");
@@ -114,8 +111,9 @@ TEST_F(ConsentSceneTest, RejectStoresAndReportsAndOpensTheGameAtOnce) {
     EXPECT_EQ(SceneName(), GameScenes::GAMEPLAY);
     EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::CONSENT_PREF_KEY, -1), 0);
     EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::FIRST_BOOT_PREF_KEY, -1), 1);
-    ASSERT_EQ(mEvents.size(), 1u);
-    EXPECT_EQ(mEvents[0].data[1].second, "False");
+    const std::vector<AnalyticsRecord> events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].params.at(1), (std::pair<std::string, AnalyticsValue>{"Accepted", std::string("False")}));
     EXPECT_EQ(Run("state").at(0)["consent"],
               (nlohmann::json{{"asked", true}, {"accepted", false}, {"language", "en"}}));
 }
@@ -125,7 +123,7 @@ TEST_F(ConsentSceneTest, AnAnsweredConsentGoesStraightToTheGameWhateverTheAnswer
         mEngine.prefs().SetInt(ConsentScreen::CONSENT_PREF_KEY, answer);
         Start();
         EXPECT_EQ(SceneName(), GameScenes::GAMEPLAY) << answer;
-        EXPECT_TRUE(mEvents.empty());
+        EXPECT_TRUE(Events().empty());
     }
 }
 
@@ -136,7 +134,7 @@ TEST_F(ConsentSceneTest, TheLinksOpenTheConfiguredPages) {
     EXPECT_EQ(opened, (std::vector<std::string>{mConfig->termsUrl, mConfig->privacyUrl}));
     EXPECT_FALSE(mConfig->termsUrl.empty());
     EXPECT_EQ(SceneName(), GameScenes::CONSENT) << "reading the terms answers nothing";
-    EXPECT_TRUE(mEvents.empty());
+    EXPECT_TRUE(Events().empty());
 }
 
 TEST_F(ConsentSceneTest, EachLanguageHasItsLayout) {
