@@ -45,7 +45,7 @@ constexpr const char* HELP =
     "  --headless            run without a window, drawing offscreen\n"
     "  --script FILE         with --headless: run the session script FILE\n"
     "  --moves D,D,...       with --headless: play these swipes (up, down, left, right), one per\n"
-    "                        frame, tapping on after each win\n"
+    "                        frame, tapping on after each win (no consent screen first)\n"
     "  --demo                with --headless: play the first levels with the solver's moves\n"
     "  --frames N            run at most N frames (in a window: quit after the Nth is shown)\n"
     "  --fixed-dt S          with --headless: seconds of game time per frame (default 1/60)\n"
@@ -54,8 +54,6 @@ constexpr const char* HELP =
     "  --cache-dir DIR       keep temporary files (screenshots) in DIR instead of ~/.cache/vorlix\n"
     "  --assets-dir DIR      read data assets from DIR\n"
     "  --locale CODE         the device's locale for this run (en, pt_BR, ar_EG, ja, ...)\n"
-    "  --first-start         start in the start-up scene: the consent screen until it has\n"
-    "                        been answered in this data folder\n"
     "  --help                show this\n";
 
 struct Options {
@@ -71,7 +69,6 @@ struct Options {
     std::filesystem::path cacheDir;
     std::filesystem::path assetsDir;
     std::string locale;
-    bool firstStart = false;
 };
 
 int Fail(const std::string& message) {
@@ -153,8 +150,6 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
                        std::string(text) + "'";
             }
             options.locale = languageAndRegion;
-        } else if (arg == "--first-start") {
-            options.firstStart = true;
         } else if (arg == "--moves" && hasValue) {
             const std::string_view text = value();
             auto moves = ParseMoves(text);
@@ -261,9 +256,9 @@ void StartGame(vorlix::Engine& engine, const Options& options) {
     }
     InstallServices(engine, options);
     vorlix::GameScenes::Register(engine, options.assetsDir);
-    // The demo plays levels and asks nothing.
-    engine.LoadScene(options.demo ? vorlix::GameScenes::GAMEPLAY
-                                  : vorlix::GameScenes::FirstScene(options.firstStart));
+    // The demo and a replay of moves play levels and ask nothing (nor store an answer).
+    const bool playsAtOnce = options.demo || !options.moves.empty();
+    engine.LoadScene(playsAtOnce ? vorlix::GameScenes::GAMEPLAY : vorlix::GameScenes::FIRST_SCENE);
 }
 
 int RunHeadless(const Options& options) {

@@ -19,15 +19,9 @@ public:
     static constexpr const char* CONSENT = "Consent Screen Scene";
     static constexpr const char* LABELS_RESOURCE = "Labels/en";
 
-    // Whether a normal start goes through the start-up scene, which shows the consent
-    // screen until it has been answered. Off for now: a fresh data folder opens on the
-    // gameplay scene, as the end-to-end sessions expect.
-    static constexpr bool START_WITH_CONSENT = false;
-    // The scene a start loads: the start-up scene when asked for (or always, once
-    // START_WITH_CONSENT is on), else the gameplay scene.
-    static const char* FirstScene(bool firstStart = false) {
-        return firstStart || START_WITH_CONSENT ? STARTUP : GAMEPLAY;
-    }
+    // Every start loads the start-up scene, which shows the consent screen until it has been
+    // answered and the gameplay scene from then on.
+    static constexpr const char* FIRST_SCENE = STARTUP;
     static constexpr const char* BAKED_SEEDS_FILE = "baked_seeds.json";
 
     // Registers every scene with `engine`; data assets are read from `assetsDir` (also

@@ -86,7 +86,7 @@ void BM_StartToConsentFirstFrame(benchmark::State& state) {
     state.SetLabel(language);
     for (auto _ : state) {
         ConsentRun run(language);
-        run.engine.LoadScene(GameScenes::FirstScene(true));
+        run.engine.LoadScene(GameScenes::FIRST_SCENE);
         run.session.runner().RunFrame();  // the start-up scene asks for the consent scene
         run.session.runner().RunFrame();  // its first frame
         benchmark::DoNotOptimize(run.engine.activeScene().name().size());

@@ -64,6 +64,16 @@ protected:
         return run;
     }
 
+    // A data folder of a player who has answered the consent screen, holding `prefs` too.
+    void ReturningPlayer(nlohmann::json prefs = nlohmann::json::object(),
+                         const fs::path& data = {}) {
+        const fs::path folder = data.empty() ? dir / "data" : data;
+        fs::create_directories(folder);
+        prefs["ads-consent"] = 1;
+        prefs["first_boot"] = 1;
+        std::ofstream(folder / "prefs.json") << prefs.dump();
+    }
+
     std::string Script(const std::string& text) {
         const fs::path path = dir / "session.txt";
         std::ofstream(path) << text;
@@ -74,6 +84,7 @@ protected:
 };
 
 TEST_F(AppTest, AScriptedSessionReportsTheLevelAndTheBoard) {
+    ReturningPlayer();
     const ProcessResult run =
         Vorlix("--headless --script " +
                Script("frames 2\nstate\nshot " + (dir / "shot.png").string() + "\n"));
@@ -91,7 +102,7 @@ TEST_F(AppTest, AScriptedSessionReportsTheLevelAndTheBoard) {
 // state, the analytics lines in the data folder, and the remote values come from a file
 // named relative to the data folder.
 TEST_F(AppTest, ASessionSharesReportsAndFetchesThroughTheLocalServices) {
-    fs::create_directories(dir / "data");
+    ReturningPlayer();
     std::ofstream(dir / "data" / "config.json") << R"({"remoteConfigSource": "remote.json"})";
     std::ofstream(dir / "data" / "remote.json") << R"({"greeting": "hello"})";
     const ProcessResult run =
@@ -126,14 +137,14 @@ TEST_F(AppTest, ASessionSharesReportsAndFetchesThroughTheLocalServices) {
 }
 
 TEST_F(AppTest, LevelsOneToThreeArePlayedThroughSwipes) {
-    // Each level: its winning swipes, a look at the state once the win animation is over, a
-    // tap to go on, the fold.
+    // A first start: the consent screen answered, then each level: its winning swipes, a look
+    // at the state once the win animation is over, a tap to go on, the fold.
     const std::vector<std::string> wins = {
         "swipe up\n",
         "swipe up\nswipe right\nswipe up\n",
         "swipe right\nswipe up\nswipe up\nswipe left\nswipe left\nswipe down\nswipe down\n",
     };
-    std::string script = "wait 1\n";
+    std::string script = "frames 2\nclick RejectButton\nwait 1\n";
     for (const std::string& moves : wins) {
         script += moves + "wait 1.2\nstate\ntap 270 480\nwait 1.5\n";
     }
@@ -162,8 +173,7 @@ TEST_F(AppTest, LevelsOneToThreeArePlayedThroughSwipes) {
 }
 
 TEST_F(AppTest, HintsAtLevelElevenFollowThreeMovesAndMarkTheWrongOne) {
-    fs::create_directories(dir / "data");
-    std::ofstream(dir / "data" / "prefs.json") << R"({"currentLevel": 11, "savedLevel": 11})";
+    ReturningPlayer({{"currentLevel", 11}, {"savedLevel", 11}});
     // Level 11's solution begins down, down, down, down: the fourth swipe goes left instead.
     const ProcessResult run =
         Vorlix("--headless --script " + Script("wait 1.2\nclick HintsButton\nwait 0.3\nstate\n"
@@ -189,8 +199,10 @@ TEST_F(AppTest, HintsAtLevelElevenFollowThreeMovesAndMarkTheWrongOne) {
 }
 
 TEST_F(AppTest, ProgressSurvivesARestartOfTheGame) {
+    ReturningPlayer();
     ASSERT_EQ(Vorlix("--headless --moves up").status, 0);
-    const ProcessResult again = Vorlix("--headless --script " + Script("frames 1\nstate\n"));
+    // The start-up scene hands over to the game in its first frame.
+    const ProcessResult again = Vorlix("--headless --script " + Script("frames 3\nstate\n"));
     ASSERT_EQ(again.status, 0) << again.err;
     const nlohmann::json state = nlohmann::json::parse(again.out);
     EXPECT_EQ(state["level"], 2);
@@ -200,7 +212,7 @@ TEST_F(AppTest, ProgressSurvivesARestartOfTheGame) {
 
 TEST_F(AppTest, AFirstStartAsksForConsentInTheDevicesLanguageAndOnlyOnce) {
     const std::string session = Script("frames 2\nstate\nclick RejectButton\nstate\n");
-    const ProcessResult first = Vorlix("--headless --first-start --locale ja_JP.UTF-8 --script " +
+    const ProcessResult first = Vorlix("--headless --locale ja_JP.UTF-8 --script " +
                                        session);
     ASSERT_EQ(first.status, 0) << first.err;
     std::istringstream lines(first.out);
@@ -214,7 +226,7 @@ TEST_F(AppTest, AFirstStartAsksForConsentInTheDevicesLanguageAndOnlyOnce) {
     EXPECT_EQ(nlohmann::json::parse(answered)["prefs"]["ads-consent"], 0);
 
     const ProcessResult again =
-        Vorlix("--headless --first-start --script " + Script("frames 2\nstate\n"));
+        Vorlix("--headless --script " + Script("frames 2\nstate\n"));
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(nlohmann::json::parse(again.out)["scene"], "Gameplay");
 }
@@ -316,8 +328,7 @@ TEST_F(AppTest, HelpListsEveryOption) {
     const ProcessResult run = Vorlix("--help");
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--headless", "--script", "--data-dir", "--cache-dir", "--fixed-dt",
-                               "--window", "--moves", "--demo", "--frames", "--locale",
-                               "--first-start"}) {
+                               "--window", "--moves", "--demo", "--frames", "--locale"}) {
         EXPECT_THAT(run.out, HasSubstr(option));
     }
 }
@@ -331,8 +342,9 @@ TEST_F(AppTest, AWinSignedInReachesTheCloudAndTheLeaderboardAndASecondMachinePic
             << nlohmann::json{{"cloudFolder", cloud.string()}, {"signInDelaySeconds", 0}}.dump();
     }
     const ProcessResult first =
-        Vorlix("--headless --script " + Script("wait 1.2\nswipe up\nwait 1.3\nstate\n"), {},
-               dir / "one");
+        Vorlix("--headless --script " +
+                   Script("frames 2\nclick AcceptButton\nwait 2.6\nswipe up\nwait 1.3\nstate\n"),
+               {}, dir / "one");
     ASSERT_EQ(first.status, 0) << first.err;
     const nlohmann::json won = nlohmann::json::parse(first.out);
     EXPECT_EQ(won["services"]["signedIn"], true);
@@ -368,7 +380,7 @@ TEST_F(AppTest, AWinSignedInReachesTheCloudAndTheLeaderboardAndASecondMachinePic
                                                "gameflow.levelCompleted 1"));
 
     const ProcessResult second =
-        Vorlix("--headless --script " + Script("wait 1.5\nstate\n"), {}, dir / "two");
+        Vorlix("--headless --script " + Script("frames 2\nclick RejectButton\nwait 1.5\nstate\n"), {}, dir / "two");
     ASSERT_EQ(second.status, 0) << second.err;
     const nlohmann::json arrived = nlohmann::json::parse(second.out);
     EXPECT_EQ(arrived["services"]["signedIn"], true);

@@ -47,7 +47,7 @@ protected:
     void Start(const char* language = "en", const char* region = "en_US") {
         mEngine.GetSystem<HeadlessDevice>()->setLocale(language, region);
         GameScenes::Register(mEngine, SourceAssets());
-        mEngine.LoadScene(GameScenes::FirstScene(true));
+        mEngine.LoadScene(GameScenes::FIRST_SCENE);
         Run("frames 1");
     }
 
