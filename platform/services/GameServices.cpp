@@ -26,35 +26,12 @@ std::string_view StatusName(SavedGameRequestStatus status) {
 
 void GameServices::Post(std::function<void()> callback, double seconds) {
     // The engine's own clock: a system added late has not seen a frame begin yet.
-    if (const Engine* engine = Engine::Current()) {
-        mNow = engine->time().gameTime();
-        mFrame = engine->frameCount();
-    }
-    mPending.push_back({mNow + seconds, mFrame, std::move(callback)});
+    const Engine* engine = Engine::Current();
+    mCalls.Post(std::move(callback), (engine != nullptr ? engine->time().gameTime() : 0.0) + seconds);
 }
 
 void GameServices::OnFrameBegin(Engine& engine) {
-    mFrame = engine.frameCount();
-    mNow = engine.time().gameTime();
-    if (mPending.empty()) {
-        return;
-    }
-    // What the callbacks post goes to the list, not into this run.
-    mRunning.clear();
-    for (auto it = mPending.begin(); it != mPending.end();) {
-        if (it->postedInFrame < mFrame && it->due <= mNow) {
-            mRunning.push_back(std::move(*it));
-            it = mPending.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    std::vector<Pending> running = std::move(mRunning);
-    for (Pending& entry : running) {
-        entry.callback();
-    }
-    running.clear();
-    mRunning = std::move(running);
+    mCalls.RunPosted(engine.time().gameTime());
 }
 
 }  // namespace vorlix

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/EngineSystem.h"
+#include "platform/services/LaterFrameCalls.h"
 #include "platform/services/SavedGameTypes.h"
 
 namespace vorlix {
@@ -73,16 +74,7 @@ protected:
     void Post(std::function<void()> callback, double seconds = 0.0);
 
 private:
-    struct Pending {
-        double due;
-        std::uint64_t postedInFrame;
-        std::function<void()> callback;
-    };
-
-    std::vector<Pending> mPending;
-    std::vector<Pending> mRunning;
-    double mNow = 0.0;
-    std::uint64_t mFrame = 0;
+    LaterFrameCalls mCalls;
 };
 
 }  // namespace vorlix

@@ -6,28 +6,49 @@
 
 namespace vorlix {
 
-// Completion callbacks of a platform service, held back to the start of the next frame so
+// Completion callbacks of a platform service, held back to the start of a later frame so
 // that they run on the main thread and never inside the call that asked.
 class LaterFrameCalls {
 public:
-    void Post(std::function<void()> call) { mPending.push_back(std::move(call)); }
+    // `due` is the game time from which the call may run; the default is the next frame.
+    void Post(std::function<void()> call, double due = 0.0) {
+        mPending.push_back({due, std::move(call)});
+    }
 
-    // Runs what was posted before this call; calls posted meanwhile wait for the next one.
-    void RunPosted() {
+    // Runs, in the order posted, what was posted before this call and is due at `now`; calls
+    // posted meanwhile wait for a later run.
+    void RunPosted(double now = 0.0) {
         if (mPending.empty()) {
             return;
         }
-        std::vector<std::function<void()>> due;
-        due.swap(mPending);
+        mDue.clear();
+        std::size_t kept = 0;
+        for (Pending& pending : mPending) {
+            if (pending.due <= now) {
+                mDue.push_back(std::move(pending.call));
+            } else {
+                mPending[kept++] = std::move(pending);
+            }
+        }
+        mPending.resize(kept);
+        std::vector<std::function<void()>> due = std::move(mDue);
         for (auto& call : due) {
             call();
         }
+        due.clear();
+        mDue = std::move(due);  // keeps its capacity for the next run
     }
 
     bool empty() const { return mPending.empty(); }
 
 private:
-    std::vector<std::function<void()>> mPending;
+    struct Pending {
+        double due;
+        std::function<void()> call;
+    };
+
+    std::vector<Pending> mPending;
+    std::vector<std::function<void()>> mDue;
 };
 
 }  // namespace vorlix
