@@ -108,13 +108,17 @@ std::optional<std::string> ReadArguments(const Syntax& syntax, std::string_view 
         command.numbers.push_back(*value);
     }
     if (command.kind == Kind::Frames &&
-        (command.numbers[0] < 0 || command.numbers[0] != std::floor(command.numbers[0]))) {
-        return "frames takes a whole number of frames, 0 or more";
+        (command.numbers[0] < 0 || command.numbers[0] != std::floor(command.numbers[0]) ||
+         command.numbers[0] > Script::MAX_FRAMES)) {
+        return "frames takes a whole number of frames, from 0 to 100000000";
     }
     const bool hasDuration =
         command.kind == Kind::Wait || (command.kind == Kind::Drag && count == syntax.numbers);
     if (hasDuration && command.numbers.back() < 0) {
         return "a duration cannot be negative";
+    }
+    if (hasDuration && command.numbers.back() > Script::MAX_SECONDS) {
+        return "a duration is at most 86400 seconds";
     }
     return std::nullopt;
 }

@@ -40,6 +40,10 @@ public:
         std::string message;
     };
 
+    // Beyond these a number is a typing error, and the runner's frame counts would overflow.
+    static constexpr double MAX_FRAMES = 100'000'000;
+    static constexpr double MAX_SECONDS = 86'400;
+
     // The commands, or the first line that is wrong and why.
     static Script Parse(std::string_view source);
 
