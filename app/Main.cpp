@@ -46,6 +46,7 @@ constexpr const char* HELP =
     "  --data-dir DIR        keep preferences in DIR instead of ~/.local/share/vorlix\n"
     "  --cache-dir DIR       keep temporary files (screenshots) in DIR instead of ~/.cache/vorlix\n"
     "  --assets-dir DIR      read data assets from DIR\n"
+    "  --version             print the version\n"
     "  --help                show this\n";
 
 struct Options {
@@ -87,9 +88,14 @@ std::optional<std::vector<vorlix::Coords>> ParseMoves(std::string_view text) {
     return moves;
 }
 
+// The environment's choice, else the installed game's, else the source tree's (a build run
+// where it was built).
 std::filesystem::path DefaultAssetsDir() {
     if (const char* fromEnvironment = std::getenv("VORLIX_ASSETS_DIR")) {
         return fromEnvironment;
+    }
+    if (std::filesystem::path installed = vorlix::Paths::InstalledAssetsDir(); !installed.empty()) {
+        return installed;
     }
     return VORLIX_SOURCE_ASSETS_DIR;
 }
@@ -244,8 +250,11 @@ int RunHeadless(const Options& options) {
 int RunWindowed(const Options& options) {
     vorlix::Engine engine;
     std::string error;
+    // The title carries the version, so a player's report says which build it came from.
     auto app = vorlix::SdlApplication::Create(
-        engine, vorlix::SdlApplicationOptions{options.width, options.height, "Vorlix"}, error);
+        engine,
+        vorlix::SdlApplicationOptions{options.width, options.height, "Vorlix " VORLIX_VERSION},
+        error);
     if (!app) {
         std::cerr << "vorlix: " << error << '\n';
         return -1;
@@ -262,6 +271,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help") {
             std::cout << HELP;
+            return 0;
+        }
+        if (std::string_view(argv[i]) == "--version") {
+            std::cout << "vorlix " << VORLIX_VERSION << '\n';
             return 0;
         }
     }

@@ -213,9 +213,15 @@ TEST_F(AppTest, HelpListsEveryOption) {
     const ProcessResult run = Vorlix("--help");
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--headless", "--script", "--data-dir", "--cache-dir", "--fixed-dt",
-                               "--window", "--moves", "--demo", "--frames"}) {
+                               "--window", "--moves", "--demo", "--frames", "--version"}) {
         EXPECT_THAT(run.out, HasSubstr(option));
     }
+}
+
+TEST_F(AppTest, VersionPrintsTheBuildsVersion) {
+    const ProcessResult run = Vorlix("--version");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("vorlix ") + VORLIX_VERSION + "\n");
 }
 
 }  // namespace
