@@ -129,6 +129,7 @@ TEST_F(PrefsStoreTest, ADamagedFileIsMovedAsideAndTheStoreStartsFromDefaults) {
         "[1, 2, 3]",                 // not an object
         "{\"a\": 1,, \"b\": 2}",      //
         "{\"a\": \"x\"} \xff",        // not UTF-8 outside any value
+        "{\"currentLevel\": 4, \"x\": 1e999}",  // a number beyond any double
     };
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
