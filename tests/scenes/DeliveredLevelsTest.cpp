@@ -13,9 +13,11 @@
 #include "core/Map.h"
 #include "core/Movable.h"
 #include "core/TeleportField.h"
+#include "flow/CustomLevelGenerator.h"
 #include "levels/LevelSupply.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameplayScene.h"
+#include "tests/flow/FlowFixture.h"
 #include "tests/scenes/SceneTestSupport.h"
 
 namespace vorlix {
@@ -133,6 +135,36 @@ TEST(DeliveredLevelsTest, WhatPlayersGetForTheFirstTenThousandLevelsIsUnchanged)
     EXPECT_TRUE(changed.empty()) << "what players get changed for levels" << changed
                                  << ". If that is meant, the new hashes are:\n"
                                  << tableText;
+}
+
+// The hash above is taken from the level supply's own order; the scene's generator must
+// deliver the very same boards and solutions, across each source and its edges.
+class DeliveredLevelsGameTest : public testing::FlowFixture {};
+
+TEST_F(DeliveredLevelsGameTest, TheScenesGeneratorDeliversWhatTheHashCovers) {
+    const BakeLevelData table = GameScenes::LoadBakedSeeds(testing::SourceAssets());
+    Load([&table](Scene& scene) {
+        scene.CreateObject("LevelGenerator").AddComponent<CustomLevelGenerator>().setData(table);
+    });
+    auto& generator = LevelGenerator::Instance();
+    std::shared_ptr<GameplayModel> delivered;
+    generator.OnGenerated.Add(
+        [&delivered](const std::shared_ptr<GameplayModel>& model) { delivered = model; });
+
+    for (const std::int32_t levelID : {1, 10, 11, 500, 1000, 1001, 4321, 10000}) {
+        SCOPED_TRACE(levelID);
+        delivered.reset();
+        generator.GenerateLevel(levelID);
+        ASSERT_TRUE(delivered || RunUntil([&delivered] { return delivered != nullptr; }));
+        const DeliveredLevel expected = LevelSupply::Deliver(levelID, table);
+        EXPECT_EQ(delivered->map().Dump(), expected.model->map().Dump());
+        const auto* solution = delivered->solution();
+        const auto* expectedSolution = expected.model->solution();
+        ASSERT_EQ(solution == nullptr, expectedSolution == nullptr);
+        if (solution != nullptr) {
+            EXPECT_EQ(*solution, *expectedSolution);
+        }
+    }
 }
 
 }  // namespace
