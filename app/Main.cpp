@@ -54,6 +54,7 @@ constexpr const char* HELP =
     "  --cache-dir DIR       keep temporary files (screenshots) in DIR instead of ~/.cache/vorlix\n"
     "  --assets-dir DIR      read data assets from DIR\n"
     "  --locale CODE         the device's locale for this run (en, pt_BR, ar_EG, ja, ...)\n"
+    "  --version             print the version\n"
     "  --help                show this\n";
 
 struct Options {
@@ -96,9 +97,14 @@ std::optional<std::vector<vorlix::Coords>> ParseMoves(std::string_view text) {
     return moves;
 }
 
+// The environment's choice, else the installed game's, else the source tree's (a build run
+// where it was built).
 std::filesystem::path DefaultAssetsDir() {
     if (const char* fromEnvironment = std::getenv("VORLIX_ASSETS_DIR")) {
         return fromEnvironment;
+    }
+    if (std::filesystem::path installed = vorlix::Paths::InstalledAssetsDir(); !installed.empty()) {
+        return installed;
     }
     return VORLIX_SOURCE_ASSETS_DIR;
 }
@@ -337,8 +343,11 @@ int RunWindowed(const Options& options) {
     }
     vorlix::Engine engine;
     std::string error;
+    // The title carries the version, so a player's report says which build it came from.
     auto app = vorlix::SdlApplication::Create(
-        engine, vorlix::SdlApplicationOptions{options.width, options.height, "Vorlix"}, error);
+        engine,
+        vorlix::SdlApplicationOptions{options.width, options.height, "Vorlix " VORLIX_VERSION},
+        error);
     if (!app) {
         const char* display = std::getenv("DISPLAY");
         std::cerr << "vorlix: the game window cannot be opened"
@@ -362,6 +371,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help") {
             std::cout << HELP;
+            return 0;
+        }
+        if (std::string_view(argv[i]) == "--version") {
+            std::cout << "vorlix " << VORLIX_VERSION << '\n';
             return 0;
         }
     }

@@ -401,7 +401,10 @@ int Stats(Range range, std::ostream& out) {
     // A searched level waits one frame per try; these buckets say how long players would wait.
     constexpr std::array<std::pair<std::int32_t, std::int32_t>, 5> BUCKETS{
         {{1, 1}, {2, 5}, {6, 15}, {16, 60}, {61, 1 << 30}}};
-    for (const auto& [low, high] : BUCKETS) {
+    for (const auto& bucket : BUCKETS) {
+        // Named copies: clang before 16 cannot capture structured bindings.
+        const std::int32_t low = bucket.first;
+        const std::int32_t high = bucket.second;
         const auto count = std::count_if(tries.begin(), tries.end(),
                                          [&](std::int32_t t) { return t >= low && t <= high; });
         out << "tries " << low;

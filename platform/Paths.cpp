@@ -11,6 +11,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef VORLIX_INSTALLED_ASSETS_FROM_BIN
+#define VORLIX_INSTALLED_ASSETS_FROM_BIN "../share/vorlix/assets"
+#endif
+
 fs::path& DataOverride() {
     static fs::path path;
     return path;
@@ -65,6 +69,17 @@ fs::path Paths::DataDir() {
 
 fs::path Paths::CacheDir() {
     return Ensure(CacheOverride().empty() ? DefaultCacheDir() : CacheOverride(), "cache");
+}
+
+fs::path Paths::InstalledAssetsDir() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    const fs::path assets =
+        (program.parent_path() / VORLIX_INSTALLED_ASSETS_FROM_BIN).lexically_normal();
+    return fs::is_directory(assets, error) ? assets : fs::path();
 }
 
 void Paths::SetDataDir(fs::path dir) {

@@ -21,6 +21,11 @@ public:
 
     static std::filesystem::path DefaultDataDir();
     static std::filesystem::path DefaultCacheDir();
+
+    // The data assets of an installed game (<prefix>/share/vorlix/assets), found from where
+    // the running program is (<prefix>/bin), so a package works under any prefix. Empty when
+    // there is no such folder (a program run from its build tree).
+    static std::filesystem::path InstalledAssetsDir();
 };
 
 }  // namespace vorlix

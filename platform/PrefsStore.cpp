@@ -127,7 +127,8 @@ void PrefsStore::Load() {
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(source);
-    } catch (const nlohmann::json::parse_error& exception) {
+    } catch (const nlohmann::json::exception& exception) {
+        // Not only syntax: a number beyond any double ends the parse with out_of_range.
         MoveAside(exception.what());
         return;
     }

@@ -1,6 +1,8 @@
 #include "platform/headless/HeadlessRunner.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -43,7 +45,9 @@ int HeadlessRunner::RunUntilQuit(int maxFrames) {
 }
 
 int HeadlessRunner::RunSeconds(double seconds) {
-    const double frames = std::ceil(seconds / mFixedElapsed - 1e-9);
+    // Held to what an int counts: a long wait at a tiny --fixed-dt must not overflow.
+    const double frames = std::min(std::ceil(seconds / mFixedElapsed - 1e-9),
+                                   static_cast<double>(std::numeric_limits<int>::max()));
     return Run(frames > 0.0 ? static_cast<int>(frames) : 0);
 }
 

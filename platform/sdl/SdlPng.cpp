@@ -26,12 +26,14 @@ const Bitmap& WithoutAlpha(const Bitmap& pixels, Bitmap& scratch) {
 }
 
 // Writes `pixels` as PNG to `out`, which it closes.
-bool WritePng(const Bitmap& pixels, SDL_RWops* out, const std::string& name) {
+bool WritePng(const Bitmap& pixels, SDL_RWops* out, const std::string& name,
+              bool keepAlpha = false) {
     Bitmap scratch;
-    const Bitmap& rgb = WithoutAlpha(pixels, scratch);
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgb.data()), rgb.width(),
-                                           rgb.height(), 24, rgb.pitch(), SDL_PIXELFORMAT_RGB24);
+    const bool alpha = keepAlpha && pixels.channels() == 4;
+    const Bitmap& rgb = alpha ? pixels : WithoutAlpha(pixels, scratch);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(rgb.data()), rgb.width(), rgb.height(), alpha ? 32 : 24,
+        rgb.pitch(), alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
     if (!surface) {
         Log::Error("PNG: " + name + ": " + SDL_GetError());
         SDL_RWclose(out);
@@ -90,7 +92,9 @@ int StreamClose(SDL_RWops* rw) {
 
 }  // namespace
 
-bool SdlPng::Save(const Bitmap& pixels, const std::string& path) {
+namespace {
+
+bool SaveFile(const Bitmap& pixels, const std::string& path, bool keepAlpha) {
     if (pixels.empty()) {
         Log::Error("PNG: nothing to write to " + path);
         return false;
@@ -100,7 +104,17 @@ bool SdlPng::Save(const Bitmap& pixels, const std::string& path) {
         Log::Error("PNG: cannot write " + path + ": " + SDL_GetError());
         return false;
     }
-    return WritePng(pixels, file, path);
+    return WritePng(pixels, file, path, keepAlpha);
+}
+
+}  // namespace
+
+bool SdlPng::Save(const Bitmap& pixels, const std::string& path) {
+    return SaveFile(pixels, path, false);
+}
+
+bool SdlPng::SaveWithAlpha(const Bitmap& pixels, const std::string& path) {
+    return SaveFile(pixels, path, true);
 }
 
 bool SdlPng::Encode(const Bitmap& pixels, std::string& png) {

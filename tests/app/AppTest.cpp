@@ -328,7 +328,8 @@ TEST_F(AppTest, HelpListsEveryOption) {
     const ProcessResult run = Vorlix("--help");
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--headless", "--script", "--data-dir", "--cache-dir", "--fixed-dt",
-                               "--window", "--moves", "--demo", "--frames", "--locale"}) {
+                               "--window", "--moves", "--demo", "--frames", "--locale",
+                               "--version"}) {
         EXPECT_THAT(run.out, HasSubstr(option));
     }
 }
@@ -386,6 +387,12 @@ TEST_F(AppTest, AWinSignedInReachesTheCloudAndTheLeaderboardAndASecondMachinePic
     EXPECT_EQ(arrived["services"]["signedIn"], true);
     EXPECT_EQ(arrived["prefs"]["savedLevel"], 2);
     EXPECT_EQ(arrived["level"], 1);  // the level on screen is the player's own
+}
+
+TEST_F(AppTest, VersionPrintsTheBuildsVersion) {
+    const ProcessResult run = Vorlix("--version");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("vorlix ") + VORLIX_VERSION + "\n");
 }
 
 }  // namespace

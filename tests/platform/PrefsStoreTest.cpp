@@ -123,12 +123,13 @@ TEST_F(PrefsStoreTest, AKeyHoldsOneTypeAtATime) {
 
 TEST_F(PrefsStoreTest, ADamagedFileIsMovedAsideAndTheStoreStartsFromDefaults) {
     const char* const damaged[] = {
-        "",                       // empty
-        "{\"currentLevel\": 4",   // cut short
-        "not json at all",        //
-        "[1, 2, 3]",              // not an object
-        "{\"a\": 1,, \"b\": 2}",  //
-        "{\"a\": \"x\"} \xff",    // not UTF-8 outside any value
+        "",                                     // empty
+        "{\"currentLevel\": 4",                 // cut short
+        "not json at all",                      //
+        "[1, 2, 3]",                            // not an object
+        "{\"a\": 1,, \"b\": 2}",                 //
+        "{\"a\": \"x\"} \xff",                   // not UTF-8 outside any value
+        "{\"currentLevel\": 4, \"x\": 1e999}",  // a number beyond any double
     };
     for (const char* text : damaged) {
         SCOPED_TRACE(text);

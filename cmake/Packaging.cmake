@@ -1,0 +1,25 @@
+# `cpack` in a build folder makes the Debian package: vorlix_VERSION_ARCH.deb. Its library
+# dependencies are read from the programs themselves (dpkg-shlibdeps); the fonts the text is
+# drawn with are named here, as no program links them.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorlix)
+set(CPACK_PACKAGE_VENDOR "Vorlix developers")
+set(CPACK_PACKAGE_CONTACT "Vorlix developers <dev@vorlix.example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Puzzle game: swipe the blocks and paint every cell")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://vorlix.example.org")
+# The long description under the summary line; CPack indents it.
+set(CPACK_PACKAGE_DESCRIPTION "Every swipe moves the blocks until they hit a wall; paint every cell of the
+board to win. Thousands of levels, from handcrafted first steps to boards
+found by search, played on your own machine.")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
+
+include(CPack)

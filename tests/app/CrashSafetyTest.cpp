@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/PrefsStore.h"
+
+namespace vorlix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game killed with SIGKILL at random moments while it wins levels, started again each
+// time: every store in the data folder must open cleanly after each kill, the highest level
+// reached must never go back past what was written before, and no temporary file may outlive
+// the next start. VORLIX_CRASH_KILLS sets the number of kills (a few dozen here; hundreds in
+// a long run against the release game).
+//
+// Each store the game keeps is one entry of Stores(): it opens the store as the next start
+// would and says what it found.
+struct StoreCheck {
+    std::string name;
+    // The progress the store holds (levels reached), or a problem; opening is "the next start".
+    std::function<std::string(const fs::path& dataDir, std::int32_t& level)> open;
+    // The prefix of its temporary files in the data folder.
+    std::string tempPrefix;
+};
+
+std::vector<StoreCheck> Stores() {
+    return {
+        {"prefs.json",
+         [](const fs::path& dataDir, std::int32_t& level) -> std::string {
+             LogCapture log;
+             {
+                 PrefsStore store(dataDir);
+                 level = store.GetInt("savedLevel", 1);
+             }
+             if (log.Count(LogLevel::Error) > 0) {
+                 return log.entries().front().message;
+             }
+             return {};
+         },
+         std::string(PrefsStore::FILE_NAME) + ".tmp."},
+    };
+}
+
+pid_t StartGame(const fs::path& dataDir, const fs::path& cacheDir) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The child only sets up its streams and becomes the game.
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        ::execl(VORLIX_BINARY, VORLIX_BINARY, "--headless", "--demo", "--data-dir",
+                dataDir.c_str(), "--cache-dir", cacheDir.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int KillCount() {
+    const char* text = std::getenv("VORLIX_CRASH_KILLS");
+    const int kills = text != nullptr ? std::atoi(text) : 0;
+    return kills > 0 ? kills : 24;
+}
+
+TEST(CrashSafetyTest, KilledAtAnyMomentTheGameKeepsItsStoresAndItsProgress) {
+    const fs::path root = fs::temp_directory_path() / ("vorlix-crash-" + std::to_string(::getpid()));
+    const fs::path dataDir = root / "data";
+    const fs::path cacheDir = root / "cache";
+    fs::remove_all(root);
+    fs::create_directories(dataDir);
+
+    // Kills spread over a whole run, whatever the build's speed: the first run is timed.
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = StartGame(dataDir, cacheDir);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the demo failed on its own";
+    const auto runMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - started)
+                           .count();
+
+    const std::vector<StoreCheck> stores = Stores();
+    std::vector<std::int32_t> reached(stores.size(), 1);
+    std::mt19937 random(20261224u);
+    std::uniform_int_distribution<long> moment(0, std::max<long>(1, runMs));
+    const int kills = KillCount();
+    int wonSomething = 0;
+    for (int kill = 0; kill < kills; ++kill) {
+        pid = StartGame(dataDir, cacheDir);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+
+        for (std::size_t i = 0; i < stores.size(); ++i) {
+            std::int32_t level = 0;
+            const std::string problem = stores[i].open(dataDir, level);
+            ASSERT_TRUE(problem.empty()) << stores[i].name << " after kill " << kill << ": "
+                                         << problem;
+            ASSERT_GE(level, reached[i]) << stores[i].name << " went back after kill " << kill;
+            wonSomething += level > reached[i] ? 1 : 0;
+            reached[i] = level;
+            for (const auto& entry : fs::directory_iterator(dataDir)) {
+                const std::string name = entry.path().filename().string();
+                ASSERT_NE(name.rfind(stores[i].tempPrefix, 0), 0u)
+                    << name << " outlived the next start (kill " << kill << ")";
+                ASSERT_EQ(name.find(".corrupt-"), std::string::npos)
+                    << name << ": a store was moved aside (kill " << kill << ")";
+            }
+        }
+    }
+    // The kills must not all land before the first win, or nothing was proved.
+    EXPECT_GT(wonSomething, 0) << "no kill came after a win; the moments are too early";
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace vorlix
