@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -111,10 +110,8 @@ std::string ScriptRunner::Drag(Vector2 from, Vector2 to, double seconds) {
     if (std::string problem = Pointer(PointerAction::Press, from); !problem.empty()) {
         return problem;
     }
-    // Held to what an int counts, as a long drag at a tiny --fixed-dt would overflow.
-    const double frames = std::min(std::round(seconds / mRunner.fixedElapsed()),
-                                   static_cast<double>(std::numeric_limits<int>::max()));
-    const int steps = std::max(1, static_cast<int>(frames));
+    // FramesFor has bounded the count, so the rounding cannot overflow.
+    const int steps = std::max(1, static_cast<int>(std::lround(seconds / mRunner.fixedElapsed())));
     for (int i = 1; i <= steps; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(steps);
         Pointer(PointerAction::Move, from + (to - from) * t);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -56,14 +57,45 @@ std::vector<StoreCheck> Stores() {
     };
 }
 
+// The winning swipes of the handcrafted levels 1 to 8, each level's moves in turn.
+const std::vector<std::string> SOLUTIONS = {
+    "up",
+    "up,right,up",
+    "right,up,up,left,left,down,down",
+    "up,up,up,up,left,left,down,down,right,down,left,down",
+    "right,up,right,left,left,down",
+    "up,left,up,right,right,right,down,left,down",
+    "right,up,left,down",
+    "right,right,up,left,up,left,left,left,down,left,left,up,up,up,left,down,down",
+};
+
+// The swipes that win the levels from `level` on, as --moves takes them (a harmless swipe once
+// past the last one known here).
+std::string MovesFrom(std::int32_t level) {
+    std::string moves;
+    for (std::size_t i = static_cast<std::size_t>(std::max(level, 1)) - 1; i < SOLUTIONS.size();
+         ++i) {
+        moves += (moves.empty() ? "" : ",") + SOLUTIONS[i];
+    }
+    return moves.empty() ? "up" : moves;
+}
+
+// The game replaying the winning swipes from the stored level on, as a player winning levels
+// would (the demo never writes a data folder).
 pid_t StartGame(const fs::path& dataDir, const fs::path& cacheDir) {
+    std::int32_t level = 1;
+    {
+        const PrefsStore prefs(dataDir);
+        level = prefs.GetInt("currentLevel", 1);
+    }
+    const std::string moves = MovesFrom(level);
     const pid_t pid = ::fork();
     if (pid == 0) {
         // The child only sets up its streams and becomes the game.
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
-        ::execl(VORLIX_BINARY, VORLIX_BINARY, "--headless", "--demo", "--data-dir",
+        ::execl(VORLIX_BINARY, VORLIX_BINARY, "--headless", "--moves", moves.c_str(), "--data-dir",
                 dataDir.c_str(), "--cache-dir", cacheDir.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -89,7 +121,10 @@ TEST(CrashSafetyTest, KilledAtAnyMomentTheGameKeepsItsStoresAndItsProgress) {
     ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the demo failed on its own";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the game failed on its own";
+    // The timed run won levels; the kills start over from level 1.
+    fs::remove_all(dataDir);
+    fs::create_directories(dataDir);
     const auto runMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - started)
                            .count();

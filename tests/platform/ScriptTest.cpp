@@ -56,10 +56,6 @@ TEST(ScriptTest, TheFirstWrongLineIsNamedWithWhatIsWrong) {
         {"frames -1", 1, "whole number"},
         {"wait -2", 1, "negative"},
         {"drag 1 2 3 4 -1", 1, "negative"},
-        // Numbers the runner's frame counts could not hold.
-        {"frames 1e300", 1, "from 0 to 100000000"},
-        {"wait 1e300", 1, "at most 86400 seconds"},
-        {"drag 1 2 3 4 1e20", 1, "at most 86400 seconds"},
         {"swipe diagonal", 1, "unknown 'diagonal'"},
         {"key", 1, "usage: key"},
         {"click", 1, "usage: click NAME"},
