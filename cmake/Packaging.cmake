@@ -15,11 +15,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://vorlix.example.org")
 # The long description under the summary line; CPack indents it.
-set(CPACK_PACKAGE_DESCRIPTION "Every swipe moves the blocks until they hit a wall; paint every cell of the
-board to win. Thousands of levels, from handcrafted first steps to boards
-found by search, played on your own machine.")
+set(CPACK_PACKAGE_DESCRIPTION "Every swipe moves each block one cell, and every cell a block enters is
+painted and closed behind it: paint every cell of the board to win. Endless
+levels, from handcrafted first steps to boards found by search, each with
+its solution, played on your own machine.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# The consent screen speaks nineteen languages: Noto covers their scripts, DejaVu the game.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-core, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
 
 include(CPack)
