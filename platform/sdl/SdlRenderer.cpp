@@ -689,6 +689,24 @@ void SdlRenderer::ResolveSprite(const DrawCommand& command) {
         command.dest.Sub({static_cast<float>(sx0) / tw, static_cast<float>(sy0) / th,
                           static_cast<float>(src.w) / tw, static_cast<float>(src.h) / th});
     const SDL_FRect dst{d.x, d.y, d.width, d.height};
+    // The software renderer truncates the rectangle to whole pixels, stretches the texture
+    // into a new surface and blends that unscaled; a stretched texture kept from an earlier
+    // frame draws the same pixels without the allocations (a pulsing ring, say).
+    const int x = static_cast<int>(dst.x);
+    const int y = static_cast<int>(dst.y);
+    const int sw = static_cast<int>(dst.w);
+    const int sh = static_cast<int>(dst.h);
+    if (!mReference && !rotated && texture->readable && sw > 0 && sh > 0 &&
+        (sw != src.w || sh != src.h) && x >= 0 && y >= 0 && x + sw <= Round(mOutputWidth) &&
+        y + sh <= Round(mOutputHeight)) {
+        if (const Texture* scaled = ScaledTexture(*texture, src, sw, sh)) {
+            AddCopy(*scaled, command.color, colorMod, {0, 0, sw, sh},
+                    {static_cast<float>(x), static_cast<float>(y), static_cast<float>(sw),
+                     static_cast<float>(sh)},
+                    true, 0.0f, {});
+            return;
+        }
+    }
     AddCopy(*texture, command.color, colorMod, src, dst, false, rotated ? command.rotation : 0.0f,
             {command.pivot.x - dst.x, command.pivot.y - dst.y});
 }
@@ -1302,6 +1320,48 @@ const SdlRenderer::Texture* SdlRenderer::MakeLine(FontId font, int size, std::ui
     return &entry.texture;
 }
 
+const SdlRenderer::Texture* SdlRenderer::ScaledTexture(const Texture& source, const SDL_Rect& src,
+                                                       int w, int h) {
+    const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, w, h};
+    if (auto it = mScaledTextures.find(key); it != mScaledTextures.end()) {
+        it->second.lastUsed = mFrame;
+        return &it->second;
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture) {
+        return nullptr;
+    }
+    void* from = nullptr;
+    void* to = nullptr;
+    int fromPitch = 0;
+    int toPitch = 0;
+    bool made = false;
+    SDL_RenderFlush(mRenderer);
+    if (SDL_LockTexture(source.texture, nullptr, &from, &fromPitch) == 0) {
+        if (SDL_LockTexture(texture, nullptr, &to, &toPitch) == 0) {
+            SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(
+                from, source.width, source.height, 32, fromPitch, SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* out =
+                SDL_CreateRGBSurfaceWithFormatFrom(to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
+            made = in != nullptr && out != nullptr && SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
+            SDL_FreeSurface(in);
+            SDL_FreeSurface(out);
+            SDL_UnlockTexture(texture);
+        }
+        SDL_UnlockTexture(source.texture);
+    }
+    if (!made) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
+    Texture& entry = mScaledTextures[key];
+    entry = {texture, w, h, mFrame, mNextTextureId++, true};
+    return &entry;
+}
+
 void SdlRenderer::Release(Texture& texture) {
     if (texture.texture) {
         SDL_DestroyTexture(texture.texture);
@@ -1315,6 +1375,10 @@ void SdlRenderer::DropSpriteTextures() {
         Release(texture);
     }
     mSpriteTextures.clear();
+    for (auto& [key, texture] : mScaledTextures) {
+        Release(texture);
+    }
+    mScaledTextures.clear();
     mMasks.clear();
 }
 
@@ -1335,6 +1399,14 @@ void SdlRenderer::Evict() {
         ++it;
     }
     std::erase_if(mMasks, [&](const auto& entry) { return stale(entry.second.lastUsed); });
+    for (auto it = mScaledTextures.begin(); it != mScaledTextures.end();) {
+        if (stale(it->second.lastUsed)) {
+            Release(it->second);
+            it = mScaledTextures.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = mTextTextures.begin(); it != mTextTextures.end();) {
         if (stale(it->second.texture.lastUsed)) {
             Release(it->second.texture);

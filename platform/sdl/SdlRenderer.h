@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -230,6 +232,10 @@ private:
     static std::uint64_t LineKey(FontId font, int size, std::uint32_t rgb, std::string_view line);
     const Texture* FindLine(FontId font, int size, std::uint32_t rgb, std::string_view line);
     const Texture* MakeLine(FontId font, int size, std::uint32_t rgb, std::string_view line);
+    // The part `src` of a readable texture stretched to w x h as SDL's software renderer
+    // stretches it on each blended copy (into a surface it allocates every time), made once;
+    // none where it cannot be made.
+    const Texture* ScaledTexture(const Texture& source, const SDL_Rect& src, int w, int h);
     void Evict();
     void DropSpriteTextures();
     void Release(Texture& texture);
@@ -249,6 +255,8 @@ private:
     std::unordered_map<std::uint64_t, Texture> mSpriteTextures;
     std::unordered_map<std::uint64_t, Mask> mMasks;
     std::unordered_map<std::uint64_t, TextTexture> mTextTextures;
+    // Source texture id, source rectangle and size of a stretched copy.
+    std::map<std::array<int, 7>, Texture> mScaledTextures;
     DrawHistory mHistory;  // sizes and tints drawn on recent frames
     std::vector<std::uint32_t> mUpload;
     std::string mLineScratch;
