@@ -21,6 +21,7 @@
 #include "core/Gameplay.h"
 #include "flow/GameflowController.h"
 #include "flow/LevelGenerator.h"
+#include "hints/HintsModel.h"
 #include "platform/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/headless/HeadlessSession.h"
@@ -79,6 +80,16 @@ void BM_IdleFrame(benchmark::State& state) {
         state.SkipWithError("no level at rest on screen");
         return;
     }
+    if (state.range(2) != 0) {
+        // The hint strip on show: arrows turned to the solution's moves.
+        HintsModel* hints = game.engine.FindObjectOfType<HintsModel>();
+        if (hints == nullptr || !hints->isAvailable()) {
+            state.SkipWithError("the level has no hints");
+            return;
+        }
+        hints->setIsVisible(true);
+        game.runner().Run(120);
+    }
     const SdlRenderer::Stats start = game.renderer->stats();
     const std::int64_t before = bench::AllocationCount();
     std::int64_t frames = 0;
@@ -99,13 +110,15 @@ void BM_IdleFrame(benchmark::State& state) {
         (n * WIDTH * HEIGHT);
 }
 BENCHMARK(BM_IdleFrame)
-    ->ArgNames({"level", "reference"})
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Args({11, 1})
-    ->Args({11, 0})
-    ->Args({30, 1})
-    ->Args({30, 0})
+    ->ArgNames({"level", "reference", "hints"})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({11, 1, 0})
+    ->Args({11, 0, 0})
+    ->Args({11, 0, 1})
+    ->Args({30, 1, 0})
+    ->Args({30, 0, 0})
+    ->Args({30, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 // Runs the game's executable with `arguments` (output discarded) and returns its exit status,

@@ -236,6 +236,10 @@ private:
     // stretches it on each blended copy (into a surface it allocates every time), made once;
     // none where it cannot be made.
     const Texture* ScaledTexture(const Texture& source, const SDL_Rect& src, int w, int h);
+    // The part `src` of a readable texture turned clockwise by `quarters` right angles, as
+    // SDL's software renderer turns it on each turned copy (into surfaces it allocates every
+    // time), made once; none where it cannot be made.
+    const Texture* TurnedTexture(const Texture& source, const SDL_Rect& src, int quarters);
     void Evict();
     void DropSpriteTextures();
     void Release(Texture& texture);

@@ -11,6 +11,7 @@
 
 #include "core/Gameplay.h"
 #include "flow/GameflowController.h"
+#include "hints/HintsModel.h"
 #include "platform/Engine.h"
 #include "platform/headless/HeadlessSession.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -126,6 +127,35 @@ TEST(FramePictureTest, PartialFramesAndTheFoldDrawTheSamePixelsAsAFullRedraw) {
         const SdlRenderer::Stats& stats = renderer.tested().stats();
         EXPECT_GT(stats.partialFrames, 150) << "frames at rest are drawn only where they change";
         EXPECT_LT(stats.redrawnPixels / std::max(1, stats.partialFrames), 540 * 960 / 4);
+    }
+}
+
+TEST(FramePictureTest, TheHintStripsTurnedArrowsDrawTheSamePixelsAsAFullRedraw) {
+    // Level 11: a generated level whose hint strip shows arrows turned every way.
+    auto twin = std::make_unique<TwinRenderer>(540, 960);
+    ASSERT_TRUE(twin->ready());
+    TwinRenderer& renderer = *twin;
+    Gameplay::setModel(nullptr);
+    Engine engine;
+    {
+        HeadlessSession session(engine, std::move(twin));
+        engine.prefs().SetInt("currentLevel", 11);
+        GameScenes::Register(engine, testing::SourceAssets());
+        engine.LoadScene(GameScenes::GAMEPLAY);
+        session.runner().Run(150);
+        HintsModel* hints = engine.FindObjectOfType<HintsModel>();
+        ASSERT_NE(hints, nullptr);
+        ASSERT_TRUE(hints->isAvailable());
+        hints->setIsVisible(true);
+        session.runner().Run(60);  // the strip fades in and stays
+        ASSERT_NE(hints->solutionMoves(), nullptr);
+        Gameplay::model()->Move(hints->solutionMoves()->front());  // the strip slides on
+        session.runner().Run(60);
+        Gameplay::setModel(nullptr);
+        EXPECT_EQ(renderer.differingFrames(), 0)
+            << "first at frame " << renderer.firstDifferingFrame() << ", at most "
+            << renderer.mostDifferingPixels() << " pixels";
+        EXPECT_GT(renderer.tested().stats().partialFrames, 100);
     }
 }
 
