@@ -1361,10 +1361,11 @@ const SdlRenderer::Texture* SdlRenderer::MakeLine(FontId font, int size, std::ui
     return &entry.texture;
 }
 
-const SdlRenderer::Texture* SdlRenderer::ScaledTexture(const Texture& source, const SDL_Rect& src,
-                                                       int w, int h) {
-    const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, w, h};
-    if (auto it = mScaledTextures.find(key); it != mScaledTextures.end()) {
+template <typename Fill>
+const SdlRenderer::Texture* SdlRenderer::DeriveTexture(const Texture& source,
+                                                       const std::array<int, 7>& key, int w, int h,
+                                                       Fill&& fill) {
+    if (auto it = mDerivedTextures.find(key); it != mDerivedTextures.end()) {
         it->second.lastUsed = mFrame;
         return &it->second;
     }
@@ -1381,13 +1382,7 @@ const SdlRenderer::Texture* SdlRenderer::ScaledTexture(const Texture& source, co
     SDL_RenderFlush(mRenderer);
     if (SDL_LockTexture(source.texture, nullptr, &from, &fromPitch) == 0) {
         if (SDL_LockTexture(texture, nullptr, &to, &toPitch) == 0) {
-            SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(
-                from, source.width, source.height, 32, fromPitch, SDL_PIXELFORMAT_ARGB8888);
-            SDL_Surface* out =
-                SDL_CreateRGBSurfaceWithFormatFrom(to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
-            made = in != nullptr && out != nullptr && SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
-            SDL_FreeSurface(in);
-            SDL_FreeSurface(out);
+            made = fill(from, fromPitch, to, toPitch);
             SDL_UnlockTexture(texture);
         }
         SDL_UnlockTexture(source.texture);
@@ -1398,9 +1393,25 @@ const SdlRenderer::Texture* SdlRenderer::ScaledTexture(const Texture& source, co
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
-    Texture& entry = mScaledTextures[key];
+    Texture& entry = mDerivedTextures[key];
     entry = {texture, w, h, mFrame, mNextTextureId++, true};
     return &entry;
+}
+
+const SdlRenderer::Texture* SdlRenderer::ScaledTexture(const Texture& source, const SDL_Rect& src,
+                                                       int w, int h) {
+    const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, w, h};
+    return DeriveTexture(source, key, w, h, [&](void* from, int fromPitch, void* to, int toPitch) {
+        SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(
+            from, source.width, source.height, 32, fromPitch, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* out =
+            SDL_CreateRGBSurfaceWithFormatFrom(to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
+        const bool made =
+            in != nullptr && out != nullptr && SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
+        SDL_FreeSurface(in);
+        SDL_FreeSurface(out);
+        return made;
+    });
 }
 
 const SdlRenderer::Texture* SdlRenderer::TurnedTexture(const Texture& source, const SDL_Rect& src,
@@ -1408,55 +1419,27 @@ const SdlRenderer::Texture* SdlRenderer::TurnedTexture(const Texture& source, co
     // Kept with the stretched textures, told apart by a negative width.
     const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, -1,
                                  quarters};
-    if (auto it = mScaledTextures.find(key); it != mScaledTextures.end()) {
-        it->second.lastUsed = mFrame;
-        return &it->second;
-    }
     const int w = quarters % 2 == 1 ? src.h : src.w;
     const int h = quarters % 2 == 1 ? src.w : src.h;
-    SDL_Texture* texture =
-        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (!texture) {
-        return nullptr;
-    }
-    void* from = nullptr;
-    void* to = nullptr;
-    int fromPitch = 0;
-    int toPitch = 0;
-    bool made = false;
-    SDL_RenderFlush(mRenderer);
-    if (SDL_LockTexture(source.texture, nullptr, &from, &fromPitch) == 0) {
-        if (SDL_LockTexture(texture, nullptr, &to, &toPitch) == 0) {
-            const auto in = [&](int x, int y) {
-                return reinterpret_cast<const std::uint32_t*>(
-                    static_cast<const std::uint8_t*>(from) +
-                    static_cast<std::ptrdiff_t>(src.y + y) * fromPitch)[src.x + x];
-            };
-            for (int y = 0; y < h; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to) +
-                                                             static_cast<std::ptrdiff_t>(y) * toPitch);
-                for (int x = 0; x < w; ++x) {
-                    // Clockwise on screen, y down.
-                    row[x] = quarters == 0   ? in(x, y)
-                             : quarters == 1 ? in(y, src.h - 1 - x)
-                             : quarters == 2 ? in(src.w - 1 - x, src.h - 1 - y)
-                                             : in(src.w - 1 - y, x);
-                }
+    return DeriveTexture(source, key, w, h, [&](void* from, int fromPitch, void* to, int toPitch) {
+        const auto in = [&](int x, int y) {
+            return reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(from) +
+                static_cast<std::ptrdiff_t>(src.y + y) * fromPitch)[src.x + x];
+        };
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to) +
+                                                         static_cast<std::ptrdiff_t>(y) * toPitch);
+            for (int x = 0; x < w; ++x) {
+                // Clockwise on screen, y down.
+                row[x] = quarters == 0   ? in(x, y)
+                         : quarters == 1 ? in(y, src.h - 1 - x)
+                         : quarters == 2 ? in(src.w - 1 - x, src.h - 1 - y)
+                                         : in(src.w - 1 - y, x);
             }
-            made = true;
-            SDL_UnlockTexture(texture);
         }
-        SDL_UnlockTexture(source.texture);
-    }
-    if (!made) {
-        SDL_DestroyTexture(texture);
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
-    Texture& entry = mScaledTextures[key];
-    entry = {texture, w, h, mFrame, mNextTextureId++, true};
-    return &entry;
+        return true;
+    });
 }
 
 void SdlRenderer::Release(Texture& texture) {
@@ -1472,10 +1455,10 @@ void SdlRenderer::DropSpriteTextures() {
         Release(texture);
     }
     mSpriteTextures.clear();
-    for (auto& [key, texture] : mScaledTextures) {
+    for (auto& [key, texture] : mDerivedTextures) {
         Release(texture);
     }
-    mScaledTextures.clear();
+    mDerivedTextures.clear();
     mMasks.clear();
 }
 
@@ -1496,10 +1479,10 @@ void SdlRenderer::Evict() {
         ++it;
     }
     std::erase_if(mMasks, [&](const auto& entry) { return stale(entry.second.lastUsed); });
-    for (auto it = mScaledTextures.begin(); it != mScaledTextures.end();) {
+    for (auto it = mDerivedTextures.begin(); it != mDerivedTextures.end();) {
         if (stale(it->second.lastUsed)) {
             Release(it->second);
-            it = mScaledTextures.erase(it);
+            it = mDerivedTextures.erase(it);
         } else {
             ++it;
         }

@@ -240,6 +240,10 @@ private:
     // SDL's software renderer turns it on each turned copy (into surfaces it allocates every
     // time), made once; none where it cannot be made.
     const Texture* TurnedTexture(const Texture& source, const SDL_Rect& src, int quarters);
+    // A texture made from `source` by `fill(from, fromPitch, to, toPitch)`, kept under `key`.
+    template <typename Fill>
+    const Texture* DeriveTexture(const Texture& source, const std::array<int, 7>& key, int w,
+                                 int h, Fill&& fill);
     void Evict();
     void DropSpriteTextures();
     void Release(Texture& texture);
@@ -259,8 +263,9 @@ private:
     std::unordered_map<std::uint64_t, Texture> mSpriteTextures;
     std::unordered_map<std::uint64_t, Mask> mMasks;
     std::unordered_map<std::uint64_t, TextTexture> mTextTextures;
-    // Source texture id, source rectangle and size of a stretched copy.
-    std::map<std::array<int, 7>, Texture> mScaledTextures;
+    // Stretched and turned copies of readable textures: the source texture's id, the source
+    // rectangle and the size (or -1 and the quarter turns).
+    std::map<std::array<int, 7>, Texture> mDerivedTextures;
     DrawHistory mHistory;  // sizes and tints drawn on recent frames
     std::vector<std::uint32_t> mUpload;
     std::string mLineScratch;

@@ -95,6 +95,20 @@ private:
     int mMostDiffering = 0;
 };
 
+// The gameplay scene at `level`, folded in and a while at rest.
+void StartAt(Engine& engine, HeadlessSession& session, std::int32_t level) {
+    engine.prefs().SetInt("currentLevel", level);
+    GameScenes::Register(engine, testing::SourceAssets());
+    engine.LoadScene(GameScenes::GAMEPLAY);
+    session.runner().Run(150);
+}
+
+void ExpectNoDifference(const TwinRenderer& renderer) {
+    EXPECT_EQ(renderer.differingFrames(), 0)
+        << "first at frame " << renderer.firstDifferingFrame() << ", at most "
+        << renderer.mostDifferingPixels() << " pixels";
+}
+
 TEST(FramePictureTest, PartialFramesAndTheFoldDrawTheSamePixelsAsAFullRedraw) {
     // Level 7: a board with teleport rings (pulsing, scaled copies) and a tutorial caption.
     auto twin = std::make_unique<TwinRenderer>(540, 960);
@@ -105,10 +119,7 @@ TEST(FramePictureTest, PartialFramesAndTheFoldDrawTheSamePixelsAsAFullRedraw) {
     {
         // The session owns the renderers: everything is checked before it ends.
         HeadlessSession session(engine, std::move(twin));
-        engine.prefs().SetInt("currentLevel", 7);
-        GameScenes::Register(engine, testing::SourceAssets());
-        engine.LoadScene(GameScenes::GAMEPLAY);
-        session.runner().Run(150);  // the first fold and a while at rest
+        StartAt(engine, session, 7);
         ASSERT_TRUE(Gameplay::model());
         const ScreenContainer* container = engine.FindObjectOfType<ScreenContainer>();
         ASSERT_NE(container, nullptr);
@@ -121,9 +132,7 @@ TEST(FramePictureTest, PartialFramesAndTheFoldDrawTheSamePixelsAsAFullRedraw) {
         session.runner().Run(80);
         Gameplay::setModel(nullptr);
         EXPECT_GT(renderer.frames(), 250);
-        EXPECT_EQ(renderer.differingFrames(), 0)
-            << "first at frame " << renderer.firstDifferingFrame() << ", at most "
-            << renderer.mostDifferingPixels() << " pixels";
+        ExpectNoDifference(renderer);
         const SdlRenderer::Stats& stats = renderer.tested().stats();
         EXPECT_GT(stats.partialFrames, 150) << "frames at rest are drawn only where they change";
         EXPECT_LT(stats.redrawnPixels / std::max(1, stats.partialFrames), 540 * 960 / 4);
@@ -139,10 +148,7 @@ TEST(FramePictureTest, TheHintStripsTurnedArrowsDrawTheSamePixelsAsAFullRedraw) 
     Engine engine;
     {
         HeadlessSession session(engine, std::move(twin));
-        engine.prefs().SetInt("currentLevel", 11);
-        GameScenes::Register(engine, testing::SourceAssets());
-        engine.LoadScene(GameScenes::GAMEPLAY);
-        session.runner().Run(150);
+        StartAt(engine, session, 11);
         HintsModel* hints = engine.FindObjectOfType<HintsModel>();
         ASSERT_NE(hints, nullptr);
         ASSERT_TRUE(hints->isAvailable());
@@ -152,9 +158,7 @@ TEST(FramePictureTest, TheHintStripsTurnedArrowsDrawTheSamePixelsAsAFullRedraw) 
         Gameplay::model()->Move(hints->solutionMoves()->front());  // the strip slides on
         session.runner().Run(60);
         Gameplay::setModel(nullptr);
-        EXPECT_EQ(renderer.differingFrames(), 0)
-            << "first at frame " << renderer.firstDifferingFrame() << ", at most "
-            << renderer.mostDifferingPixels() << " pixels";
+        ExpectNoDifference(renderer);
         EXPECT_GT(renderer.tested().stats().partialFrames, 100);
     }
 }
