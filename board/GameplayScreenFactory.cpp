@@ -76,7 +76,9 @@ GameplayScreen& GameplayScreenFactory::TakeScreen(const GameplayScreen& blueprin
         // Active again only once in place, so that it follows the level now in play.
         object.SetActive(true);
         if (CanvasGroup* group = screen->group()) {
-            group->setAlpha(blueprint.group() != nullptr ? blueprint.group()->alpha() : 1.0f);
+            // As a new copy would start (the transition leaves it at 1, a refused swap not).
+            const auto* original = blueprint.gameObject().GetComponent<CanvasGroup>();
+            group->setAlpha(original != nullptr ? original->alpha() : 1.0f);
         }
         return *screen;
     }
