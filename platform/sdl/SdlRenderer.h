@@ -29,6 +29,10 @@ namespace vorlix {
 //   alpha) always goes through the texture's alpha modulation.
 // - Fill amounts crop the source and the destination alike; unrotated sprites at their
 //   texture's size are copied 1:1 on whole pixels; rotation uses RenderCopyEx.
+// - On the software renderer, where SDL builds a scratch surface for every blended scaled
+//   copy and every turned copy, a scaled sprite (a pulsing ring) and a sprite turned by
+//   right angles about a whole-pixel pivot (a hint arrow) are drawn from a stretched or
+//   turned texture made once and copied 1:1: the same pixels, without the allocations.
 // - Only the part of a sprite that can reach the screen is drawn, and a sprite wholly off
 //   screen makes no texture. A turned sprite still costs in proportion to that part on the
 //   software renderer (the turned copy is built per draw): keep large turned shapes plain
