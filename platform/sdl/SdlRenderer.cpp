@@ -1364,7 +1364,7 @@ const SdlRenderer::Texture* SdlRenderer::MakeLine(FontId font, int size, std::ui
 template <typename Fill>
 const SdlRenderer::Texture* SdlRenderer::DeriveTexture(const Texture& source,
                                                        const std::array<int, 7>& key, int w, int h,
-                                                       Fill&& fill) {
+                                                       int& madeCount, Fill&& fill) {
     if (auto it = mDerivedTextures.find(key); it != mDerivedTextures.end()) {
         it->second.lastUsed = mFrame;
         return &it->second;
@@ -1393,6 +1393,7 @@ const SdlRenderer::Texture* SdlRenderer::DeriveTexture(const Texture& source,
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
+    ++madeCount;
     Texture& entry = mDerivedTextures[key];
     entry = {texture, w, h, mFrame, mNextTextureId++, true};
     return &entry;
@@ -1401,45 +1402,49 @@ const SdlRenderer::Texture* SdlRenderer::DeriveTexture(const Texture& source,
 const SdlRenderer::Texture* SdlRenderer::ScaledTexture(const Texture& source, const SDL_Rect& src,
                                                        int w, int h) {
     const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, w, h};
-    return DeriveTexture(source, key, w, h, [&](void* from, int fromPitch, void* to, int toPitch) {
-        SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(
-            from, source.width, source.height, 32, fromPitch, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Surface* out =
-            SDL_CreateRGBSurfaceWithFormatFrom(to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
-        const bool made =
-            in != nullptr && out != nullptr && SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
-        SDL_FreeSurface(in);
-        SDL_FreeSurface(out);
-        return made;
-    });
+    return DeriveTexture(
+        source, key, w, h, mStats.stretchedTextures,
+        [&](void* from, int fromPitch, void* to, int toPitch) {
+            SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(
+                from, source.width, source.height, 32, fromPitch, SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* out =
+                SDL_CreateRGBSurfaceWithFormatFrom(to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
+            const bool made = in != nullptr && out != nullptr &&
+                              SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
+            SDL_FreeSurface(in);
+            SDL_FreeSurface(out);
+            return made;
+        });
 }
 
 const SdlRenderer::Texture* SdlRenderer::TurnedTexture(const Texture& source, const SDL_Rect& src,
                                                        int quarters) {
     // Kept with the stretched textures, told apart by a negative width.
-    const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, -1,
-                                 quarters};
+    const std::array<int, 7> key{
+        static_cast<int>(source.id), src.x, src.y, src.w, src.h, -1, quarters};
     const int w = quarters % 2 == 1 ? src.h : src.w;
     const int h = quarters % 2 == 1 ? src.w : src.h;
-    return DeriveTexture(source, key, w, h, [&](void* from, int fromPitch, void* to, int toPitch) {
-        const auto in = [&](int x, int y) {
-            return reinterpret_cast<const std::uint32_t*>(
-                static_cast<const std::uint8_t*>(from) +
-                static_cast<std::ptrdiff_t>(src.y + y) * fromPitch)[src.x + x];
-        };
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to) +
-                                                         static_cast<std::ptrdiff_t>(y) * toPitch);
-            for (int x = 0; x < w; ++x) {
-                // Clockwise on screen, y down.
-                row[x] = quarters == 0   ? in(x, y)
-                         : quarters == 1 ? in(y, src.h - 1 - x)
-                         : quarters == 2 ? in(src.w - 1 - x, src.h - 1 - y)
-                                         : in(src.w - 1 - y, x);
+    return DeriveTexture(
+        source, key, w, h, mStats.turnedTextures,
+        [&](void* from, int fromPitch, void* to, int toPitch) {
+            const auto in = [&](int x, int y) {
+                return reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const std::uint8_t*>(from) +
+                    static_cast<std::ptrdiff_t>(src.y + y) * fromPitch)[src.x + x];
+            };
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(
+                    static_cast<std::uint8_t*>(to) + static_cast<std::ptrdiff_t>(y) * toPitch);
+                for (int x = 0; x < w; ++x) {
+                    // Clockwise on screen, y down.
+                    row[x] = quarters == 0   ? in(x, y)
+                             : quarters == 1 ? in(y, src.h - 1 - x)
+                             : quarters == 2 ? in(src.w - 1 - x, src.h - 1 - y)
+                                             : in(src.w - 1 - y, x);
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        });
 }
 
 void SdlRenderer::Release(Texture& texture) {

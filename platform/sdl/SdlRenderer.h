@@ -116,6 +116,8 @@ public:
         int textTextures = 0;
         int scaledSpriteDraws = 0;
         int colorModDraws = 0;  // drawn from a white texture with colour modulation
+        int stretchedTextures = 0;  // made once for scaled copies (ScaledTexture)
+        int turnedTextures = 0;     // made once for turned copies (TurnedTexture)
         std::size_t textureBytes = 0;
         int fullFrames = 0;              // frames drawn in full
         int partialFrames = 0;           // frames drawn only where they changed
@@ -244,10 +246,11 @@ private:
     // SDL's software renderer turns it on each turned copy (into surfaces it allocates every
     // time), made once; none where it cannot be made.
     const Texture* TurnedTexture(const Texture& source, const SDL_Rect& src, int quarters);
-    // A texture made from `source` by `fill(from, fromPitch, to, toPitch)`, kept under `key`.
+    // A texture made from `source` by `fill(from, fromPitch, to, toPitch)`, kept under `key`;
+    // `madeCount` counts the ones made.
     template <typename Fill>
     const Texture* DeriveTexture(const Texture& source, const std::array<int, 7>& key, int w,
-                                 int h, Fill&& fill);
+                                 int h, int& madeCount, Fill&& fill);
     void Evict();
     void DropSpriteTextures();
     void Release(Texture& texture);

@@ -135,20 +135,28 @@ TEST(FramePictureTest, PartialFramesAndTheFoldDrawTheSamePixelsAsAFullRedraw) {
         ExpectNoDifference(renderer);
         const SdlRenderer::Stats& stats = renderer.tested().stats();
         EXPECT_GT(stats.partialFrames, 150) << "frames at rest are drawn only where they change";
+        EXPECT_GT(stats.stretchedTextures, 0) << "rings from stretched textures";
         EXPECT_LT(stats.redrawnPixels / std::max(1, stats.partialFrames), 540 * 960 / 4);
     }
 }
 
 TEST(FramePictureTest, TheHintStripsTurnedArrowsDrawTheSamePixelsAsAFullRedraw) {
-    // Level 11: a generated level whose hint strip shows arrows turned every way.
-    auto twin = std::make_unique<TwinRenderer>(540, 960);
-    ASSERT_TRUE(twin->ready());
-    TwinRenderer& renderer = *twin;
-    Gameplay::setModel(nullptr);
-    Engine engine;
-    {
+    // Generated levels whose hint strip shows arrows turned every way: 11, and 30 with its
+    // pulsing teleport rings, at two sizes of the window.
+    const struct {
+        std::int32_t level;
+        int width;
+        int height;
+    } CASES[] = {{11, 540, 960}, {30, 1080, 1920}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        auto twin = std::make_unique<TwinRenderer>(c.width, c.height);
+        ASSERT_TRUE(twin->ready());
+        TwinRenderer& renderer = *twin;
+        Gameplay::setModel(nullptr);
+        Engine engine;
         HeadlessSession session(engine, std::move(twin));
-        StartAt(engine, session, 11);
+        StartAt(engine, session, c.level);
         HintsModel* hints = engine.FindObjectOfType<HintsModel>();
         ASSERT_NE(hints, nullptr);
         ASSERT_TRUE(hints->isAvailable());
@@ -160,6 +168,7 @@ TEST(FramePictureTest, TheHintStripsTurnedArrowsDrawTheSamePixelsAsAFullRedraw) 
         Gameplay::setModel(nullptr);
         ExpectNoDifference(renderer);
         EXPECT_GT(renderer.tested().stats().partialFrames, 100);
+        EXPECT_GT(renderer.tested().stats().turnedTextures, 0) << "arrows from turned textures";
     }
 }
 
