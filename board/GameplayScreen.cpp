@@ -6,6 +6,7 @@
 
 #include "board/EmptyFieldPool.h"
 #include "board/FieldView.h"
+#include "board/GameplayScreenFactory.h"
 #include "board/MovablePool.h"
 #include "board/MovableView.h"
 #include "board/TeleportFieldPool.h"
@@ -167,6 +168,28 @@ void GameplayScreen::OnPreDestroy() {
     }
     mFields.assign(mFields.size(), nullptr);
     mMovables.assign(mMovables.size(), nullptr);
+}
+
+bool GameplayScreen::Recycle() {
+    GameplayScreenFactory* pool = mPool.get();
+    return pool != nullptr && pool->ReleaseScreen(*this);
+}
+
+void GameplayScreen::Reuse() {
+    Revive();
+    mReleased = false;
+    mMockMoveFields.clear();
+    mMockMoveDirection = Coords::zero;
+    mTutorialOverlay = nullptr;
+}
+
+void GameplayScreen::TakeViewLists(std::vector<FieldView*>& fields,
+                                   std::vector<MovableView*>& movables) {
+    mFields.clear();
+    mMovables.clear();
+    fields.swap(mFields);
+    movables.swap(mMovables);
+    mSize = Coords::zero;
 }
 
 void GameplayScreen::ReleaseView(FieldView* view) {

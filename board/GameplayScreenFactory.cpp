@@ -13,6 +13,7 @@
 #include "core/Movable.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 
 namespace vorlix {
@@ -24,7 +25,7 @@ GameplayScreen* GameplayScreenFactory::CreateGameplayScreen(GameplayModel& model
         Log::Error("GameplayScreenFactory: no gameplay screen template");
         return nullptr;
     }
-    GameplayScreen& screen = engine().Instantiate(*blueprint, parent);
+    GameplayScreen& screen = TakeScreen(*blueprint, parent);
     const ColorConfig& colorConfig = ColorConfigManager::Instance().GetColorConfig(model.levelID());
     screen.setColorConfig(colorConfig);
 
@@ -35,22 +36,82 @@ GameplayScreen* GameplayScreenFactory::CreateGameplayScreen(GameplayModel& model
     }
     const Map& map = model.map();
     if (content != nullptr) {
-        std::vector<FieldView*> fields = AddFields(map, *content, colorConfig);
-        std::vector<MovableView*> movables = AddMovables(map, *content, colorConfig);
+        // The screen's own lists from its last level, so that a warm build allocates nothing.
+        std::vector<FieldView*> fields;
+        std::vector<MovableView*> movables;
+        screen.TakeViewLists(fields, movables);
+        AddFields(map, *content, colorConfig, fields);
+        AddMovables(map, *content, colorConfig, movables);
         screen.Initialize(map.size(), std::move(fields), std::move(movables));
         content->setAnchoredPosition((map.size() - Coords::one) * -65.0f);
     } else {
         Log::Error("GameplayScreenFactory: the screen has no rectangle; the board is empty");
         screen.Initialize(Coords::zero, {}, {});
     }
-    AddTutorial(model.levelID(), screen.rectTransform(), colorConfig);
+    AddTutorial(model.levelID(), screen, colorConfig);
     return &screen;
 }
 
-std::vector<FieldView*> GameplayScreenFactory::AddFields(const Map& map, RectTransform& content,
-                                                         const ColorConfig& colorConfig) {
+GameplayScreen& GameplayScreenFactory::TakeScreen(const GameplayScreen& blueprint,
+                                                  GameObject* parent) {
+    if (mIdleBlueprint != &blueprint) {
+        // Screens of an older template are not shown again.
+        for (Ref<GameplayScreen>& idle : mIdleScreens) {
+            if (GameplayScreen* screen = idle.get()) {
+                engine().Destroy(screen->gameObject());
+            }
+        }
+        mIdleScreens.clear();
+        mIdleBlueprint = &blueprint;
+    }
+    while (!mIdleScreens.empty()) {
+        GameplayScreen* screen = mIdleScreens.back().get();
+        mIdleScreens.pop_back();
+        if (screen == nullptr || screen->gameObject().destroyPending()) {
+            continue;  // destroyed with the objects around it
+        }
+        screen->Reuse();
+        GameObject& object = screen->gameObject();
+        object.SetParent(parent);
+        // Active again only once in place, so that it follows the level now in play.
+        object.SetActive(true);
+        if (CanvasGroup* group = screen->group()) {
+            // As a new copy would start (the transition leaves it at 1, a refused swap not).
+            const auto* original = blueprint.gameObject().GetComponent<CanvasGroup>();
+            group->setAlpha(original != nullptr ? original->alpha() : 1.0f);
+        }
+        return *screen;
+    }
+    GameplayScreen& screen = engine().Instantiate(blueprint, parent);
+    screen.setPool(this);
+    return screen;
+}
+
+bool GameplayScreenFactory::ReleaseScreen(GameplayScreen& screen) {
+    GameObject& object = screen.gameObject();
+    if (gameObject().beingDestroyed() || object.beingDestroyed() || object.isTemplate()) {
+        return false;
+    }
+    if (RectTransform* overlay = screen.tutorialOverlay()) {
+        // Tutorials are made for each level; the next level brings its own.
+        overlay->gameObject().SetActive(false);
+        engine().Destroy(overlay->gameObject());
+    }
+    // Inactive first, so that it stops following the level while still in place.
+    object.SetActive(false);
+    object.SetParent(&gameObject());
+    if (mIdleScreens.capacity() == mIdleScreens.size()) {
+        mIdleScreens.reserve(mIdleScreens.size() + 4);
+    }
+    mIdleScreens.emplace_back(&screen);
+    return true;
+}
+
+void GameplayScreenFactory::AddFields(const Map& map, RectTransform& content,
+                                      const ColorConfig& colorConfig,
+                                      std::vector<FieldView*>& fields) {
     const Coords size = map.size();
-    std::vector<FieldView*> fields(static_cast<std::size_t>(std::max(0, size.x * size.y)), nullptr);
+    fields.assign(static_cast<std::size_t>(std::max(0, size.x * size.y)), nullptr);
     FieldViewFactory& factory = FieldViewFactory::Instance();
     for (std::int32_t x = 0; x < size.x; ++x) {
         for (std::int32_t y = 0; y < size.y; ++y) {
@@ -93,13 +154,13 @@ std::vector<FieldView*> GameplayScreenFactory::AddFields(const Map& map, RectTra
             view->Fill(Coords::down, colorConfig, static_cast<std::int32_t>(i));
         }
     }
-    return fields;
 }
 
-std::vector<MovableView*> GameplayScreenFactory::AddMovables(const Map& map, RectTransform& content,
-                                                             const ColorConfig& colorConfig) {
+void GameplayScreenFactory::AddMovables(const Map& map, RectTransform& content,
+                                        const ColorConfig& colorConfig,
+                                        std::vector<MovableView*>& views) {
     const auto& movables = map.movables();
-    std::vector<MovableView*> views(movables.size(), nullptr);
+    views.assign(movables.size(), nullptr);
     MovableViewFactory& factory = MovableViewFactory::Instance();
     for (std::size_t i = 0; i < movables.size(); ++i) {
         MovableView* view = factory.CreateMovableView(colorConfig, static_cast<std::int32_t>(i));
@@ -110,16 +171,17 @@ std::vector<MovableView*> GameplayScreenFactory::AddMovables(const Map& map, Rec
         view->Initialize(movables[i]->position());
         views[i] = view;
     }
-    return views;
 }
 
-void GameplayScreenFactory::AddTutorial(std::int32_t levelID, RectTransform* rectangle,
+void GameplayScreenFactory::AddTutorial(std::int32_t levelID, GameplayScreen& screen,
                                         const ColorConfig& colorConfig) {
+    RectTransform* rectangle = screen.rectTransform();
     if (!mTutorialProvider || rectangle == nullptr) {
         return;
     }
     if (RectTransform* overlay = mTutorialProvider(levelID, colorConfig)) {
         overlay->gameObject().SetParent(&rectangle->gameObject());
+        screen.setTutorialOverlay(overlay);
     }
 }
 

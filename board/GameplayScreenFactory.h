@@ -18,7 +18,9 @@ class GameplayModel;
 class Map;
 class MovableView;
 
-// Builds the board screen of a level from the screen template and pooled views.
+// Builds the board screen of a level from pooled views on a pooled screen: a screen that is
+// done with goes back here (inactive, under the factory's object) rather than being
+// destroyed, so that a level change with warm pools makes no objects and allocates nothing.
 class GameplayScreenFactory : public SingletonBehaviour<GameplayScreenFactory> {
 public:
     // The tutorial overlay of a level in its colours, or none; supplied by the screens.
@@ -26,7 +28,11 @@ public:
         std::function<RectTransform*(std::int32_t levelID, const ColorConfig&)>;
 
     GameplayScreenFactory() = default;
-    GameplayScreenFactory(const GameplayScreenFactory&) = default;
+    // A copy builds from the same template but holds no screens of its own.
+    GameplayScreenFactory(const GameplayScreenFactory& other)
+        : SingletonBehaviour<GameplayScreenFactory>(other),
+          mGameplayScreenTemplate(other.mGameplayScreenTemplate),
+          mTutorialProvider(other.mTutorialProvider) {}
 
     void setGameplayScreenTemplate(GameplayScreen* blueprint) {
         mGameplayScreenTemplate = blueprint;
@@ -37,16 +43,26 @@ public:
     // none (logged) without a template.
     GameplayScreen* CreateGameplayScreen(GameplayModel& model, GameObject* parent = nullptr);
 
+    // Takes back a screen this factory made, once its views have gone back to their pools;
+    // false (the screen is then destroyed) for a screen of another template or while the
+    // factory is going away.
+    bool ReleaseScreen(GameplayScreen& screen);
+    // Screens waiting to be used again (for tests and diagnostics).
+    std::size_t IdleScreenCount() const { return mIdleScreens.size(); }
+
 private:
-    std::vector<FieldView*> AddFields(const Map& map, RectTransform& content,
-                                      const ColorConfig& colorConfig);
-    std::vector<MovableView*> AddMovables(const Map& map, RectTransform& content,
-                                          const ColorConfig& colorConfig);
-    void AddTutorial(std::int32_t levelID, RectTransform* rectangle,
-                     const ColorConfig& colorConfig);
+    GameplayScreen& TakeScreen(const GameplayScreen& blueprint, GameObject* parent);
+    void AddFields(const Map& map, RectTransform& content, const ColorConfig& colorConfig,
+                   std::vector<FieldView*>& fields);
+    void AddMovables(const Map& map, RectTransform& content, const ColorConfig& colorConfig,
+                     std::vector<MovableView*>& views);
+    void AddTutorial(std::int32_t levelID, GameplayScreen& screen, const ColorConfig& colorConfig);
 
     Ref<GameplayScreen> mGameplayScreenTemplate;
     TutorialProvider mTutorialProvider;
+    // The template the idle screens were copied from; they are dropped when it changes.
+    const GameplayScreen* mIdleBlueprint = nullptr;
+    std::vector<Ref<GameplayScreen>> mIdleScreens;
 };
 
 }  // namespace vorlix

@@ -8,15 +8,22 @@ namespace vorlix {
 std::vector<Ref<HintReusable>> HintViewFactory::CreateHints(const std::vector<Coords>& solution,
                                                             const ColorConfig& colorConfig) {
     std::vector<Ref<HintReusable>> hints;
+    CreateHints(solution, colorConfig, hints);
+    return hints;
+}
+
+void HintViewFactory::CreateHints(const std::vector<Coords>& solution,
+                                  const ColorConfig& colorConfig,
+                                  std::vector<Ref<HintReusable>>& hints) {
+    hints.clear();
     if (!mHintViewTemplate) {
         Log::Error("HintViewFactory: no hint view template");
-        return hints;
+        return;
     }
     hints.reserve(solution.size());
     for (Coords direction : solution) {
         hints.emplace_back(CreateHintView(direction, colorConfig));
     }
-    return hints;
 }
 
 HintReusable* HintViewFactory::CreateHintView(Coords direction, const ColorConfig& colorConfig) {

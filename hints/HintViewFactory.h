@@ -22,6 +22,9 @@ public:
     // One arrow per move, in the same order; empty (logged) without a template.
     std::vector<Ref<HintReusable>> CreateHints(const std::vector<Coords>& solution,
                                                const ColorConfig& colorConfig);
+    // The same into `hints` (emptied first), whose room is kept: a warm strip allocates nothing.
+    void CreateHints(const std::vector<Coords>& solution, const ColorConfig& colorConfig,
+                     std::vector<Ref<HintReusable>>& hints);
     // None (logged) without a template.
     HintReusable* CreateHintView(Coords direction, const ColorConfig& colorConfig);
     // Degrees counter-clockwise that turn a right-pointing arrow toward `direction`.

@@ -94,7 +94,9 @@ Task HintsMediator::SetUpLevel(std::shared_ptr<GameplayModel> model) {
     const std::vector<Coords>* solution = hints.solutionMoves();
     if (hints.isAvailable() && solution != nullptr) {
         const ColorConfig& colors = ColorConfigManager::Instance().GetColorConfig(model->levelID());
-        strip->Initialize(HintViewFactory::Instance().CreateHints(*solution, colors));
+        std::vector<Ref<HintReusable>> arrows = strip->TakeSpareList();
+        HintViewFactory::Instance().CreateHints(*solution, colors, arrows);
+        strip->Initialize(std::move(arrows));
         OnVisible(hints.isVisible());
     } else {
         strip->Hide();

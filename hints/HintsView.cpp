@@ -24,6 +24,10 @@ void HintsView::Initialize(std::vector<Ref<HintReusable>> hints) {
             }
         }
     }
+    mHints.clear();
+    if (mHints.capacity() >= mSpareHints.capacity()) {
+        mSpareHints = std::move(mHints);
+    }
     mHints = std::move(hints);
     mCurrentHint = 0;
     mIsCorrect = true;

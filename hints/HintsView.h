@@ -35,6 +35,9 @@ public:
     void setRange(std::int32_t range) { mRange = range; }
 
     const std::vector<Ref<HintReusable>>& hints() const { return mHints; }
+    // An empty list with the room of an earlier strip, for the next strip's arrows: with the
+    // two lists taking turns, rebuilding a warm strip allocates nothing.
+    std::vector<Ref<HintReusable>> TakeSpareList() { return std::move(mSpareHints); }
     std::int32_t currentHint() const { return mCurrentHint; }
     bool isCorrect() const { return mIsCorrect; }
     bool isVisible() const { return mIsVisible; }
@@ -57,6 +60,7 @@ private:
     float mDuration = DEFAULT_DURATION;
     std::int32_t mRange = DEFAULT_RANGE;
     std::vector<Ref<HintReusable>> mHints;
+    std::vector<Ref<HintReusable>> mSpareHints;
     std::int32_t mCurrentHint = 0;
     bool mIsCorrect = true;
     bool mIsVisible = false;

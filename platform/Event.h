@@ -26,15 +26,12 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
-    void Add(void (*function)(Args...)) {
-        Append(KeyOf(function), [function](Args... args) { function(args...); });
-    }
+    void Add(void (*function)(Args...)) { Append(KeyOf(function), &InvokeFunction); }
     void Remove(void (*function)(Args...)) { RemoveKey(KeyOf(function)); }
 
     template <typename T>
     void Add(T* object, void (T::*method)(Args...)) {
-        Append(KeyOf(object, method),
-               [object, method](Args... args) { (object->*method)(args...); });
+        Append(KeyOf(object, method), &InvokeMethod<T>);
     }
     template <typename T>
     void Remove(T* object, void (T::*method)(Args...)) {
@@ -43,14 +40,14 @@ public:
 
     template <typename F>
     void Add(EventToken token, F&& handler) {
-        Append(KeyOf(token), std::function<void(Args...)>(std::forward<F>(handler)));
+        Append(KeyOf(token), &InvokeHandler, std::function<void(Args...)>(std::forward<F>(handler)));
     }
     void Remove(EventToken token) { RemoveKey(KeyOf(token)); }
 
     // A handler that can never be removed individually (use Clear or a token otherwise).
     template <typename F>
     void Add(F&& handler) {
-        Append(Key{}, std::function<void(Args...)>(std::forward<F>(handler)));
+        Append(Key{}, &InvokeHandler, std::function<void(Args...)>(std::forward<F>(handler)));
     }
 
     void Raise(Args... args) {
@@ -66,7 +63,7 @@ public:
             if (entry.removedAt != 0 && entry.removedAt <= epoch) {
                 continue;
             }
-            entry.handler(args...);
+            entry.invoke(entry, args...);
         }
         --mRaising;
         Compact();
@@ -95,9 +92,25 @@ private:
     };
     struct Entry {
         Key key;
+        // Functions and methods are called straight from the key; only lambdas need `handler`,
+        // so re-subscribing an object's method allocates nothing.
+        void (*invoke)(Entry&, Args...) = nullptr;
         std::function<void(Args...)> handler;
         std::uint64_t removedAt = 0;  // 0 while subscribed
     };
+
+    static void InvokeFunction(Entry& entry, Args... args) {
+        void (*function)(Args...) = nullptr;
+        std::memcpy(&function, entry.key.code.data(), sizeof(function));
+        function(args...);
+    }
+    template <typename T>
+    static void InvokeMethod(Entry& entry, Args... args) {
+        void (T::*method)(Args...) = nullptr;
+        std::memcpy(&method, entry.key.code.data(), sizeof(method));
+        (static_cast<T*>(const_cast<void*>(entry.key.object))->*method)(args...);
+    }
+    static void InvokeHandler(Entry& entry, Args... args) { entry.handler(args...); }
 
     static Key KeyOf(void (*function)(Args...)) {
         Key key{KeyKind::Function, nullptr, {}};
@@ -114,10 +127,23 @@ private:
     }
     static Key KeyOf(EventToken token) { return Key{KeyKind::Token, token.id, {}}; }
 
-    void Append(const Key& key, std::function<void(Args...)> handler) {
+    void Append(const Key& key, void (*invoke)(Entry&, Args...),
+                std::function<void(Args...)> handler = {}) {
         // Entries live behind pointers so a handler that adds during a raise cannot move the
-        // entry that is running.
-        mEntries.push_back(std::make_unique<Entry>(Entry{key, std::move(handler), 0}));
+        // entry that is running. Removed entries are kept for the next subscriber, so an
+        // observer that comes and goes (a pooled view) costs no allocation once warm.
+        std::unique_ptr<Entry> entry;
+        if (!mSpare.empty()) {
+            entry = std::move(mSpare.back());
+            mSpare.pop_back();
+        } else {
+            entry = std::make_unique<Entry>();
+        }
+        entry->key = key;
+        entry->invoke = invoke;
+        entry->handler = std::move(handler);
+        entry->removedAt = 0;
+        mEntries.push_back(std::move(entry));
         ++mAlive;
     }
 
@@ -140,10 +166,22 @@ private:
         if (mRaising > 0 || mAlive == mEntries.size()) {
             return;
         }
-        std::erase_if(mEntries, [](const auto& entry) { return entry->removedAt != 0; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < mEntries.size(); ++i) {
+            if (mEntries[i]->removedAt == 0) {
+                std::swap(mEntries[kept++], mEntries[i]);
+            }
+        }
+        for (std::size_t i = kept; i < mEntries.size(); ++i) {
+            // A lambda's captures go now, not when the entry is reused.
+            mEntries[i]->handler = nullptr;
+            mSpare.push_back(std::move(mEntries[i]));
+        }
+        mEntries.resize(kept);
     }
 
     std::vector<std::unique_ptr<Entry>> mEntries;
+    std::vector<std::unique_ptr<Entry>> mSpare;
     std::size_t mAlive = 0;
     std::uint64_t mEpoch = 0;
     int mRaising = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <exception>
 #include <utility>
 
@@ -13,6 +15,69 @@ class Component;
 namespace detail {
 struct TaskRecord;
 class TaskScheduler;
+
+// Coroutine frames of tasks, kept by size class once freed: tasks restart all the time (a
+// cell's fill on every paint, a block's glide on every move), and once warm they reuse their
+// frames instead of reaching the heap. Per thread, since a frame is freed where it ran.
+class TaskFrames {
+public:
+    static void* Allocate(std::size_t size) {
+        const std::size_t bucket = Bucket(size);
+        if (bucket >= BUCKETS) {
+            return ::operator new(size);
+        }
+        Lists* lists = Free();
+        if (Block* block = lists != nullptr ? lists->heads[bucket] : nullptr) {
+            lists->heads[bucket] = block->next;
+            return block;
+        }
+        return ::operator new((bucket + 1) * GRANULE);
+    }
+    static void Release(void* memory, std::size_t size) noexcept {
+        const std::size_t bucket = Bucket(size);
+        Lists* lists = Free();
+        if (bucket >= BUCKETS || lists == nullptr) {
+            ::operator delete(memory);
+            return;
+        }
+        auto* block = static_cast<Block*>(memory);
+        block->next = lists->heads[bucket];
+        lists->heads[bucket] = block;
+    }
+
+private:
+    static constexpr std::size_t GRANULE = 64;
+    static constexpr std::size_t BUCKETS = 32;  // frames up to 2 KiB are kept
+    struct Block {
+        Block* next;
+    };
+    struct Lists {
+        Block* heads[BUCKETS] = {};
+        ~Lists() {
+            Gone() = true;
+            for (Block*& head : heads) {
+                while (head != nullptr) {
+                    Block* next = head->next;
+                    ::operator delete(head);
+                    head = next;
+                }
+            }
+        }
+    };
+    static std::size_t Bucket(std::size_t size) { return (size + GRANULE - 1) / GRANULE - 1; }
+    // True once the thread's lists are torn down: frames freed later go straight back.
+    static bool& Gone() {
+        thread_local bool gone = false;
+        return gone;
+    }
+    static Lists* Free() {
+        if (Gone()) {
+            return nullptr;
+        }
+        thread_local Lists lists;
+        return &lists;
+    }
+};
 }  // namespace detail
 
 // A frame-sliced task: a coroutine that a component starts with StartTask. Its first step
@@ -52,6 +117,11 @@ public:
         FinalAwaiter final_suspend() const noexcept { return {}; }
         void return_void() const noexcept {}
         void unhandled_exception() noexcept { error = std::current_exception(); }
+
+        static void* operator new(std::size_t size) { return detail::TaskFrames::Allocate(size); }
+        static void operator delete(void* memory, std::size_t size) noexcept {
+            detail::TaskFrames::Release(memory, size);
+        }
     };
 
     // Runs a sub-task inline (no hand-off between coroutines, so long chains of sub-tasks

@@ -23,6 +23,9 @@ void ScreenView::DestroyScreen() {
             handler->OnPreDestroy();
         }
     }
+    if (Recycle()) {
+        return;
+    }
     engine().Destroy(object);
 }
 

@@ -37,11 +37,15 @@ public:
     void setColorConfig(const ColorConfig& config) { mColorConfig = config; }
 
     // Lets every component of the screen's object that handles it tidy up, then destroys the
-    // object (at the end of the frame).
+    // object (at the end of the frame), or gives it back to its pool when it has one.
     void DestroyScreen();
 
 protected:
     void OnCreated() override;
+    // A pooled screen takes itself back here and answers true; the object then stays.
+    virtual bool Recycle() { return false; }
+    // A recycled screen taken out of its pool again can be destroyed again.
+    void Revive() { mDestroying = false; }
 
 private:
     Ref<RectTransform> mContentTransform;

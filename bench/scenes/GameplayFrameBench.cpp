@@ -20,6 +20,8 @@
 #include "bench/common/AllocationCounter.h"
 #include "core/Gameplay.h"
 #include "flow/GameflowController.h"
+#include "flow/LevelGenerator.h"
+#include "hints/HintsModel.h"
 #include "platform/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/headless/HeadlessSession.h"
@@ -78,6 +80,16 @@ void BM_IdleFrame(benchmark::State& state) {
         state.SkipWithError("no level at rest on screen");
         return;
     }
+    if (state.range(2) != 0) {
+        // The hint strip on show: arrows turned to the solution's moves.
+        HintsModel* hints = game.engine.FindObjectOfType<HintsModel>();
+        if (hints == nullptr || !hints->isAvailable()) {
+            state.SkipWithError("the level has no hints");
+            return;
+        }
+        hints->setIsVisible(true);
+        game.runner().Run(120);
+    }
     const SdlRenderer::Stats start = game.renderer->stats();
     const std::int64_t before = bench::AllocationCount();
     std::int64_t frames = 0;
@@ -98,13 +110,15 @@ void BM_IdleFrame(benchmark::State& state) {
         (n * WIDTH * HEIGHT);
 }
 BENCHMARK(BM_IdleFrame)
-    ->ArgNames({"level", "reference"})
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Args({11, 1})
-    ->Args({11, 0})
-    ->Args({30, 1})
-    ->Args({30, 0})
+    ->ArgNames({"level", "reference", "hints"})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({11, 1, 0})
+    ->Args({11, 0, 0})
+    ->Args({11, 0, 1})
+    ->Args({30, 1, 0})
+    ->Args({30, 0, 0})
+    ->Args({30, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 // Runs the game's executable with `arguments` (output discarded) and returns its exit status,
@@ -210,6 +224,67 @@ void BM_FoldFrameLogic(benchmark::State& state) {
     Gameplay::setModel(nullptr);
 }
 BENCHMARK(BM_FoldFrameLogic)->Unit(benchmark::kMicrosecond);
+
+// Heap allocations (malloc and operator new) of a level change in the game with warm pools,
+// from the request to the end of its fold, without a renderer: a restart of level 11, and a
+// change to the next level whose board has already been delivered (levels 11 and 12 in
+// turn; the level supply's own work is not part of the change).
+void BM_LevelChangeInGame(benchmark::State& state) {
+    const bool nextLevel = state.range(0) != 0;
+    Engine engine;
+    HeadlessSession session(engine, nullptr);
+    const ScreenContainer* container = StartAtLevel11(state, engine, session);
+    if (container == nullptr) {
+        return;
+    }
+    GameflowController& flow = GameflowController::Instance();
+    std::shared_ptr<GameplayModel> models[2] = {Gameplay::model(), nullptr};
+    LevelGenerator* generator = engine.FindObjectOfType<LevelGenerator>();
+    if (generator == nullptr) {
+        state.SkipWithError("no level generator");
+        return;
+    }
+    engine.prefs().SetInt("currentLevel", 12);
+    generator->GenerateLevel(12);
+    flow.LoadCurrent();
+    session.runner().Run(120);
+    models[1] = Gameplay::model();
+    if (!models[1] || models[1] == models[0] || container->isAnimating()) {
+        state.SkipWithError("level 12 did not follow level 11");
+        return;
+    }
+    int next = 0;
+    const auto change = [&] {
+        if (nextLevel) {
+            Gameplay::setModel(models[next]);
+            next = 1 - next;
+        }
+        flow.Restart();
+        while (container->isAnimating()) {
+            session.runner().RunFrame();
+        }
+        session.runner().Run(2);
+    };
+    for (int i = 0; i < 4; ++i) {
+        change();  // the pools, the screens and every list reach their working size
+    }
+    std::int64_t allocations = 0;
+    std::int64_t changes = 0;
+    for (auto _ : state) {
+        const std::int64_t before = bench::AllocationCount();
+        change();
+        allocations += bench::AllocationCount() - before;
+        ++changes;
+    }
+    state.counters["allocs_per_change"] =
+        static_cast<double>(allocations) / static_cast<double>(changes);
+    Gameplay::setModel(nullptr);
+}
+BENCHMARK(BM_LevelChangeInGame)
+    ->ArgName("next_level")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Every frame of the fold drawn at 1080 x 1920 on the software renderer, level 11 restarted
 // again and again: the frame times' spread, the budget being 16.7 ms for each frame.

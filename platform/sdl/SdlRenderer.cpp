@@ -678,6 +678,47 @@ void SdlRenderer::ResolveSprite(const DrawCommand& command) {
         const SDL_FRect dst{static_cast<float>(Round(command.dest.x) + sx0),
                             static_cast<float>(Round(command.dest.y) + sy0),
                             static_cast<float>(src.w), static_cast<float>(src.h)};
+        const float quarterTurns = rotated ? command.rotation / 90.0f : 0.0f;
+        const float pivotX = command.pivot.x - dst.x;
+        const float pivotY = command.pivot.y - dst.y;
+        // Only about a whole-pixel pivot: SDL places the turned copy from a fractional one
+        // in a way not matched here (a sliding strip's arrows keep SDL's own turn).
+        if (rotated && !mReference && texture->readable &&
+            quarterTurns == std::round(quarterTurns) && pivotX == std::floor(pivotX) &&
+            pivotY == std::floor(pivotY)) {
+            // The software renderer turns the texture into a new surface on every draw and
+            // copies that unscaled at the turned rectangle's corner; a turned texture made
+            // once draws the same pixels there (a hint arrow, say).
+            const int quarters = ((static_cast<int>(std::round(quarterTurns)) % 4) + 4) % 4;
+            const int fx = static_cast<int>(dst.x);
+            const int fy = static_cast<int>(dst.y);
+            const int centerX = fx + static_cast<int>(pivotX);
+            const int centerY = fy + static_cast<int>(pivotY);
+            const int cosine = quarters == 0 ? 1 : quarters == 2 ? -1 : 0;
+            const int sine = quarters == 1 ? 1 : quarters == 3 ? -1 : 0;
+            int minX = std::numeric_limits<int>::max();
+            int minY = std::numeric_limits<int>::max();
+            for (const int cornerX : {fx, fx + src.w}) {
+                for (const int cornerY : {fy, fy + src.h}) {
+                    const int px = cornerX - centerX;
+                    const int py = cornerY - centerY;
+                    minX = std::min(minX, px * cosine - py * sine + centerX);
+                    minY = std::min(minY, px * sine + py * cosine + centerY);
+                }
+            }
+            const int tw = quarters % 2 == 1 ? src.h : src.w;
+            const int th = quarters % 2 == 1 ? src.w : src.h;
+            if (minX >= 0 && minY >= 0 && minX + tw <= Round(mOutputWidth) &&
+                minY + th <= Round(mOutputHeight)) {
+                if (const Texture* turned = TurnedTexture(*texture, src, quarters)) {
+                    AddCopy(*turned, command.color, colorMod, {0, 0, tw, th},
+                            {static_cast<float>(minX), static_cast<float>(minY),
+                             static_cast<float>(tw), static_cast<float>(th)},
+                            true, 0.0f, {});
+                    return;
+                }
+            }
+        }
         AddCopy(*texture, command.color, colorMod, src, dst, true,
                 rotated ? command.rotation : 0.0f,
                 {command.pivot.x - dst.x, command.pivot.y - dst.y});
@@ -689,6 +730,24 @@ void SdlRenderer::ResolveSprite(const DrawCommand& command) {
         command.dest.Sub({static_cast<float>(sx0) / tw, static_cast<float>(sy0) / th,
                           static_cast<float>(src.w) / tw, static_cast<float>(src.h) / th});
     const SDL_FRect dst{d.x, d.y, d.width, d.height};
+    // The software renderer truncates the rectangle to whole pixels, stretches the texture
+    // into a new surface and blends that unscaled; a stretched texture kept from an earlier
+    // frame draws the same pixels without the allocations (a pulsing ring, say).
+    const int x = static_cast<int>(dst.x);
+    const int y = static_cast<int>(dst.y);
+    const int sw = static_cast<int>(dst.w);
+    const int sh = static_cast<int>(dst.h);
+    if (!mReference && !rotated && texture->readable && sw > 0 && sh > 0 &&
+        (sw != src.w || sh != src.h) && x >= 0 && y >= 0 && x + sw <= Round(mOutputWidth) &&
+        y + sh <= Round(mOutputHeight)) {
+        if (const Texture* scaled = ScaledTexture(*texture, src, sw, sh)) {
+            AddCopy(*scaled, command.color, colorMod, {0, 0, sw, sh},
+                    {static_cast<float>(x), static_cast<float>(y), static_cast<float>(sw),
+                     static_cast<float>(sh)},
+                    true, 0.0f, {});
+            return;
+        }
+    }
     AddCopy(*texture, command.color, colorMod, src, dst, false, rotated ? command.rotation : 0.0f,
             {command.pivot.x - dst.x, command.pivot.y - dst.y});
 }
@@ -1302,6 +1361,92 @@ const SdlRenderer::Texture* SdlRenderer::MakeLine(FontId font, int size, std::ui
     return &entry.texture;
 }
 
+template <typename Fill>
+const SdlRenderer::Texture* SdlRenderer::DeriveTexture(const Texture& source,
+                                                       const std::array<int, 7>& key, int w, int h,
+                                                       int& madeCount, Fill&& fill) {
+    if (auto it = mDerivedTextures.find(key); it != mDerivedTextures.end()) {
+        it->second.lastUsed = mFrame;
+        return &it->second;
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture) {
+        return nullptr;
+    }
+    void* from = nullptr;
+    void* to = nullptr;
+    int fromPitch = 0;
+    int toPitch = 0;
+    bool made = false;
+    SDL_RenderFlush(mRenderer);
+    if (SDL_LockTexture(source.texture, nullptr, &from, &fromPitch) == 0) {
+        if (SDL_LockTexture(texture, nullptr, &to, &toPitch) == 0) {
+            made = fill(from, fromPitch, to, toPitch);
+            SDL_UnlockTexture(texture);
+        }
+        SDL_UnlockTexture(source.texture);
+    }
+    if (!made) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
+    ++madeCount;
+    Texture& entry = mDerivedTextures[key];
+    entry = {texture, w, h, mFrame, mNextTextureId++, true};
+    return &entry;
+}
+
+const SdlRenderer::Texture* SdlRenderer::ScaledTexture(const Texture& source, const SDL_Rect& src,
+                                                       int w, int h) {
+    const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, w, h};
+    return DeriveTexture(
+        source, key, w, h, mStats.stretchedTextures,
+        [&](void* from, int fromPitch, void* to, int toPitch) {
+            SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(
+                from, source.width, source.height, 32, fromPitch, SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* out =
+                SDL_CreateRGBSurfaceWithFormatFrom(to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
+            const bool made = in != nullptr && out != nullptr &&
+                              SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
+            SDL_FreeSurface(in);
+            SDL_FreeSurface(out);
+            return made;
+        });
+}
+
+const SdlRenderer::Texture* SdlRenderer::TurnedTexture(const Texture& source, const SDL_Rect& src,
+                                                       int quarters) {
+    // Kept with the stretched textures, told apart by a negative width.
+    const std::array<int, 7> key{
+        static_cast<int>(source.id), src.x, src.y, src.w, src.h, -1, quarters};
+    const int w = quarters % 2 == 1 ? src.h : src.w;
+    const int h = quarters % 2 == 1 ? src.w : src.h;
+    return DeriveTexture(
+        source, key, w, h, mStats.turnedTextures,
+        [&](void* from, int fromPitch, void* to, int toPitch) {
+            const auto in = [&](int x, int y) {
+                return reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const std::uint8_t*>(from) +
+                    static_cast<std::ptrdiff_t>(src.y + y) * fromPitch)[src.x + x];
+            };
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(
+                    static_cast<std::uint8_t*>(to) + static_cast<std::ptrdiff_t>(y) * toPitch);
+                for (int x = 0; x < w; ++x) {
+                    // Clockwise on screen, y down.
+                    row[x] = quarters == 0   ? in(x, y)
+                             : quarters == 1 ? in(y, src.h - 1 - x)
+                             : quarters == 2 ? in(src.w - 1 - x, src.h - 1 - y)
+                                             : in(src.w - 1 - y, x);
+                }
+            }
+            return true;
+        });
+}
+
 void SdlRenderer::Release(Texture& texture) {
     if (texture.texture) {
         SDL_DestroyTexture(texture.texture);
@@ -1315,6 +1460,10 @@ void SdlRenderer::DropSpriteTextures() {
         Release(texture);
     }
     mSpriteTextures.clear();
+    for (auto& [key, texture] : mDerivedTextures) {
+        Release(texture);
+    }
+    mDerivedTextures.clear();
     mMasks.clear();
 }
 
@@ -1335,6 +1484,14 @@ void SdlRenderer::Evict() {
         ++it;
     }
     std::erase_if(mMasks, [&](const auto& entry) { return stale(entry.second.lastUsed); });
+    for (auto it = mDerivedTextures.begin(); it != mDerivedTextures.end();) {
+        if (stale(it->second.lastUsed)) {
+            Release(it->second);
+            it = mDerivedTextures.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = mTextTextures.begin(); it != mTextTextures.end();) {
         if (stale(it->second.texture.lastUsed)) {
             Release(it->second.texture);

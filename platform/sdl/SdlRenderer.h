@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +29,10 @@ namespace vorlix {
 //   alpha) always goes through the texture's alpha modulation.
 // - Fill amounts crop the source and the destination alike; unrotated sprites at their
 //   texture's size are copied 1:1 on whole pixels; rotation uses RenderCopyEx.
+// - On the software renderer, where SDL builds a scratch surface for every blended scaled
+//   copy and every turned copy, a scaled sprite (a pulsing ring) and a sprite turned by
+//   right angles about a whole-pixel pivot (a hint arrow) are drawn from a stretched or
+//   turned texture made once and copied 1:1: the same pixels, without the allocations.
 // - Only the part of a sprite that can reach the screen is drawn, and a sprite wholly off
 //   screen makes no texture. A turned sprite still costs in proportion to that part on the
 //   software renderer (the turned copy is built per draw): keep large turned shapes plain
@@ -110,6 +116,8 @@ public:
         int textTextures = 0;
         int scaledSpriteDraws = 0;
         int colorModDraws = 0;  // drawn from a white texture with colour modulation
+        int stretchedTextures = 0;  // made once for scaled copies (ScaledTexture)
+        int turnedTextures = 0;     // made once for turned copies (TurnedTexture)
         std::size_t textureBytes = 0;
         int fullFrames = 0;              // frames drawn in full
         int partialFrames = 0;           // frames drawn only where they changed
@@ -230,6 +238,19 @@ private:
     static std::uint64_t LineKey(FontId font, int size, std::uint32_t rgb, std::string_view line);
     const Texture* FindLine(FontId font, int size, std::uint32_t rgb, std::string_view line);
     const Texture* MakeLine(FontId font, int size, std::uint32_t rgb, std::string_view line);
+    // The part `src` of a readable texture stretched to w x h as SDL's software renderer
+    // stretches it on each blended copy (into a surface it allocates every time), made once;
+    // none where it cannot be made.
+    const Texture* ScaledTexture(const Texture& source, const SDL_Rect& src, int w, int h);
+    // The part `src` of a readable texture turned clockwise by `quarters` right angles, as
+    // SDL's software renderer turns it on each turned copy (into surfaces it allocates every
+    // time), made once; none where it cannot be made.
+    const Texture* TurnedTexture(const Texture& source, const SDL_Rect& src, int quarters);
+    // A texture made from `source` by `fill(from, fromPitch, to, toPitch)`, kept under `key`;
+    // `madeCount` counts the ones made.
+    template <typename Fill>
+    const Texture* DeriveTexture(const Texture& source, const std::array<int, 7>& key, int w,
+                                 int h, int& madeCount, Fill&& fill);
     void Evict();
     void DropSpriteTextures();
     void Release(Texture& texture);
@@ -249,6 +270,9 @@ private:
     std::unordered_map<std::uint64_t, Texture> mSpriteTextures;
     std::unordered_map<std::uint64_t, Mask> mMasks;
     std::unordered_map<std::uint64_t, TextTexture> mTextTextures;
+    // Stretched and turned copies of readable textures: the source texture's id, the source
+    // rectangle and the size (or -1 and the quarter turns).
+    std::map<std::array<int, 7>, Texture> mDerivedTextures;
     DrawHistory mHistory;  // sizes and tints drawn on recent frames
     std::vector<std::uint32_t> mUpload;
     std::string mLineScratch;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bench/common/AllocationCounter.h"
 #include "board/WallFieldView.h"
 #include "core/Direction.h"
 #include "input/SwipeController.h"
@@ -256,20 +257,47 @@ TEST_F(BoardTest, ARebuildWithWarmPoolsMakesNoViewObjects) {
     EXPECT_EQ(WallFieldPool::Instance().IdleCount(*mWallTemplate), 3u);
     EXPECT_EQ(TeleportFieldPool::Instance().IdleCount(*mTeleportTemplate), 2u);
     EXPECT_EQ(MovablePool::Instance().IdleCount(*mBlockTemplate), 2u);
-    EXPECT_FALSE(firstObject);
+    // The screen itself waits, inactive, to be built again.
+    ASSERT_TRUE(firstObject);
+    EXPECT_FALSE(firstObject->activeInHierarchy());
+    EXPECT_EQ(mScreenFactory->IdleScreenCount(), 1u);
 
     for (int restart = 0; restart < 3; ++restart) {
         GameplayScreen& again = Build(FOUR_BY_SIX);
+        EXPECT_EQ(&again, &first) << "restart " << restart;
+        EXPECT_TRUE(again.gameObject().activeInHierarchy());
         EXPECT_EQ(CopyCounter::sCopies, made) << "restart " << restart;
         Frames(30);
-        // Fresh state: only the start cells are painted.
+        // Fresh state: only the start cells are painted, and the screen follows the new model.
         EXPECT_FALSE(again.GetFieldView({1, 0})->filled());
         EXPECT_EQ(TileAt(again, {1, 0}).fillAmount(), 0.0f);
         EXPECT_TRUE(again.GetFieldView({0, 0})->filled());
+        EXPECT_EQ(mModel->OnFieldFilled.SubscriberCount(), 1u);
         again.DestroyScreen();
         Frames(1);
     }
     EXPECT_EQ(EmptyFieldPool::Instance().IdleCount(*mCellTemplate), 19u);
+}
+
+TEST_F(BoardTest, ALevelChangeWithWarmPoolsAllocatesNothing) {
+    std::shared_ptr<GameplayModel> models[2] = {ModelFromPicture(FOUR_BY_SIX, 1),
+                                                ModelFromPicture(FOUR_BY_SIX, 2)};
+    const auto change = [&](int next) {
+        Gameplay::setModel(models[next]);
+        GameplayScreen* screen = mScreenFactory->CreateGameplayScreen(*models[next]);
+        Frames(3);
+        screen->DestroyScreen();
+        Frames(1);
+    };
+    for (int i = 0; i < 4; ++i) {
+        change(i % 2);  // pools, screen and every subscriber list reach their size
+    }
+    const std::int64_t before = bench::AllocationCount();
+    change(0);
+    change(1);
+    // Under AddressSanitizer only operator new is counted; malloc is counted otherwise.
+    EXPECT_EQ(bench::AllocationCount() - before, 0) << "malloc counted: " << bench::CountsMalloc();
+    Gameplay::setModel(nullptr);
 }
 
 TEST_F(BoardTest, TheScreenFollowsOnlyTheModelItWasBuiltFor) {

@@ -11,6 +11,7 @@
 
 #include "core/Gameplay.h"
 #include "flow/GameflowController.h"
+#include "hints/HintsModel.h"
 #include "platform/Engine.h"
 #include "platform/headless/HeadlessSession.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -94,6 +95,20 @@ private:
     int mMostDiffering = 0;
 };
 
+// The gameplay scene at `level`, folded in and a while at rest.
+void StartAt(Engine& engine, HeadlessSession& session, std::int32_t level) {
+    engine.prefs().SetInt("currentLevel", level);
+    GameScenes::Register(engine, testing::SourceAssets());
+    engine.LoadScene(GameScenes::GAMEPLAY);
+    session.runner().Run(150);
+}
+
+void ExpectNoDifference(const TwinRenderer& renderer) {
+    EXPECT_EQ(renderer.differingFrames(), 0)
+        << "first at frame " << renderer.firstDifferingFrame() << ", at most "
+        << renderer.mostDifferingPixels() << " pixels";
+}
+
 TEST(FramePictureTest, PartialFramesAndTheFoldDrawTheSamePixelsAsAFullRedraw) {
     // Level 7: a board with teleport rings (pulsing, scaled copies) and a tutorial caption.
     auto twin = std::make_unique<TwinRenderer>(540, 960);
@@ -104,10 +119,7 @@ TEST(FramePictureTest, PartialFramesAndTheFoldDrawTheSamePixelsAsAFullRedraw) {
     {
         // The session owns the renderers: everything is checked before it ends.
         HeadlessSession session(engine, std::move(twin));
-        engine.prefs().SetInt("currentLevel", 7);
-        GameScenes::Register(engine, testing::SourceAssets());
-        engine.LoadScene(GameScenes::GAMEPLAY);
-        session.runner().Run(150);  // the first fold and a while at rest
+        StartAt(engine, session, 7);
         ASSERT_TRUE(Gameplay::model());
         const ScreenContainer* container = engine.FindObjectOfType<ScreenContainer>();
         ASSERT_NE(container, nullptr);
@@ -120,12 +132,43 @@ TEST(FramePictureTest, PartialFramesAndTheFoldDrawTheSamePixelsAsAFullRedraw) {
         session.runner().Run(80);
         Gameplay::setModel(nullptr);
         EXPECT_GT(renderer.frames(), 250);
-        EXPECT_EQ(renderer.differingFrames(), 0)
-            << "first at frame " << renderer.firstDifferingFrame() << ", at most "
-            << renderer.mostDifferingPixels() << " pixels";
+        ExpectNoDifference(renderer);
         const SdlRenderer::Stats& stats = renderer.tested().stats();
         EXPECT_GT(stats.partialFrames, 150) << "frames at rest are drawn only where they change";
+        EXPECT_GT(stats.stretchedTextures, 0) << "rings from stretched textures";
         EXPECT_LT(stats.redrawnPixels / std::max(1, stats.partialFrames), 540 * 960 / 4);
+    }
+}
+
+TEST(FramePictureTest, TheHintStripsTurnedArrowsDrawTheSamePixelsAsAFullRedraw) {
+    // Generated levels whose hint strip shows arrows turned every way: 11, and 30 with its
+    // pulsing teleport rings, at two sizes of the window.
+    const struct {
+        std::int32_t level;
+        int width;
+        int height;
+    } CASES[] = {{11, 540, 960}, {30, 1080, 1920}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        auto twin = std::make_unique<TwinRenderer>(c.width, c.height);
+        ASSERT_TRUE(twin->ready());
+        TwinRenderer& renderer = *twin;
+        Gameplay::setModel(nullptr);
+        Engine engine;
+        HeadlessSession session(engine, std::move(twin));
+        StartAt(engine, session, c.level);
+        HintsModel* hints = engine.FindObjectOfType<HintsModel>();
+        ASSERT_NE(hints, nullptr);
+        ASSERT_TRUE(hints->isAvailable());
+        hints->setIsVisible(true);
+        session.runner().Run(60);  // the strip fades in and stays
+        ASSERT_NE(hints->solutionMoves(), nullptr);
+        Gameplay::model()->Move(hints->solutionMoves()->front());  // the strip slides on
+        session.runner().Run(60);
+        Gameplay::setModel(nullptr);
+        ExpectNoDifference(renderer);
+        EXPECT_GT(renderer.tested().stats().partialFrames, 100);
+        EXPECT_GT(renderer.tested().stats().turnedTextures, 0) << "arrows from turned textures";
     }
 }
 

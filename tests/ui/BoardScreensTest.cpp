@@ -80,14 +80,21 @@ TEST_F(BoardScreensTest, RequestsSwapInBoardScreensWithTheirTutorialsAndGiveView
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->gameObject().GetComponentInChildren<TutorialView>(true), nullptr);
     mRunner.RunSeconds(1.0);
-    EXPECT_FALSE(old);
+    // The old screen went back to its factory, inactive, and its tutorial went with the level.
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(old->gameObject().activeInHierarchy());
     EXPECT_EQ(mEngine.FindObjectsOfType<TutorialView>().size(), 0u);
 
-    // A restart with warm pools makes no new views.
+    // A restart with warm pools makes no new views and shows the waiting screen again.
     const int copies = CopyCounter::sCopies;
-    Request({"0..", "...", "..."}, 2);
+    GameplayScreen* third = Request({"0..", "...", "..."}, 2);
+    EXPECT_EQ(third, old.get());
     mRunner.RunSeconds(1.0);
     EXPECT_EQ(CopyCounter::sCopies, copies);
+    EXPECT_EQ(mContainer->currentScreen(), third);
+    EXPECT_TRUE(third->gameObject().activeInHierarchy());
+    EXPECT_EQ(third->group()->alpha(), 1.0f);
+    EXPECT_FALSE(second->gameObject().activeInHierarchy());
 }
 
 }  // namespace
