@@ -4,14 +4,13 @@
 #include <cctype>
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
 
 #include "platform/Log.h"
 #include "platform/AtomicFile.h"
+#include "platform/SmallFile.h"
 
 namespace vorlix {
 namespace {
@@ -22,19 +21,8 @@ using nlohmann::json;
 constexpr std::size_t MAX_NAME = 100;
 constexpr std::size_t MAX_META_BYTES = 64 * 1024;
 
-std::string NowIso() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
-std::string IsoOf(fs::file_time_type time) {
-    const auto system = std::chrono::time_point_cast<std::chrono::seconds>(
-        time - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(system);
+std::string IsoOf(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[32];
@@ -42,22 +30,22 @@ std::string IsoOf(fs::file_time_type time) {
     return text;
 }
 
+std::string NowIso() {
+    return IsoOf(std::chrono::system_clock::now());
+}
+
+std::string IsoOf(fs::file_time_type time) {
+    return IsoOf(std::chrono::time_point_cast<std::chrono::seconds>(
+        time - fs::file_time_type::clock::now() + std::chrono::system_clock::now()));
+}
+
 // The whole file, or none when it is missing, not a regular file, larger than `limit` or
 // unreadable; `missing` tells the first case from the others.
 std::optional<std::string> ReadSmallFile(const fs::path& file, std::size_t limit, bool& missing) {
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    missing = !fs::exists(status);
-    if (missing || !fs::is_regular_file(status)) {
-        return std::nullopt;
-    }
-    const auto size = fs::file_size(file, error);
-    if (error || size > limit) {
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    std::string bytes;
+    const SmallFile::Status status = SmallFile::Read(file, limit, bytes);
+    missing = status == SmallFile::Status::Missing;
+    if (status != SmallFile::Status::Ok) {
         return std::nullopt;
     }
     return bytes;

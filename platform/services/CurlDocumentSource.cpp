@@ -1,10 +1,8 @@
 #include "platform/services/CurlDocumentSource.h"
+#include "platform/SmallFile.h"
 
 #include <curl/curl.h>
-#include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -96,24 +94,11 @@ bool CurlDocumentSource::Fetch(const std::atomic<bool>& cancel, std::string& bod
 }
 
 bool CurlDocumentSource::ReadPath(std::string& body, std::string& error) const {
-    struct stat info {};
-    if (::stat(mPath.c_str(), &info) != 0) {
-        error = "the file does not exist";
-        return false;
-    }
-    // A pipe or a device could block the worker for good.
-    if (!S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-        return false;
-    }
-    if (static_cast<std::size_t>(info.st_size) > MAX_DOCUMENT_BYTES) {
-        error = "larger than 1 MiB";
-        return false;
-    }
-    std::ifstream in(mPath, std::ios::binary);
-    body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        error = "cannot be read";
+    // Anything but a small regular file is refused: a pipe or a device could block the worker
+    // for good.
+    const SmallFile::Status status = SmallFile::Read(mPath, MAX_DOCUMENT_BYTES, body);
+    if (status != SmallFile::Status::Ok) {
+        error = std::string("the file ") + SmallFile::Describe(status);
         return false;
     }
     return true;

@@ -1,14 +1,12 @@
 #include "platform/services/ServiceConfig.h"
 
-#include <sys/stat.h>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/SmallFile.h"
 
 namespace vorlix {
 namespace {
@@ -41,27 +39,17 @@ ServiceConfig ServiceConfig::Load(const fs::path& assetsDir, const fs::path& dat
 }
 
 void ServiceConfig::ApplyFile(const fs::path& file, bool userFile) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
+    std::string text;
+    const SmallFile::Status status = SmallFile::Read(file, MAX_FILE_BYTES, text);
+    if (status == SmallFile::Status::Missing) {
         // The user's file is optional; the game's own should be there.
         if (!userFile) {
             Log::Warning(file.string() + " is missing; the services use built-in defaults");
         }
         return;
     }
-    // A pipe or a device would block the start or never end.
-    if (!S_ISREG(info.st_mode)) {
-        Log::Error(file.string() + " is not a regular file; it is ignored");
-        return;
-    }
-    if (static_cast<std::size_t>(info.st_size) > MAX_FILE_BYTES) {
-        Log::Error(file.string() + " is larger than 1 MiB; it is ignored");
-        return;
-    }
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        Log::Error(file.string() + " cannot be read; it is ignored");
+    if (status != SmallFile::Status::Ok) {
+        Log::Error(file.string() + " " + SmallFile::Describe(status) + "; it is ignored");
         return;
     }
     Apply(text, file.string(), userFile);
