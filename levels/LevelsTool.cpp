@@ -403,7 +403,7 @@ int Stats(Range range, std::ostream& out) {
         {{1, 1}, {2, 5}, {6, 15}, {16, 60}, {61, 1 << 30}}};
     for (const auto& [low, high] : BUCKETS) {
         const auto count = std::count_if(tries.begin(), tries.end(),
-                                         [&](std::int32_t t) { return t >= low && t <= high; });
+                                         [low = low, high = high](std::int32_t t) { return t >= low && t <= high; });
         out << "tries " << low;
         if (high == (1 << 30)) {
             out << '+';

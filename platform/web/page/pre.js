@@ -1,0 +1,61 @@
+// Runs before the game's main: the persistent folder, the page's hooks and window.vorlix.
+(function () {
+  // The data folder lives in IndexedDB; main waits until what was kept there is loaded.
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    FS.mkdir("/data");
+    FS.mount(IDBFS, {}, "/data");
+    addRunDependency("vorlix-storage");
+    FS.syncfs(true, function (error) {
+      if (error) console.error("vorlix: the browser's storage could not be read", error);
+      removeRunDependency("vorlix-storage");
+    });
+  });
+
+  // The page's script reads the game as tests read the headless game.
+  var vorlix = {
+    frames: 0,
+    firstFrameAt: null,
+    state: function () {
+      if (!Module._vorlix_web_state) return null;
+      return JSON.parse(UTF8ToString(Module._vorlix_web_state()));
+    },
+    flushes: function () { return Module.vorlixFlushes || 0; },
+  };
+  window.vorlix = vorlix;
+  Module.vorlixFrameDrawn = function () {
+    if (vorlix.frames++ === 0) {
+      vorlix.firstFrameAt = performance.now();
+      var status = document.getElementById("status");
+      if (status) status.remove();
+    }
+  };
+
+  // Browsers start sound only after a gesture: the first one resumes SDL's audio context.
+  function resumeAudio() {
+    var sdl = Module.SDL2;
+    if (sdl && sdl.audioContext && sdl.audioContext.state !== "running") {
+      sdl.audioContext.resume();
+    }
+  }
+  ["pointerdown", "touchend", "keydown", "mousedown"].forEach(function (type) {
+    window.addEventListener(type, resumeAudio, {capture: true});
+  });
+
+  // The back button is the game's Escape: the page keeps one history entry of its own to
+  // catch it.
+  window.addEventListener("load", function () {
+    history.pushState({vorlix: true}, "");
+  });
+  window.addEventListener("popstate", function () {
+    if (Module._vorlix_web_back) Module._vorlix_web_back();
+    history.pushState({vorlix: true}, "");
+  });
+
+  // A hidden page may be closed without another word: everything goes to storage now.
+  function flush() { if (Module._vorlix_web_flush) Module._vorlix_web_flush(); }
+  document.addEventListener("visibilitychange", function () {
+    if (document.visibilityState === "hidden") flush();
+  });
+  window.addEventListener("pagehide", flush);
+})();
