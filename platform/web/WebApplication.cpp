@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/Log.h"
 #include "platform/headless/ScriptRunner.h"
 
@@ -146,6 +148,26 @@ std::string WebApplication::StateText() const {
     return ScriptRunner::StateOf(mEngine, mProviders).dump();
 }
 
+std::string WebApplication::LocateText(const std::string& name) const {
+    GameObject* object = mEngine.FindObject(name, false);
+    const RectTransform* rect = object != nullptr ? object->GetComponent<RectTransform>() : nullptr;
+    if (rect == nullptr) {
+        return "null";
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(mSdl->window(), &width, &height);
+    const float outputHeight = static_cast<float>(mSdl->renderer().outputHeight());
+    const float scale = outputHeight > 0 ? static_cast<float>(height) / outputHeight : 1.0f;
+    const Rect bounds = rect->screenRect();  // output pixels, y up
+    nlohmann::json at;
+    at["x"] = bounds.x * scale;
+    at["y"] = (outputHeight - bounds.y - bounds.height) * scale;
+    at["width"] = bounds.width * scale;
+    at["height"] = bounds.height * scale;
+    return at.dump();
+}
+
 void WebApplication::Back() {
     for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
         SDL_Event event{};
@@ -166,6 +188,12 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* vorlix_web_state() {
     static std::string text;
     text = vorlix::gApplication ? vorlix::gApplication->StateText() : std::string("null");
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vorlix_web_locate(const char* name) {
+    static std::string text;
+    text = vorlix::gApplication ? vorlix::gApplication->LocateText(name) : std::string("null");
     return text.c_str();
 }
 

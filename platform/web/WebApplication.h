@@ -52,6 +52,9 @@ public:
     std::string StateText() const;
     // The back button: an Escape press and release for the game.
     void Back();
+    // Where the active canvas object `name` is on the page, in CSS pixels from the canvas's
+    // top left, as JSON ({x, y, width, height}); "null" when there is none. What tests tap.
+    std::string LocateText(const std::string& name) const;
 
     SdlApplication& sdl() { return *mSdl; }
     // The CSS size that fits a page of `pageWidth` x `pageHeight` with the portrait aspect.

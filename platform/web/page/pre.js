@@ -16,11 +16,24 @@
   var vorlix = {
     frames: 0,
     firstFrameAt: null,
+    // Null until the game has drawn its first frame (its functions cannot be called before).
     state: function () {
-      if (!Module._vorlix_web_state) return null;
+      if (!vorlix.frames) return null;
       return JSON.parse(UTF8ToString(Module._vorlix_web_state()));
     },
+    // Where a named control is, in CSS pixels from the canvas's top left; null when absent.
+    locate: function (name) {
+      if (!vorlix.frames) return null;
+      var size = lengthBytesUTF8(name) + 1;
+      var text = _malloc(size);
+      stringToUTF8(name, text, size);
+      var at = JSON.parse(UTF8ToString(Module._vorlix_web_locate(text)));
+      _free(text);
+      return at;
+    },
+    // Flushes to the browser's storage finished so far, and whether one is under way.
     flushes: function () { return Module.vorlixFlushes || 0; },
+    flushing: function () { return !!(Module.vorlixStorage && Module.vorlixStorage.busy); },
   };
   window.vorlix = vorlix;
   Module.vorlixFrameDrawn = function () {
@@ -43,9 +56,15 @@
   });
 
   // The back button is the game's Escape: the page keeps one history entry of its own to
-  // catch it.
-  window.addEventListener("load", function () {
+  // catch it, made on the first gesture (browsers skip entries a page made without one).
+  var trapped = false;
+  function trapBack() {
+    if (trapped) return;
+    trapped = true;
     history.pushState({vorlix: true}, "");
+  }
+  ["pointerdown", "touchend", "keydown"].forEach(function (type) {
+    window.addEventListener(type, trapBack, {capture: true});
   });
   window.addEventListener("popstate", function () {
     if (Module._vorlix_web_back) Module._vorlix_web_back();
