@@ -17,6 +17,12 @@
 EM_JS(double, VorlixPageWidth, (), { return window.innerWidth || 540; });
 EM_JS(double, VorlixPageHeight, (), { return window.innerHeight || 960; });
 EM_JS(double, VorlixPixelRatio, (), { return window.devicePixelRatio || 1; });
+// SDL sizes the canvas's pixels; its size on the page is set here, whatever SDL decided
+// about the page's own styles.
+EM_JS(void, VorlixSetCanvasCssSize, (int width, int height), {
+    const canvas = Module.canvas;
+    if (canvas) { canvas.style.width = width + "px"; canvas.style.height = height + "px"; }
+});
 // One flush at a time; a change during a flush is flushed right after it.
 EM_JS(void, VorlixSyncStorage, (), {
     const storage = Module.vorlixStorage || (Module.vorlixStorage = {busy: false, again: false});
@@ -29,7 +35,9 @@ EM_JS(void, VorlixSyncStorage, (), {
         if (storage.again) { storage.again = false; _vorlix_web_sync(); }
     });
 });
-EM_JS(void, VorlixFrameDrawn, (), { if (Module.vorlixFrameDrawn) Module.vorlixFrameDrawn(); });
+EM_JS(void, VorlixFrameDrawn, (double milliseconds), {
+    if (Module.vorlixFrameDrawn) Module.vorlixFrameDrawn(milliseconds);
+});
 // clang-format on
 
 namespace vorlix {
@@ -94,18 +102,24 @@ void WebApplication::FollowPage() {
     int width = 0;
     int height = 0;
     FitToPage(VorlixPageWidth(), VorlixPageHeight(), width, height);
-    if (width != mWidth || height != mHeight) {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(mSdl->window(), &windowWidth, &windowHeight);
+    // The window's own rules (the display's usable bounds) may have shrunk it: the page wins.
+    if (width != mWidth || height != mHeight || width != windowWidth || height != windowHeight) {
         mWidth = width;
         mHeight = height;
         SDL_SetWindowSize(mSdl->window(), width, height);
+        VorlixSetCanvasCssSize(width, height);
     }
 }
 
 void WebApplication::RunFrame() {
+    const double start = emscripten_get_now();
     FollowPage();
     mSdl->RunFrame();
     SyncIfChanged();
-    VorlixFrameDrawn();
+    VorlixFrameDrawn(emscripten_get_now() - start);
 }
 
 std::uint64_t WebApplication::Fingerprint() const {

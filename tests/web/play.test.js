@@ -262,6 +262,9 @@ async function main() {
     await waitFor("the win of level 2", () => window.vorlix.state().hud.winState === true);
     s = await state();
     check(s.level === 2 && s.fillRate === 1, "level 2 is won with drags");
+    // What the frames of the play cost (the fold, the moves, the win marks among them).
+    const costs = (await page.evaluate(() => window.vorlix.frameCosts.slice())).sort((a, b) => a - b);
+    const percentile = (p) => costs[Math.min(costs.length - 1, Math.floor(p * costs.length))];
     const kept = s.prefs;
     check(kept.savedLevel >= 3, "the progress reaches level 3 (savedLevel " + kept.savedLevel + ")");
 
@@ -295,7 +298,9 @@ async function main() {
 
     check(firstFrame < TARGET_FIRST_FRAME_MS, `the first frame is drawn ${firstFrame.toFixed(0)} ms after navigation`);
     console.log(`figures: first frame ${firstFrame.toFixed(0)} ms; frame interval median ` +
-                `${frameTimes[60].toFixed(1)} ms, p95 ${frameTimes[114].toFixed(1)} ms; ` +
+                `${frameTimes[60].toFixed(1)} ms, p95 ${frameTimes[114].toFixed(1)} ms; frame cost ` +
+                `median ${percentile(0.5).toFixed(2)} ms, p95 ${percentile(0.95).toFixed(2)} ms, ` +
+                `max ${costs[costs.length - 1].toFixed(2)} ms over ${costs.length} frames; ` +
                 `transfer ${(firstTransfer / 1024).toFixed(0)} KiB (compressed, first load)`);
     check(firstTransfer > 0 && firstTransfer < TARGET_TRANSFER_BYTES, "the page's transfer is under 4 MiB");
   } finally {

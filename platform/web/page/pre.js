@@ -36,7 +36,11 @@
     flushing: function () { return !!(Module.vorlixStorage && Module.vorlixStorage.busy); },
   };
   window.vorlix = vorlix;
-  Module.vorlixFrameDrawn = function () {
+  // What the last frames cost the game, in milliseconds (the page's own measure).
+  vorlix.frameCosts = [];
+  Module.vorlixFrameDrawn = function (milliseconds) {
+    vorlix.frameCosts.push(milliseconds);
+    if (vorlix.frameCosts.length > 600) vorlix.frameCosts.shift();
     if (vorlix.frames++ === 0) {
       vorlix.firstFrameAt = performance.now();
       var status = document.getElementById("status");
