@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/render/Utf8.h"
+#include "platform/text/ItemRuns.h"
 
 // Word boundaries of `text` (UTF-8, `length` bytes) from the browser's segmenter, as UTF-8
 // byte offsets written to `out` (at most `capacity`); how many were written.
@@ -224,53 +225,13 @@ bool TextAnalysis::Itemize(std::string_view paragraph, std::vector<TextItem>& ou
         }
     }
 
-    std::vector<Script> before(scripts);
-    std::vector<Script> after(scripts);
-    for (std::size_t i = 1; i < count; ++i) {
-        if (IsNoScript(before[i]) && levels[i] == levels[i - 1]) {
-            before[i] = before[i - 1];
-        }
-    }
-    for (std::size_t i = count - 1; i-- > 0;) {
-        if (IsNoScript(after[i]) && levels[i] == levels[i + 1]) {
-            after[i] = after[i + 1];
-        }
-    }
     const auto tagOf = [hasKana](Script script, TextItem& item) {
         const char* tag = IsCjk(script) ? (hasKana ? "Kana" : "Hani") : TagOf(script);
         std::memcpy(item.script, tag, 4);
     };
-    for (std::size_t i = 0; i < count; ++i) {
-        TextItem item;
-        item.level = levels[i];
-        const Script first = IsNoScript(before[i]) ? after[i] : before[i];
-        tagOf(first, item);
-        if (scripts[i] == Script::Common && coverage != nullptr &&
-            !coverage(context, item.scriptTag(), item.rightToLeft(), d.codePoints[i])) {
-            const Script second = first == before[i] ? after[i] : before[i];
-            TextItem other = item;
-            tagOf(second, other);
-            TextItem latin = item;
-            std::memcpy(latin.script, "Latn", 4);
-            if (!IsNoScript(second) &&
-                coverage(context, other.scriptTag(), other.rightToLeft(), d.codePoints[i])) {
-                item = other;
-            } else if (coverage(context, latin.scriptTag(), latin.rightToLeft(),
-                                d.codePoints[i])) {
-                item = latin;
-            } else {
-                std::memcpy(item.script, "Zyyy", 4);
-            }
-        }
-        item.begin = d.byteOffsets[i];
-        item.end = d.byteOffsets[i + 1];
-        if (!out.empty() && out.back().level == item.level &&
-            out.back().scriptTag() == item.scriptTag()) {
-            out.back().end = item.end;
-        } else {
-            out.push_back(item);
-        }
-    }
+    JoinItems(
+        d.codePoints, d.byteOffsets, levels, scripts, IsNoScript,
+        [](Script script) { return script == Script::Inherited; }, tagOf, coverage, context, out);
     return rightToLeft;
 }
 
