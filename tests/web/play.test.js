@@ -153,7 +153,7 @@ async function main() {
   const { server, url } = await serve();
   const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--autoplay-policy=no-user-gesture-required"];
+    "--autoplay-policy=user-gesture-required"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.VORLIX_CHROMIUM || "/usr/bin/chromium",
@@ -230,6 +230,8 @@ async function main() {
 
     await clickNamed("AcceptButton");
     await waitFor("the game after consent", () => window.vorlix.state().level === 1);
+    check(await page.evaluate(() => Module.SDL2.audioContext.state === "running"),
+          "the sound output runs after the first gesture");
     await gameSeconds(3);
     s = await state();
     check(s.consent.accepted === true && s.prefs["ads-consent"] === 1, "consent is accepted and stored");
