@@ -18,6 +18,7 @@
 #include "platform/services/ServiceConfig.h"
 #include "platform/web/WebApplication.h"
 #include "platform/web/WebDocumentSource.h"
+#include "platform/web/TakenText.h"
 #include "platform/web/WebShareSheet.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
@@ -26,11 +27,7 @@
 // The page's ?locale=CODE, or "".
 // clang-format off
 EM_JS(char*, VorlixPageLocale, (), {
-    const code = new URLSearchParams(window.location.search).get("locale") || "";
-    const size = lengthBytesUTF8(code) + 1;
-    const out = _malloc(size);
-    stringToUTF8(code, out, size);
-    return out;
+    return Module.vorlixText(new URLSearchParams(window.location.search).get("locale") || "");
 });
 // clang-format on
 
@@ -58,13 +55,12 @@ void InstallServices(vorlix::Engine& engine) {
 }  // namespace
 
 int main() {
-    if (char* locale = VorlixPageLocale()) {
-        std::string language;
-        std::string languageAndRegion;
-        if (*locale != '\0' && vorlix::Device::ParseLocale(locale, language, languageAndRegion)) {
-            setenv("SDL_PREFERRED_LOCALES", languageAndRegion.c_str(), 1);
-        }
-        std::free(locale);
+    // ?locale=CODE sets the device's locale for this visit, as --locale does on a desktop.
+    const std::string locale = vorlix::TakenText(VorlixPageLocale());
+    std::string language;
+    std::string languageAndRegion;
+    if (!locale.empty() && vorlix::Device::ParseLocale(locale, language, languageAndRegion)) {
+        setenv("SDL_PREFERRED_LOCALES", languageAndRegion.c_str(), 1);
     }
     // The engine and the application live as long as the page.
     static vorlix::Engine engine;

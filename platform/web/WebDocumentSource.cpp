@@ -2,10 +2,10 @@
 
 #include <emscripten.h>
 
-#include <cstdlib>
-#include <memory>
+#include <utility>
 
 #include "platform/QuotedText.h"
+#include "platform/web/TakenText.h"
 
 // The response text (malloc'ed) and its HTTP status in `status` (0: no answer at all).
 // clang-format off
@@ -23,10 +23,7 @@ EM_JS(char*, VorlixFetchText, (const char* address, int* status, int limit), {
         code = 0;
     }
     HEAP32[status >> 2] = code;
-    const size = lengthBytesUTF8(text) + 1;
-    const out = _malloc(size);
-    stringToUTF8(text, out, size);
-    return out;
+    return Module.vorlixText(text);
 });
 // clang-format on
 
@@ -57,9 +54,8 @@ bool WebDocumentSource::Fetch(const std::atomic<bool>& cancel, std::string& body
         return false;
     }
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> text(
-        VorlixFetchText(mSource.c_str(), &status, static_cast<int>(MAX_DOCUMENT_BYTES)),
-        &std::free);
+    std::string text =
+        TakenText(VorlixFetchText(mSource.c_str(), &status, static_cast<int>(MAX_DOCUMENT_BYTES)));
     if (status == 0) {
         error = "no answer from " + QuotedText(mSource);
         return false;
@@ -72,7 +68,7 @@ bool WebDocumentSource::Fetch(const std::atomic<bool>& cancel, std::string& body
         error = "HTTP status " + std::to_string(status);
         return false;
     }
-    body = text ? text.get() : "";
+    body = std::move(text);
     return true;
 }
 

@@ -4,8 +4,7 @@
 
 #include <emscripten.h>
 
-#include <cstdlib>
-#include <memory>
+#include "platform/web/TakenText.h"
 
 // clang-format off
 EM_JS(char*, VorlixMapCase, (const char* text, int length, const char* language, int upper), {
@@ -18,10 +17,7 @@ EM_JS(char*, VorlixMapCase, (const char* text, int length, const char* language,
     } catch (e) {
         mapped = upper ? s.toUpperCase() : s.toLowerCase();
     }
-    const size = lengthBytesUTF8(mapped) + 1;
-    const out = _malloc(size);
-    stringToUTF8(mapped, out, size);
-    return out;
+    return Module.vorlixText(mapped);
 });
 // clang-format on
 
@@ -31,10 +27,8 @@ namespace {
 
 std::string Map(std::string_view utf8, std::string_view language, bool upper) {
     const std::string tag(language);
-    std::unique_ptr<char, decltype(&std::free)> mapped(
-        VorlixMapCase(utf8.data(), static_cast<int>(utf8.size()), tag.c_str(), upper ? 1 : 0),
-        &std::free);
-    return mapped ? std::string(mapped.get()) : std::string(utf8);
+    return TakenText(
+        VorlixMapCase(utf8.data(), static_cast<int>(utf8.size()), tag.c_str(), upper ? 1 : 0));
 }
 
 }  // namespace

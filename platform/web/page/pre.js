@@ -12,6 +12,14 @@
     });
   });
 
+  // Text for the game: a copy on the wasm heap, which the game frees (TakenText).
+  Module.vorlixText = function (text) {
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+  };
+
   // The page's script reads the game as tests read the headless game.
   var vorlix = {
     frames: 0,
@@ -24,9 +32,7 @@
     // Where a named control is, in CSS pixels from the canvas's top left; null when absent.
     locate: function (name) {
       if (!vorlix.frames) return null;
-      var size = lengthBytesUTF8(name) + 1;
-      var text = _malloc(size);
-      stringToUTF8(name, text, size);
+      var text = Module.vorlixText(name);
       var at = JSON.parse(UTF8ToString(Module._vorlix_web_locate(text)));
       _free(text);
       return at;
