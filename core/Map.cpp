@@ -17,7 +17,7 @@ void Map::Rebuild(Coords size) {
     // Every cell replaced once at most, a few more for walls and teleports, and the blocks.
     const std::size_t slots = 2 * cells + 8;
     if (slots > mSlotCount) {
-        mSlots = std::make_unique_for_overwrite<Slot[]>(slots);
+        mSlots = std::unique_ptr<Slot[]>(new Slot[slots]);  // uninitialised, as before
         mSlotCount = slots;
     }
     mSlotsUsed = 0;

@@ -406,7 +406,7 @@ int Stats(Range range, std::ostream& out) {
         const std::int32_t low = bucket.first;
         const std::int32_t high = bucket.second;
         const auto count = std::count_if(tries.begin(), tries.end(),
-                                         [&](std::int32_t t) { return t >= low && t <= high; });
+                                         [low = low, high = high](std::int32_t t) { return t >= low && t <= high; });
         out << "tries " << low;
         if (high == (1 << 30)) {
             out << '+';

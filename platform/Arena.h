@@ -31,7 +31,8 @@ private:
         if (mBlocks.empty() || offset + bytes > mCapacity) {
             mCapacity = std::max(mNextBlockBytes, bytes + alignment);
             mNextBlockBytes *= 2;
-            mBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(mCapacity));
+            // new[] without (): left uninitialised (make_unique_for_overwrite is not in every libc++).
+            mBlocks.push_back(std::unique_ptr<std::byte[]>(new std::byte[mCapacity]));
             mUsed = 0;
             // new[] of std::byte is aligned for any fundamental type.
             offset = 0;

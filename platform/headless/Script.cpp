@@ -1,7 +1,9 @@
 #include "platform/headless/Script.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstddef>
 
@@ -67,10 +69,25 @@ std::vector<std::string_view> Words(std::string_view text) {
 
 std::optional<double> Number(std::string_view word) {
     double value = 0.0;
+#if defined(__cpp_lib_to_chars)
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
     if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
+#else
+    // Older C++ libraries (the page's) read no floating point with from_chars; strtod reads
+    // the same in the C locale, which the game never leaves. Its extras (spaces, a sign,
+    // hexadecimal, "inf") are refused as from_chars refuses them.
+    const std::string text(word);
+    char* end = nullptr;
+    errno = 0;
+    value = text.empty() || text.find_first_of(" \t+xXpP") != std::string::npos
+                ? 0.0
+                : std::strtod(text.c_str(), &end);
+    if (end == nullptr || end != text.c_str() + text.size() || errno != 0 || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+#endif
     return value;
 }
 

@@ -204,7 +204,11 @@ std::string ScriptRunner::Execute(const ScriptCommand& command) {
 }
 
 nlohmann::json ScriptRunner::State() const {
-    const Engine& engine = mRunner.engine();
+    return StateOf(mRunner.engine(), mProviders);
+}
+
+nlohmann::json ScriptRunner::StateOf(const Engine& engine,
+                                     const std::vector<StateProvider>& providers) {
     nlohmann::json state;
     state["frame"] = engine.frameCount();
     state["time"] = engine.time().gameTime();
@@ -216,7 +220,7 @@ nlohmann::json ScriptRunner::State() const {
         std::visit([&prefs, &key = key](const auto& v) { prefs[key] = v; }, value);
     }
     state["prefs"] = std::move(prefs);
-    for (const StateProvider& provider : mProviders) {
+    for (const StateProvider& provider : providers) {
         provider(state);
     }
     return state;

@@ -44,6 +44,8 @@ public:
 
     // The `state` line as JSON.
     nlohmann::json State() const;
+    // The same line for any engine (the page's script asks the browser's game for it).
+    static nlohmann::json StateOf(const Engine& engine, const std::vector<StateProvider>& providers);
 
 private:
     // What went wrong, or empty.

@@ -16,9 +16,10 @@ namespace {
 // Where there is no sound card libasound prints its own errors on standard error before SDL
 // reports the failure, which the game logs in one line. Its error hook is set, through the
 // same library SDL loads, to one that says nothing.
-void SayNothing(const char*, int, const char*, int, const char*, ...) {}
+[[maybe_unused]] void SayNothing(const char*, int, const char*, int, const char*, ...) {}
 
 void QuietAlsa() {
+#if !defined(__EMSCRIPTEN__)  // a page has no ALSA and cannot load libraries
     using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetErrorHandler = int (*)(ErrorHandler);
     static bool done = false;
@@ -34,6 +35,7 @@ void QuietAlsa() {
     if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
         set(&SayNothing);
     }
+#endif
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/render/Utf8.h"
+#include "platform/text/ItemRuns.h"
 
 namespace vorlix {
 namespace {
@@ -140,62 +141,16 @@ bool TextAnalysis::Itemize(std::string_view paragraph, std::vector<TextItem>& ou
         }
         hasKana = hasKana || IsKana(scripts[i]);
     }
-    // Each character of no script looks to the nearest script before it and after it at
-    // its level.
-    thread_local std::vector<UScriptCode> before;
-    thread_local std::vector<UScriptCode> after;
-    before.assign(scripts.begin(), scripts.end());
-    after.assign(scripts.begin(), scripts.end());
-    for (std::size_t i = 1; i < count; ++i) {
-        if (IsNoScript(before[i]) && levels[i] == levels[i - 1]) {
-            before[i] = before[i - 1];
-        }
-    }
-    for (std::size_t i = count - 1; i-- > 0;) {
-        if (IsNoScript(after[i]) && levels[i] == levels[i + 1]) {
-            after[i] = after[i + 1];
-        }
-    }
-
     const auto tagOf = [hasKana](UScriptCode script, TextItem& item) {
         if (IsNoScript(script)) {
             script = USCRIPT_LATIN;
         }
         SetTag(item, IsCjk(script) ? (hasKana ? "Kana" : "Hani") : uscript_getShortName(script));
     };
-    for (std::size_t i = 0; i < count; ++i) {
-        TextItem item;
-        item.level = levels[i];
-        const UScriptCode first = IsNoScript(before[i]) ? after[i] : before[i];
-        tagOf(first, item);
-        // A neighbour's face may lack the character (Thai faces have no digits, Latin ones
-        // no full-width commas): the other neighbour's, then Latin, then any face that has it.
-        if (IsNoScript(scripts[i]) && scripts[i] != USCRIPT_INHERITED && coverage != nullptr &&
-            !coverage(context, item.scriptTag(), item.rightToLeft(), d.codePoints[i])) {
-            const UScriptCode second = first == before[i] ? after[i] : before[i];
-            TextItem other = item;
-            tagOf(second, other);
-            TextItem latin = item;
-            SetTag(latin, "Latn");
-            if (!IsNoScript(second) &&
-                coverage(context, other.scriptTag(), other.rightToLeft(), d.codePoints[i])) {
-                item = other;
-            } else if (coverage(context, latin.scriptTag(), latin.rightToLeft(),
-                                d.codePoints[i])) {
-                item = latin;
-            } else {
-                SetTag(item, "Zyyy");
-            }
-        }
-        item.begin = d.byteOffsets[i];
-        item.end = d.byteOffsets[i + 1];
-        if (!out.empty() && out.back().level == item.level &&
-            out.back().scriptTag() == item.scriptTag()) {
-            out.back().end = item.end;
-        } else {
-            out.push_back(item);
-        }
-    }
+    JoinItems(
+        d.codePoints, d.byteOffsets, levels, scripts, IsNoScript,
+        [](UScriptCode script) { return script == USCRIPT_INHERITED; }, tagOf, coverage, context,
+        out);
     return rightToLeft;
 }
 

@@ -1,0 +1,85 @@
+// vorlix in a browser: the same game as the desktop's window, on the page's canvas, with
+// the page's services. The page mounts the persistent folder before main runs.
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "platform/Device.h"
+#include "platform/Engine.h"
+#include "platform/Paths.h"
+#include "platform/sdl/SdlScreenCapture.h"
+#include "platform/services/FileAnalytics.h"
+#include "platform/services/LocalGameServices.h"
+#include "platform/services/RemoteConfigService.h"
+#include "platform/services/ServiceConfig.h"
+#include "platform/web/WebApplication.h"
+#include "platform/web/WebDocumentSource.h"
+#include "platform/web/TakenText.h"
+#include "platform/web/WebShareSheet.h"
+#include "scenes/ConsentScene.h"
+#include "scenes/GameScenes.h"
+#include "scenes/GameState.h"
+
+// The page's ?locale=CODE, or "".
+// clang-format off
+EM_JS(char*, VorlixPageLocale, (), {
+    return Module.vorlixText(new URLSearchParams(window.location.search).get("locale") || "");
+});
+// clang-format on
+
+namespace {
+
+// Where the page keeps things: the persistent folder (IndexedDB), a temporary one, and the
+// data package's assets.
+constexpr const char* DATA_DIR = "/data";
+constexpr const char* CACHE_DIR = "/tmp/vorlix";
+constexpr const char* ASSETS_DIR = "/assets";
+
+void InstallServices(vorlix::Engine& engine) {
+    const std::filesystem::path dataDir = vorlix::Paths::DataDir();
+    auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
+        vorlix::ServiceConfig::Load(ASSETS_DIR, dataDir)));
+    engine.AddSystem(std::make_unique<vorlix::FileAnalytics>(dataDir));
+    engine.AddSystem(std::make_unique<vorlix::LocalGameServices>(vorlix::LocalGameServices::Settings{
+        dataDir, config.CloudPath(dataDir), config.signInFails, config.signInDelaySeconds}));
+    engine.AddSystem(std::make_unique<vorlix::RemoteConfigService>(
+        std::make_unique<vorlix::WebDocumentSource>(config.remoteConfigSource)));
+    engine.AddSystem(std::make_unique<vorlix::SdlScreenCapture>());
+    engine.AddSystem(std::make_unique<vorlix::WebShareSheet>());
+}
+
+}  // namespace
+
+int main() {
+    // ?locale=CODE sets the device's locale for this visit, as --locale does on a desktop.
+    const std::string locale = vorlix::TakenText(VorlixPageLocale());
+    std::string language;
+    std::string languageAndRegion;
+    if (!locale.empty() && vorlix::Device::ParseLocale(locale, language, languageAndRegion)) {
+        setenv("SDL_PREFERRED_LOCALES", languageAndRegion.c_str(), 1);
+    }
+    // The engine and the application live as long as the page.
+    static vorlix::Engine engine;
+    std::string error;
+    static std::unique_ptr<vorlix::WebApplication> app =
+        vorlix::WebApplication::Create(engine, DATA_DIR, error);
+    if (!app) {
+        std::cerr << "vorlix: the game cannot draw on this page: " << error << '\n';
+        return 1;
+    }
+    vorlix::Paths::SetDataDir(DATA_DIR);
+    vorlix::Paths::SetCacheDir(CACHE_DIR);
+    std::filesystem::create_directories(CACHE_DIR);
+    engine.OpenPrefs(vorlix::Paths::DataDir());
+    InstallServices(engine);
+    vorlix::GameScenes::Register(engine, ASSETS_DIR);
+    engine.LoadScene(vorlix::GameScenes::FIRST_SCENE);
+    app->AddStateProvider(&vorlix::GameState::Write);
+    app->AddStateProvider(&vorlix::ConsentScene::WriteState);
+    app->Start();
+    return 0;
+}
