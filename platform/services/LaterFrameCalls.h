@@ -23,11 +23,15 @@ public:
         }
         mDue.clear();
         std::size_t kept = 0;
-        for (Pending& pending : mPending) {
-            if (pending.due <= now) {
-                mDue.push_back(std::move(pending.call));
+        for (std::size_t i = 0; i < mPending.size(); ++i) {
+            if (mPending[i].due <= now) {
+                mDue.push_back(std::move(mPending[i].call));
             } else {
-                mPending[kept++] = std::move(pending);
+                // Never onto itself: some libraries empty a function moved onto itself.
+                if (kept != i) {
+                    mPending[kept] = std::move(mPending[i]);
+                }
+                ++kept;
             }
         }
         mPending.resize(kept);
