@@ -256,6 +256,25 @@ TEST_F(LocalGameServicesTest, ACommitWritesExactlyThePayloadAndItsVersionBeside)
     EXPECT_EQ(names, (std::vector<std::string>{SAVE, "Vorlix_SavedGame.meta.json"}));
 }
 
+// A version no game reaches, in the cloud's metadata or this machine's copy, is doubtful
+// metadata: read as version 0, so that the next commit's number still fits.
+TEST_F(LocalGameServicesTest, AVersionBeyondAnyCommitCountReadsAsNoneAndTheNextCommitWorks) {
+    fs::create_directories(root / "cloud");
+    std::ofstream(root / "cloud" / SAVE, std::ios::binary) << std::string("\x05\x00\x00\x00", 4);
+    std::ofstream(root / "cloud" / "Vorlix_SavedGame.meta.json")
+        << R"({"version": 9223372036854775807, "writer": "there"})";
+    fs::create_directories(root / "here" / "saves");
+    std::ofstream(root / "here" / "saves" / "Vorlix_SavedGame.json")
+        << R"({"version": 9223372036854775807, "data": "06000000", "time": 5})";
+    ASSERT_TRUE(SignIn(*here));
+    const Opened opened = Open(*here);
+    ASSERT_EQ(opened.status, SavedGameRequestStatus::Success);
+    EXPECT_EQ(opened.game.version, 0);
+    ASSERT_EQ(Commit(*here, opened.game, {7, 0, 0, 0}), SavedGameRequestStatus::Success);
+    EXPECT_EQ(Meta()["version"], 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2u) << "the metadata and the local copy";
+}
+
 TEST_F(LocalGameServicesTest, TheWriterThreadFlushesACommitWhileFramesGoOn) {
     ASSERT_TRUE(SignIn(*here));
     const Opened opened = Open(*here);
