@@ -145,6 +145,12 @@ std::optional<CloudSaveFolder::Version> CloudSaveFolder::ReadCloud(const std::st
             return std::nullopt;
         }
     }
+    if (thorough) {
+        // A commit killed mid-way leaves its temporary files; the files they would have
+        // replaced are whole.
+        AtomicFile::RemoveStaleTemps(CloudFile(name));
+        AtomicFile::RemoveStaleTemps(mCloudDir / (name + META_SUFFIX));
+    }
     Version version;
     version.metadata.name = name;
     bool missing = false;
@@ -236,6 +242,7 @@ std::optional<SavedGameMetadata> CloudSaveFolder::WriteCloud(const std::string& 
 }
 
 std::optional<CloudSaveFolder::Local> CloudSaveFolder::ReadLocal(const std::string& name) const {
+    AtomicFile::RemoveStaleTemps(LocalFile(name));
     bool missing = false;
     const auto text = ReadSmallFile(LocalFile(name), 2 * MAX_DATA_BYTES + MAX_META_BYTES, missing);
     if (!text) {

@@ -275,6 +275,28 @@ TEST_F(LocalGameServicesTest, AVersionBeyondAnyCommitCountReadsAsNoneAndTheNextC
     EXPECT_EQ(log.Count(LogLevel::Warning), 2u) << "the metadata and the local copy";
 }
 
+// A commit killed mid-way leaves temporary files beside the files it would have replaced;
+// the next open clears those of writers that are gone, and leaves a live writer's alone.
+TEST_F(LocalGameServicesTest, TheOpenClearsTheTemporaryFilesOfAKilledCommit) {
+    const std::string dead = ".tmp.99999999";  // beyond any pid
+    const std::string live = ".tmp." + std::to_string(::getppid());
+    const std::vector<fs::path> stale = {root / "cloud" / (std::string(SAVE) + dead),
+                                         root / "cloud" / ("Vorlix_SavedGame.meta.json" + dead),
+                                         root / "here" / "saves" / ("Vorlix_SavedGame.json" + dead)};
+    const fs::path running = root / "cloud" / (std::string(SAVE) + live);
+    for (const fs::path& file : stale) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "half";
+    }
+    std::ofstream(running) << "half";
+    ASSERT_TRUE(SignIn(*here));
+    ASSERT_EQ(Open(*here).status, SavedGameRequestStatus::Success);
+    for (const fs::path& file : stale) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+    EXPECT_TRUE(fs::exists(running));
+}
+
 TEST_F(LocalGameServicesTest, TheWriterThreadFlushesACommitWhileFramesGoOn) {
     ASSERT_TRUE(SignIn(*here));
     const Opened opened = Open(*here);
