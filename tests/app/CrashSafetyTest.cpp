@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -249,6 +250,8 @@ TEST(CrashSafetyTest, KilledAtAnyMomentTheGameKeepsItsStoresAndItsProgress) {
     }
     // The kills must not all land before the first win, or nothing was proved.
     for (std::size_t i = 0; i < stores.size(); ++i) {
+        std::cout << "crash safety: " << stores[i].name << " reached " << reached[i] << ", moved on "
+                  << wins[i] << " times in " << kills << " kills\n";
         EXPECT_GT(wins[i], 0) << stores[i].name
                               << ": no kill came after a win reached it; the moments are too early";
     }

@@ -135,6 +135,10 @@ TEST_F(ServicesMonkeyTest, PlayWithTheServicesLogsNoErrorStaysAtRestAndKeepsItsM
             monkey.PlaySolution();
         }
         monkey.Run("wait 3");
+        if (monkey.State()["services"]["leaderboardOpen"] == true) {
+            // Asked for while signed out, it opens once a sign-in succeeds, even much later.
+            monkey.Run("key escape\nwait 0.5");
+        }
         const nlohmann::json state = monkey.State();
         ASSERT_EQ(state["events"], true) << state.dump();
         ASSERT_FALSE(SwipeController::Instance().isDuringSwipe());
