@@ -214,15 +214,24 @@ TEST(CrashSafetyTest, KilledAtAnyMomentTheGameKeepsItsStoresAndItsProgress) {
                            .count();
 
     const std::vector<StoreCheck> stores = Stores();
-    std::vector<std::int32_t> reached(stores.size(), 0);
+    std::vector<std::int32_t> fresh(stores.size(), 0);
     for (std::size_t i = 0; i < stores.size(); ++i) {
-        ASSERT_EQ(stores[i].open(dataDir, reached[i]), "") << stores[i].name;
+        ASSERT_EQ(stores[i].open(dataDir, fresh[i]), "") << stores[i].name;
     }
+    std::vector<std::int32_t> reached = fresh;
+    int rounds = 1;
     std::mt19937 random(20261224u);
     std::uniform_int_distribution<long> moment(0, std::max<long>(1, runMs));
     const int kills = KillCount();
     std::vector<int> wins(stores.size(), 0);
     for (int kill = 0; kill < kills; ++kill) {
+        // Past the last level known here nothing more is won: a long run starts over, so
+        // that its kills keep landing among wins.
+        if (PrefsStore(dataDir).GetInt("currentLevel", 1) > static_cast<int>(SOLUTIONS.size())) {
+            PrepareDataFolder(dataDir);
+            reached = fresh;
+            ++rounds;
+        }
         pid = StartGame(dataDir, cacheDir);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
@@ -251,7 +260,7 @@ TEST(CrashSafetyTest, KilledAtAnyMomentTheGameKeepsItsStoresAndItsProgress) {
     // The kills must not all land before the first win, or nothing was proved.
     for (std::size_t i = 0; i < stores.size(); ++i) {
         std::cout << "crash safety: " << stores[i].name << " reached " << reached[i] << ", moved on "
-                  << wins[i] << " times in " << kills << " kills\n";
+                  << wins[i] << " times in " << kills << " kills, " << rounds << " rounds\n";
         EXPECT_GT(wins[i], 0) << stores[i].name
                               << ": no kill came after a win reached it; the moments are too early";
     }

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/Gameplay.h"
 #include "flow/GameflowController.h"
+#include "levels/HandcraftedLevels.h"
+#include "levels/LevelSolver.h"
 #include "platform/Dialogs.h"
 #include "platform/Engine.h"
 #include "platform/headless/HeadlessSession.h"
@@ -22,7 +26,8 @@ namespace vorlix::testing {
 
 // A player (or a cat on the keyboard) at the real gameplay scene of a scripted headless
 // session: random drags (some cut off by a restart), taps, arrow keys, the back key,
-// selector holds and restarts, the level's solution now and then; with `services`, also
+// selector holds and restarts, the level's solution now and then (solved here for the
+// handcrafted levels, which carry none); with `services`, also
 // shares, sign-in and sign-out, the leaderboard opened and closed and the sound toggled.
 class Monkey {
 public:
@@ -111,15 +116,15 @@ public:
 
     // The level's solution by keys, after a random pause (as far as it goes).
     void PlaySolution() {
-        const auto& model = Gameplay::model();
-        if (!model || model->solution() == nullptr) {
+        const std::vector<Coords>* solution = Solution();
+        if (solution == nullptr) {
             return;
         }
         static const char* const NAMES[] = {"up", "down", "left", "right"};
         static const Coords DIRECTIONS[] = {Coords::up, Coords::down, Coords::left,
                                             Coords::right};
         std::string keys;
-        for (Coords move : *model->solution()) {
+        for (Coords move : *solution) {
             for (int d = 0; d < 4; ++d) {
                 if (DIRECTIONS[d] == move) {
                     keys += std::string("key ") + NAMES[d] + "\n";
@@ -130,6 +135,27 @@ public:
     }
 
 private:
+    // The level's recorded solution; a handcrafted level carries none, so its layout is
+    // solved once, on a copy nobody listens to.
+    const std::vector<Coords>* Solution() {
+        const auto& model = Gameplay::model();
+        if (!model) {
+            return nullptr;
+        }
+        if (model->solution() != nullptr) {
+            return model->solution();
+        }
+        auto found = mSolved.find(model->levelID());
+        if (found == mSolved.end()) {
+            std::vector<Coords> moves;
+            if (const auto copy = HandcraftedLevels::Create(model->levelID())) {
+                moves = LevelSolver::Solve(*copy).solution;
+            }
+            found = mSolved.emplace(model->levelID(), std::move(moves)).first;
+        }
+        return found->second.empty() ? nullptr : &found->second;
+    }
+
     const ScriptedDialogs::Shown* Dialog() const {
         const auto* dialogs = mEngine.GetSystem<ScriptedDialogs>();
         return dialogs != nullptr ? dialogs->current() : nullptr;
@@ -165,6 +191,7 @@ private:
     std::ostringstream& mOut;
     std::mt19937 mRandom;
     bool mServices;
+    std::map<std::int32_t, std::vector<Coords>> mSolved;
 };
 
 }  // namespace vorlix::testing

@@ -116,6 +116,8 @@ TEST_F(ServicesMonkeyTest, PlayWithTheServicesLogsNoErrorStaysAtRestAndKeepsItsM
     const std::uint64_t warmUp = frames / 10;
     long warmKb = 0;
     long peakKb = 0;
+    std::uint64_t nextSample = 0;
+    std::string samples;  // resident MB at every tenth of the run
     int wins = 0;
     std::set<int> levels;
     bool signedIn = false;
@@ -158,13 +160,17 @@ TEST_F(ServicesMonkeyTest, PlayWithTheServicesLogsNoErrorStaysAtRestAndKeepsItsM
         if (warmKb == 0 && mEngine.frameCount() >= warmUp) {
             warmKb = ResidentKb();
         }
+        if (mEngine.frameCount() >= nextSample) {
+            samples += " " + std::to_string(ResidentKb() / 1024);
+            nextSample += frames / 10;
+        }
         peakKb = std::max(peakKb, ResidentKb());
     }
     const long endKb = ResidentKb();
     std::cout << "monkey: " << mEngine.frameCount() << " frames, " << wins << " wins, "
               << levels.size() << " levels, " << mLog.warnings() << " warnings; resident "
               << warmKb / 1024 << " MB after warm-up, " << endKb / 1024 << " MB at the end, "
-              << peakKb / 1024 << " MB at most\n";
+              << peakKb / 1024 << " MB at most; by tenths:" << samples << "\n";
     EXPECT_GT(wins, 0);
     EXPECT_TRUE(signedIn && signedOut) << "the monkey should have been signed in and out";
     // Flat: what a long run adds after its warm-up is noise, not a leak growing with play.
