@@ -36,8 +36,11 @@ void IdiomData::ParseFile() {
         if (messageStart == std::string_view::npos) {
             return;
         }
-        mMessageCodesToMessages.emplace(StandarizeString(line.substr(keyStart, keyEnd - keyStart)),
-                                        std::string(line.substr(messageStart)));
+        std::string key = StandarizeString(line.substr(keyStart, keyEnd - keyStart));
+        if (key.empty()) {
+            return;  // spaces only: no key, and no code could ask for it
+        }
+        mMessageCodesToMessages.emplace(std::move(key), std::string(line.substr(messageStart)));
     });
 }
 

@@ -26,7 +26,7 @@ public:
 private:
     // Lines at line feeds, empty ones dropped; each line's key runs from its first non-tilde
     // to the next tilde, the message is everything after the tildes that follow the key.
-    // Lines without a key or a message are ignored; the first of two equal keys counts.
+    // Lines without a key (or one of spaces only) or a message are ignored; the first of two equal keys counts.
     void ParseFile();
 
     std::string mLanguage;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +33,23 @@ inline void QuietLog() {
 
 inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
+}
+
+// An input that holds several files: the parts between lines of "--" (a missing part is a
+// missing file; an empty one an empty file), so that a corpus entry stays readable.
+inline std::vector<std::string_view> Parts(std::string_view input, std::size_t most) {
+    static constexpr std::string_view SEPARATOR = "\n--\n";
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < most) {
+        const std::size_t at = input.find(SEPARATOR);
+        if (at == std::string_view::npos) {
+            break;
+        }
+        parts.push_back(input.substr(0, at));
+        input.remove_prefix(at + SEPARATOR.size());
+    }
+    parts.push_back(input);
+    return parts;
 }
 
 // True when `text` is UTF-8 (what a JSON writer can keep exactly).

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -41,6 +43,25 @@ bool AtomicFile::Append(int fd, std::string_view record) {
     }
     errno = saved;
     return false;
+}
+
+void AtomicFile::RemoveStaleTemps(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + TEMP_SUFFIX;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        const bool ours = pid == ::getpid();
+        const bool writerGone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        if (ours || writerGone) {
+            std::error_code ignored;
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
 }
 
 bool AtomicFile::Replace(const std::filesystem::path& file, std::string_view bytes,

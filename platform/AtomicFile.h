@@ -18,6 +18,10 @@ public:
     static bool Replace(const std::filesystem::path& file, std::string_view bytes,
                         std::string& error);
 
+    // Removes the temporary files of `file` whose writer is gone (killed mid-way: they hold
+    // nothing the file lacks) or is this process; never while this process may be writing it.
+    static void RemoveStaleTemps(const std::filesystem::path& file);
+
     // Writes all of `bytes` to `fd`, through short writes and interruptions.
     static bool WriteAll(int fd, std::string_view bytes);
 

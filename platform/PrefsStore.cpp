@@ -26,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const TEMP_SUFFIX = AtomicFile::TEMP_SUFFIX;
-
 // `text` with every byte that is not part of UTF-8 written as the escape of NUL.
 std::string MarkInvalidUtf8(const std::string& text, bool& changed) {
     changed = false;
@@ -84,23 +82,8 @@ PrefsStore::~PrefsStore() {
 }
 
 void PrefsStore::Load() {
-    // Temporary files of writers that were killed mid-way hold nothing the file lacks.
+    AtomicFile::RemoveStaleTemps(mFile);
     std::error_code error;
-    const std::string tempPrefix = std::string(FILE_NAME) + TEMP_SUFFIX;
-    for (const auto& entry : fs::directory_iterator(mDir, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(tempPrefix, 0) == 0) {
-            const long pid = std::strtol(name.c_str() + tempPrefix.size(), nullptr, 10);
-            const bool ours = pid == ::getpid();
-            const bool writerGone =
-                pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-            if (ours || writerGone) {
-                std::error_code ignored;
-                fs::remove(entry.path(), ignored);
-            }
-        }
-    }
-
     if (!fs::exists(mFile, error)) {
         return;
     }

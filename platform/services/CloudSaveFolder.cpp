@@ -82,6 +82,16 @@ std::optional<SavedGameData> FromHex(const std::string& text) {
     return data;
 }
 
+// A commit count: a whole number from 0 to MAX_VERSION.
+bool ValidVersion(const json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_number_integer() &&
+           (found->is_number_unsigned() ? found->get<std::uint64_t>() <=
+                                              static_cast<std::uint64_t>(CloudSaveFolder::MAX_VERSION)
+                                        : found->get<std::int64_t>() >= 0 &&
+                                              found->get<std::int64_t>() <= CloudSaveFolder::MAX_VERSION);
+}
+
 bool ContainsConflict(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -123,6 +133,12 @@ std::optional<CloudSaveFolder::Version> CloudSaveFolder::ReadCloud(const std::st
             return std::nullopt;
         }
     }
+    if (thorough) {
+        // A commit killed mid-way leaves its temporary files; the files they would have
+        // replaced are whole.
+        AtomicFile::RemoveStaleTemps(CloudFile(name));
+        AtomicFile::RemoveStaleTemps(mCloudDir / (name + META_SUFFIX));
+    }
     Version version;
     version.metadata.name = name;
     bool missing = false;
@@ -140,8 +156,7 @@ std::optional<CloudSaveFolder::Version> CloudSaveFolder::ReadCloud(const std::st
     const std::optional<std::string> metaText = ReadSmallFile(metaFile, MAX_META_BYTES, metaMissing);
     if (metaText) {
         const json meta = json::parse(*metaText, nullptr, false);
-        if (meta.is_object() && meta.contains("version") && meta["version"].is_number_integer() &&
-            meta["version"].get<std::int64_t>() >= 0) {
+        if (meta.is_object() && ValidVersion(meta, "version")) {
             version.metadata.version = meta["version"].get<std::int64_t>();
             if (meta.contains("writer") && meta["writer"].is_string()) {
                 version.metadata.writer = meta["writer"].get<std::string>();
@@ -215,6 +230,7 @@ std::optional<SavedGameMetadata> CloudSaveFolder::WriteCloud(const std::string& 
 }
 
 std::optional<CloudSaveFolder::Local> CloudSaveFolder::ReadLocal(const std::string& name) const {
+    AtomicFile::RemoveStaleTemps(LocalFile(name));
     bool missing = false;
     const auto text = ReadSmallFile(LocalFile(name), 2 * MAX_DATA_BYTES + MAX_META_BYTES, missing);
     if (!text) {
@@ -228,15 +244,18 @@ std::optional<CloudSaveFolder::Local> CloudSaveFolder::ReadLocal(const std::stri
     if (local.is_object() && local.contains("data") && local["data"].is_string()) {
         data = FromHex(local["data"].get<std::string>());
     }
-    if (!data || !local.contains("version") || !local["version"].is_number_integer()) {
+    if (!data || !ValidVersion(local, "version")) {
         Log::Warning(LocalFile(name).string() + " is not a saved-game copy; it is ignored");
         return std::nullopt;
     }
     Local result;
     result.version.data = std::move(*data);
     result.version.metadata = {name, local["version"].get<std::int64_t>(), mWriter,
-                               local.value("time", std::string()), 0};
-    if (local.contains("pendingBase") && local["pendingBase"].is_number_integer()) {
+                               local.contains("time") && local["time"].is_string()
+                                   ? local["time"].get<std::string>()
+                                   : std::string(),
+                               0};
+    if (ValidVersion(local, "pendingBase")) {
         result.pendingBase = local["pendingBase"].get<std::int64_t>();
     }
     return result;

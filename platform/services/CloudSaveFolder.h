@@ -21,6 +21,9 @@ public:
     static constexpr const char* LOCAL_FOLDER = "saves";
     // Larger payloads are refused (a saved game is a few bytes; this is a sanity bound).
     static constexpr std::size_t MAX_DATA_BYTES = 3 << 20;
+    // Versions beyond this are doubtful metadata: far more commits than a game makes, and
+    // the next commit's number must still fit.
+    static constexpr std::int64_t MAX_VERSION = std::int64_t{1} << 53;
 
     struct Version {
         SavedGameMetadata metadata;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,22 +10,29 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
+#include "platform/services/CloudSaveFolder.h"
+#include "platform/services/LeaderboardStore.h"
+#include "platform/services/ServiceConfig.h"
+#include "services/AndroidCloudSaveAdapter.h"
 
 namespace vorlix {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The game killed with SIGKILL at random moments while it wins levels, started again each
-// time: every store in the data folder must open cleanly after each kill, the highest level
+// The game killed with SIGKILL at random moments while it wins levels signed in, started again
+// each time: every store in the data folder must open cleanly after each kill, the highest level
 // reached must never go back past what was written before, and no temporary file may outlive
 // the next start. VORLIX_CRASH_KILLS sets the number of kills (a few dozen here; hundreds in
 // a long run against the release game).
@@ -35,9 +43,22 @@ struct StoreCheck {
     std::string name;
     // The progress the store holds (levels reached), or a problem; opening is "the next start".
     std::function<std::string(const fs::path& dataDir, std::int32_t& level)> open;
-    // The prefix of its temporary files in the data folder.
+    // Where its temporary files go (in the data folder), and their prefix.
+    fs::path tempFolder;
     std::string tempPrefix;
 };
+
+// The first error logged while `open` ran, if any.
+std::string FirstError(const LogCapture& log) {
+    for (const auto& entry : log.entries()) {
+        if (entry.level == LogLevel::Error) {
+            return entry.message;
+        }
+    }
+    return {};
+}
+
+constexpr const char* SAVE = "Vorlix_SavedGame";
 
 std::vector<StoreCheck> Stores() {
     return {
@@ -48,13 +69,78 @@ std::vector<StoreCheck> Stores() {
                  PrefsStore store(dataDir);
                  level = store.GetInt("savedLevel", 1);
              }
-             if (log.Count(LogLevel::Error) > 0) {
-                 return log.entries().front().message;
-             }
-             return {};
+             return FirstError(log);
          },
-         std::string(PrefsStore::FILE_NAME) + ".tmp."},
+         {}, std::string(PrefsStore::FILE_NAME) + ".tmp."},
+        // The leaderboard's store: a sound database whose best score (the levels completed)
+        // never goes back. Opened for writing, as a start does, so that SQLite recovers it.
+        {"services.db",
+         [](const fs::path& dataDir, std::int32_t& level) -> std::string {
+             level = 0;
+             const fs::path file = dataDir / LeaderboardStore::FILE_NAME;
+             if (!fs::exists(file)) {
+                 return {};
+             }
+             sqlite3* db = nullptr;
+             if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+                 const std::string problem = sqlite3_errmsg(db);
+                 sqlite3_close(db);
+                 return "cannot be opened: " + problem;
+             }
+             std::string problem;
+             const auto query = [&](const char* sql) {
+                 sqlite3_stmt* stmt = nullptr;
+                 std::string value;
+                 if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+                     problem = std::string(sql) + ": " + sqlite3_errmsg(db);
+                 } else if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0)) {
+                     value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                 }
+                 sqlite3_finalize(stmt);
+                 return value;
+             };
+             const std::string integrity = query("PRAGMA integrity_check");
+             if (problem.empty() && integrity != "ok") {
+                 problem = "integrity check: " + integrity;
+             }
+             const bool made = query("SELECT count(*) FROM sqlite_master WHERE name = 'reports'") == "1";
+             if (problem.empty() && made) {
+                 level = std::atoi(query("SELECT max(score) FROM reports").c_str());
+             }
+             sqlite3_close(db);
+             return problem;
+         },
+         {}, std::string(LeaderboardStore::FILE_NAME) + "-journal"},
+        // The saved game in the (default) cloud folder: absent or the 4-byte level, read as
+        // the open after the next sign-in reads it.
+        {"cloud file",
+         [](const fs::path& dataDir, std::int32_t& level) -> std::string {
+             LogCapture log;
+             const CloudSaveFolder folder(dataDir / ServiceConfig::CLOUD_FOLDER, dataDir, "check");
+             std::string error;
+             const auto cloud = folder.ReadCloud(SAVE, error);
+             if (!cloud) {
+                 return error;
+             }
+             if (!cloud->data.empty() && cloud->data.size() != AndroidCloudSaveAdapter::PAYLOAD_BYTES) {
+                 return std::to_string(cloud->data.size()) + " bytes";
+             }
+             level = AndroidCloudSaveAdapter::Decode(cloud->data).value_or(0);
+             if (!cloud->data.empty() && level < 1) {
+                 return "no level in the payload";
+             }
+             return FirstError(log);
+         },
+         ServiceConfig::CLOUD_FOLDER, std::string(SAVE) + AtomicFile::TEMP_SUFFIX},
     };
+}
+
+// A data folder whose game is signed in at once, so that every win also reaches the
+// leaderboard's store and the cloud file.
+void PrepareDataFolder(const fs::path& dataDir) {
+    fs::remove_all(dataDir);
+    fs::create_directories(dataDir);
+    std::ofstream(dataDir / ServiceConfig::FILE_NAME) << R"({"signInDelaySeconds": 0})" << '\n';
 }
 
 // The winning swipes of the handcrafted levels 1 to 8, each level's moves in turn.
@@ -112,8 +198,7 @@ TEST(CrashSafetyTest, KilledAtAnyMomentTheGameKeepsItsStoresAndItsProgress) {
     const fs::path root = fs::temp_directory_path() / ("vorlix-crash-" + std::to_string(::getpid()));
     const fs::path dataDir = root / "data";
     const fs::path cacheDir = root / "cache";
-    fs::remove_all(root);
-    fs::create_directories(dataDir);
+    PrepareDataFolder(dataDir);
 
     // Kills spread over a whole run, whatever the build's speed: the first run is timed.
     const auto started = std::chrono::steady_clock::now();
@@ -123,19 +208,30 @@ TEST(CrashSafetyTest, KilledAtAnyMomentTheGameKeepsItsStoresAndItsProgress) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the game failed on its own";
     // The timed run won levels; the kills start over from level 1.
-    fs::remove_all(dataDir);
-    fs::create_directories(dataDir);
+    PrepareDataFolder(dataDir);
     const auto runMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - started)
                            .count();
 
     const std::vector<StoreCheck> stores = Stores();
-    std::vector<std::int32_t> reached(stores.size(), 1);
+    std::vector<std::int32_t> fresh(stores.size(), 0);
+    for (std::size_t i = 0; i < stores.size(); ++i) {
+        ASSERT_EQ(stores[i].open(dataDir, fresh[i]), "") << stores[i].name;
+    }
+    std::vector<std::int32_t> reached = fresh;
+    int rounds = 1;
     std::mt19937 random(20261224u);
     std::uniform_int_distribution<long> moment(0, std::max<long>(1, runMs));
     const int kills = KillCount();
-    int wonSomething = 0;
+    std::vector<int> wins(stores.size(), 0);
     for (int kill = 0; kill < kills; ++kill) {
+        // Past the last level known here nothing more is won: a long run starts over, so
+        // that its kills keep landing among wins.
+        if (PrefsStore(dataDir).GetInt("currentLevel", 1) > static_cast<int>(SOLUTIONS.size())) {
+            PrepareDataFolder(dataDir);
+            reached = fresh;
+            ++rounds;
+        }
         pid = StartGame(dataDir, cacheDir);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
@@ -148,19 +244,26 @@ TEST(CrashSafetyTest, KilledAtAnyMomentTheGameKeepsItsStoresAndItsProgress) {
             ASSERT_TRUE(problem.empty()) << stores[i].name << " after kill " << kill << ": "
                                          << problem;
             ASSERT_GE(level, reached[i]) << stores[i].name << " went back after kill " << kill;
-            wonSomething += level > reached[i] ? 1 : 0;
+            wins[i] += level > reached[i] ? 1 : 0;
             reached[i] = level;
-            for (const auto& entry : fs::directory_iterator(dataDir)) {
+            std::error_code notYet;  // the cloud folder comes with the first sign-in
+            for (const auto& entry : fs::directory_iterator(dataDir / stores[i].tempFolder, notYet)) {
                 const std::string name = entry.path().filename().string();
                 ASSERT_NE(name.rfind(stores[i].tempPrefix, 0), 0u)
                     << name << " outlived the next start (kill " << kill << ")";
-                ASSERT_EQ(name.find(".corrupt-"), std::string::npos)
+                ASSERT_TRUE(name.find(".corrupt-") == std::string::npos &&
+                            name.find(".damaged-") == std::string::npos)
                     << name << ": a store was moved aside (kill " << kill << ")";
             }
         }
     }
     // The kills must not all land before the first win, or nothing was proved.
-    EXPECT_GT(wonSomething, 0) << "no kill came after a win; the moments are too early";
+    for (std::size_t i = 0; i < stores.size(); ++i) {
+        std::cout << "crash safety: " << stores[i].name << " reached " << reached[i] << ", moved on "
+                  << wins[i] << " times in " << kills << " kills, " << rounds << " rounds\n";
+        EXPECT_GT(wins[i], 0) << stores[i].name
+                              << ": no kill came after a win reached it; the moments are too early";
+    }
     fs::remove_all(root);
 }
 

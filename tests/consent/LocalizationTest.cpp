@@ -94,6 +94,7 @@ TEST_F(LocalizationTest, MessageFilesAreReadLineByLineAtTheirTildes) {
           "Title~second title is ignored\n"
           "Empty~\n"
           "~Hello\n"
+          "   ~a key of spaces is no key\n"
           "no tilde at all\n"
           "\n"
           "GDPR ACCEPT~Accept\n"
@@ -111,7 +112,7 @@ TEST_F(LocalizationTest, MessageFilesAreReadLineByLineAtTheirTildes) {
     EXPECT_EQ(log.entries().back().message, "Missing: GDPR_ACCEPT");
 
     const IdiomData& en = LocalizationManager::idiomsData.at("en");
-    EXPECT_EQ(en.messageCodesToMessages().size(), 4u) << "Empty~, ~Hello and the rest ignored";
+    EXPECT_EQ(en.messageCodesToMessages().size(), 4u) << "Empty~, ~Hello, the spaced key and the rest ignored";
     EXPECT_EQ(en.messageCodesToMessages().at("gdpraccept"), "Accept");
     EXPECT_EQ(IdiomData::StandarizeString("GDPR ACCEPT"), "gdpraccept");
     EXPECT_EQ(IdiomData::StandarizeString("Gdpr_Title2"), "gdpr_title2");

@@ -256,6 +256,47 @@ TEST_F(LocalGameServicesTest, ACommitWritesExactlyThePayloadAndItsVersionBeside)
     EXPECT_EQ(names, (std::vector<std::string>{SAVE, "Vorlix_SavedGame.meta.json"}));
 }
 
+// A version no game reaches, in the cloud's metadata or this machine's copy, is doubtful
+// metadata: read as version 0, so that the next commit's number still fits.
+TEST_F(LocalGameServicesTest, AVersionBeyondAnyCommitCountReadsAsNoneAndTheNextCommitWorks) {
+    fs::create_directories(root / "cloud");
+    std::ofstream(root / "cloud" / SAVE, std::ios::binary) << std::string("\x05\x00\x00\x00", 4);
+    std::ofstream(root / "cloud" / "Vorlix_SavedGame.meta.json")
+        << R"({"version": 9223372036854775807, "writer": "there"})";
+    fs::create_directories(root / "here" / "saves");
+    std::ofstream(root / "here" / "saves" / "Vorlix_SavedGame.json")
+        << R"({"version": 9223372036854775807, "data": "06000000", "time": 5})";
+    ASSERT_TRUE(SignIn(*here));
+    const Opened opened = Open(*here);
+    ASSERT_EQ(opened.status, SavedGameRequestStatus::Success);
+    EXPECT_EQ(opened.game.version, 0);
+    ASSERT_EQ(Commit(*here, opened.game, {7, 0, 0, 0}), SavedGameRequestStatus::Success);
+    EXPECT_EQ(Meta()["version"], 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2u) << "the metadata and the local copy";
+}
+
+// A commit killed mid-way leaves temporary files beside the files it would have replaced;
+// the next open clears those of writers that are gone, and leaves a live writer's alone.
+TEST_F(LocalGameServicesTest, TheOpenClearsTheTemporaryFilesOfAKilledCommit) {
+    const std::string dead = ".tmp.99999999";  // beyond any pid
+    const std::string live = ".tmp." + std::to_string(::getppid());
+    const std::vector<fs::path> stale = {root / "cloud" / (std::string(SAVE) + dead),
+                                         root / "cloud" / ("Vorlix_SavedGame.meta.json" + dead),
+                                         root / "here" / "saves" / ("Vorlix_SavedGame.json" + dead)};
+    const fs::path running = root / "cloud" / (std::string(SAVE) + live);
+    for (const fs::path& file : stale) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "half";
+    }
+    std::ofstream(running) << "half";
+    ASSERT_TRUE(SignIn(*here));
+    ASSERT_EQ(Open(*here).status, SavedGameRequestStatus::Success);
+    for (const fs::path& file : stale) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+    EXPECT_TRUE(fs::exists(running));
+}
+
 TEST_F(LocalGameServicesTest, TheWriterThreadFlushesACommitWhileFramesGoOn) {
     ASSERT_TRUE(SignIn(*here));
     const Opened opened = Open(*here);
