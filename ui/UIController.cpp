@@ -12,11 +12,9 @@ namespace vorlix {
 void UIController::OnActivated() {
     // Through the toggle's change event this also sets the sound controller when the stored
     // choice differs from what the toggle shows.
-    if (UIView* view = Target()) {
-        view->SetSoundToggle(PlayerPrefsService::Instance().soundEnabled());
-    }
     SocialService& social = SocialService::Instance();
     if (UIView* view = Target()) {
+        view->SetSoundToggle(PlayerPrefsService::Instance().soundEnabled());
         view->SetPlayGamesToggle(social.authenticated());
     }
     social.OnAuthenticateSuccess.Add(this, &UIController::OnAuthenticateSuccess);
