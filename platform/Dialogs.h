@@ -46,6 +46,8 @@ public:
                       std::vector<DialogButton> buttons) = 0;
     // Dialogs that are not drawn by the game ignore the colours.
     virtual void SetColors(const DialogColors&) {}
+    // The dialog on screen, or none (a native box cannot be looked into).
+    virtual const DialogRequest* current() const { return nullptr; }
 
 protected:
     // A dialog needs a button to be closed with: one without gets DEFAULT_BUTTON (logged).
@@ -88,8 +90,7 @@ public:
     void SetColors(const DialogColors& colors) override { mColors = colors; }
     const DialogColors& colors() const { return mColors; }
 
-    // The dialog on screen, or none.
-    const Shown* current() const { return mShown.empty() ? nullptr : &mShown.front(); }
+    const Shown* current() const override { return mShown.empty() ? nullptr : &mShown.front(); }
 
     // Presses the button titled `title` on the current dialog and closes it; false (nothing
     // happens) when no dialog is shown or it has no such button.
@@ -101,9 +102,7 @@ public:
             if (button.title == title) {
                 std::function<void()> onPress = button.onPress;
                 mShown.erase(mShown.begin());
-                if (onPress) {
-                    onPress();
-                }
+                RunAnswer(onPress);
                 return true;
             }
         }

@@ -13,7 +13,6 @@
 #include "platform/Engine.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/RemoteConfigService.h"
-#include "platform/ui/CanvasDialogs.h"
 #include "services/AndroidCloudSaveAdapter.h"
 #include "services/SaveGameService.h"
 #include "services/ShareService.h"
@@ -70,14 +69,10 @@ void GameState::Write(nlohmann::json& state) {
     state["services"]["lastScore"] = lastScore ? nlohmann::json(*lastScore) : nlohmann::json(nullptr);
     state["services"]["cloudLevel"] =
         cloudLevel ? nlohmann::json(*cloudLevel) : nlohmann::json(nullptr);
-    const auto* dialogs = engine ? engine->GetSystem<ScriptedDialogs>() : nullptr;
-    const ScriptedDialogs::Shown* shown = dialogs ? dialogs->current() : nullptr;
-    // A window's (or a page's) dialogs are drawn on the canvas.
-    const auto* drawn = engine && !dialogs ? engine->GetSystem<CanvasDialogs>() : nullptr;
+    const auto* dialogs = engine ? engine->GetSystem<Dialogs>() : nullptr;
+    const DialogRequest* shown = dialogs ? dialogs->current() : nullptr;
     state["dialog"] = shown ? nlohmann::json{{"title", shown->title}, {"message", shown->message}}
-                      : drawn && drawn->showing()
-                          ? nlohmann::json{{"title", drawn->title()}, {"message", drawn->message()}}
-                          : nlohmann::json(nullptr);
+                            : nlohmann::json(nullptr);
     const auto* share = engine ? engine->FindObjectOfType<ShareService>() : nullptr;
     state["services"]["shares"] = {
         {"count", share ? share->shareCount() : 0},

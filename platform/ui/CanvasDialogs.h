@@ -43,6 +43,9 @@ public:
     void SetColors(const DialogColors& colors) override;
     const DialogColors& colors() const { return mColors; }
 
+    const DialogRequest* current() const override {
+        return mQueue.empty() ? nullptr : &mQueue.front();
+    }
     // The dialog on screen: its title and message, empty when none is up.
     bool showing() const { return !mQueue.empty(); }
     const std::string& title() const;
