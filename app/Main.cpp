@@ -69,6 +69,8 @@ struct Options {
     std::filesystem::path dataDir;
     std::filesystem::path cacheDir;
     std::filesystem::path assetsDir;
+    // The device's locale as --locale gave it: the language, and the language with the region.
+    std::string localeLanguage;
     std::string locale;
 };
 
@@ -149,13 +151,10 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             options.assetsDir = value();
         } else if (arg == "--locale" && hasValue) {
             const std::string_view text = value();
-            std::string language;
-            std::string languageAndRegion;
-            if (!vorlix::Device::ParseLocale(text, language, languageAndRegion)) {
-                return "--locale takes a language code such as en, pt_BR or ar_EG, not '" +
-                       std::string(text) + "'";
+            if (!vorlix::Device::ParseLocale(text, options.localeLanguage, options.locale)) {
+                return "--locale takes a language code such as en, pt_BR or ar_EG, not " +
+                       vorlix::QuotedText(text);
             }
-            options.locale = languageAndRegion;
         } else if (arg == "--moves" && hasValue) {
             const std::string_view text = value();
             auto moves = ParseMoves(text);
@@ -278,10 +277,7 @@ int RunHeadless(const Options& options) {
     session.scripts().AddStateProvider(&vorlix::ConsentScene::WriteState);
     if (!options.locale.empty()) {
         if (auto* device = engine.GetSystem<vorlix::HeadlessDevice>()) {
-            std::string language;
-            std::string languageAndRegion;
-            vorlix::Device::ParseLocale(options.locale, language, languageAndRegion);
-            device->setLocale(language, languageAndRegion);
+            device->setLocale(options.localeLanguage, options.locale);
         }
     }
     StartGame(engine, options);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/QuotedText.h"
 #include "platform/SmallFile.h"
 
 namespace vorlix {
@@ -19,7 +20,8 @@ std::string Origin(std::string_view origin) {
 }
 
 void WrongType(std::string_view origin, const std::string& key, const char* wanted) {
-    Log::Warning(Origin(origin) + ": '" + key + "' should be " + wanted + "; the key is ignored");
+    Log::Warning(Origin(origin) + ": " + QuotedText(key) + " should be " + wanted +
+                 "; the key is ignored");
 }
 
 }  // namespace
@@ -116,8 +118,8 @@ bool ServiceConfig::Apply(std::string_view text, std::string_view origin, bool u
          [this, origin, userFile](const std::string& key, const json& value) {
              // The game's own file is committed; a secret never belongs there.
              if (!userFile) {
-                 Log::Warning(Origin(origin) + ": '" + key +
-                              "' belongs in the user's config.json or the environment; ignored");
+                 Log::Warning(Origin(origin) + ": " + QuotedText(key) +
+                              " belongs in the user's config.json or the environment; ignored");
                  return;
              }
              if (!value.is_string()) {
@@ -130,7 +132,7 @@ bool ServiceConfig::Apply(std::string_view text, std::string_view origin, bool u
     for (const auto& [key, value] : document.items()) {
         const auto setter = setters.find(key);
         if (setter == setters.end()) {
-            Log::Warning(Origin(origin) + ": unknown key '" + key + "' is ignored");
+            Log::Warning(Origin(origin) + ": unknown key " + QuotedText(key) + " is ignored");
             continue;
         }
         setter->second(key, value);
