@@ -7,11 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "platform/JsonInt32.h"
 #include "platform/Log.h"
 #include "platform/QuotedText.h"
+#include "platform/SmallFile.h"
 #include "platform/render/Utf8.h"
 
 namespace vorlix {
@@ -83,22 +82,16 @@ PrefsStore::~PrefsStore() {
 
 void PrefsStore::Load() {
     AtomicFile::RemoveStaleTemps(mFile);
-    std::error_code error;
-    if (!fs::exists(mFile, error)) {
-        return;
-    }
     // Anything but a regular file (a pipe would block the open, a folder reads as nothing) is
     // left alone.
-    const bool regular = fs::is_regular_file(mFile, error);
-    std::ifstream in;
-    std::stringstream text;
-    if (regular) {
-        in.open(mFile, std::ios::binary);
-        text << in.rdbuf();
+    std::string text;
+    const SmallFile::Status status =
+        SmallFile::Read(mFile, std::numeric_limits<std::size_t>::max(), text);
+    if (status == SmallFile::Status::Missing) {
+        return;
     }
-    if (!regular || !in.is_open() || in.bad()) {
-        Log::Error("Preferences file " + mFile.string() +
-                   (regular ? " cannot be read" : " is not a regular file") +
+    if (status != SmallFile::Status::Ok) {
+        Log::Error("Preferences file " + mFile.string() + " " + SmallFile::Describe(status) +
                    "; preferences are kept in memory only and the file is left as it is");
         mPersistent = false;
         return;
@@ -106,7 +99,7 @@ void PrefsStore::Load() {
     // Bytes that are not UTF-8 would fail the whole parse; they become NUL characters, which
     // only the values that held them carry.
     bool hadInvalidBytes = false;
-    const std::string source = MarkInvalidUtf8(text.str(), hadInvalidBytes);
+    const std::string source = MarkInvalidUtf8(text, hadInvalidBytes);
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(source);
