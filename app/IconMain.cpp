@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "platform/render/Bitmap.h"
-#include "platform/render/Color.h"
+#include "platform/base/Color.h"
 #include "platform/render/SpriteRasterizer.h"
-#include "platform/sdl/SdlPng.h"
+#include "platform/backends/sdl/SdlPng.h"
 
 namespace {
 

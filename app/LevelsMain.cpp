@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "levels/LevelsTool.h"
-#include "platform/Paths.h"
+#include "platform/storage/Paths.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,7 +1,7 @@
 #include "board/Background.h"
 
 #include "board/ViewConfig.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Coords.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/render/Color.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/base/Color.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 

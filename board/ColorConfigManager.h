@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "board/ColorConfig.h"
-#include "platform/SingletonBehaviour.h"
+#include "screen/ColorConfig.h"
+#include "platform/engine/SingletonBehaviour.h"
 
 namespace vorlix {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/render/Color.h"
+#include "platform/base/Color.h"
 
 namespace vorlix {
 

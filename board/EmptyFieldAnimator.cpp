@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "board/ColorUtils.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Image.h"
 
 namespace vorlix {

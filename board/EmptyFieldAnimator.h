@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "board/ColorConfig.h"
+#include "screen/ColorConfig.h"
 #include "core/Coords.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Task.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Task.h"
 #include "platform/ui/Image.h"
 
 namespace vorlix {

@@ -1,7 +1,7 @@
 #include "board/EmptyFieldView.h"
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
+#include "platform/engine/GameObject.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

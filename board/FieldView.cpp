@@ -1,7 +1,7 @@
 #include "board/FieldView.h"
 
 #include "board/ViewConfig.h"
-#include "platform/GameObject.h"
+#include "platform/engine/GameObject.h"
 #include "platform/ui/RectTransform.h"
 
 namespace vorlix {

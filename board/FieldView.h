@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "board/ColorConfig.h"
+#include "screen/ColorConfig.h"
 #include "core/Coords.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
 #include "platform/ui/RectTransform.h"
 
 namespace vorlix {

@@ -3,7 +3,7 @@
 #include "board/EmptyFieldPool.h"
 #include "board/TeleportFieldPool.h"
 #include "board/WallFieldPool.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Image.h"
 
 namespace vorlix {

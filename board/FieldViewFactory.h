@@ -1,11 +1,11 @@
 #pragma once
 
-#include "board/ColorConfig.h"
+#include "screen/ColorConfig.h"
 #include "board/EmptyFieldReusable.h"
 #include "board/TeleportFieldReusable.h"
 #include "board/WallFieldReusable.h"
-#include "platform/Ref.h"
-#include "platform/SingletonBehaviour.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SingletonBehaviour.h"
 
 namespace vorlix {
 

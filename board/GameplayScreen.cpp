@@ -17,7 +17,7 @@
 #include "core/Movable.h"
 #include "core/MoveData.h"
 #include "input/SwipeController.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

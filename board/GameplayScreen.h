@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/Coords.h"
-#include "platform/Vector2.h"
-#include "ui/ScreenView.h"
+#include "platform/base/Vector2.h"
+#include "screen/ScreenView.h"
 
 namespace vorlix {
 

@@ -11,8 +11,8 @@
 #include "core/GameplayModel.h"
 #include "core/Map.h"
 #include "core/Movable.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 

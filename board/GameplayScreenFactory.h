@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
-#include "board/ColorConfig.h"
+#include "screen/ColorConfig.h"
 #include "board/GameplayScreen.h"
-#include "platform/Ref.h"
-#include "platform/SingletonBehaviour.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SingletonBehaviour.h"
 #include "platform/ui/RectTransform.h"
 
 namespace vorlix {

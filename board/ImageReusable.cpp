@@ -1,6 +1,6 @@
 #include "board/ImageReusable.h"
 
-#include "platform/GameObject.h"
+#include "platform/engine/GameObject.h"
 #include "platform/ui/Image.h"
 
 namespace vorlix {

@@ -6,7 +6,7 @@
 #include "board/ViewConfig.h"
 #include "core/Gameplay.h"
 #include "input/SwipeController.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/RectTransform.h"
 
 namespace vorlix {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/Coords.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Task.h"
-#include "platform/Vector2.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Task.h"
+#include "platform/base/Vector2.h"
 #include "platform/ui/RectTransform.h"
 
 namespace vorlix {

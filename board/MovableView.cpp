@@ -2,8 +2,8 @@
 
 #include "board/MovableAnimator.h"
 #include "board/ViewConfig.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
+#include "platform/engine/GameObject.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 

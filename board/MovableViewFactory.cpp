@@ -1,7 +1,7 @@
 #include "board/MovableViewFactory.h"
 
 #include "board/MovablePool.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

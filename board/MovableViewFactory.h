@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "board/ColorConfig.h"
+#include "screen/ColorConfig.h"
 #include "board/MovableReusable.h"
-#include "platform/Ref.h"
-#include "platform/SingletonBehaviour.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SingletonBehaviour.h"
 
 namespace vorlix {
 

@@ -8,11 +8,11 @@
 #include "board/PrewarmData.h"
 #include "board/Reusable.h"
 #include "board/ReusableQueue.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/SingletonBehaviour.h"
-#include "platform/Transient.h"
-#include "platform/TypeName.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/engine/SingletonBehaviour.h"
+#include "platform/engine/Transient.h"
+#include "platform/engine/TypeName.h"
 
 namespace vorlix {
 

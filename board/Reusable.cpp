@@ -1,6 +1,6 @@
 #include "board/Reusable.h"
 
-#include "platform/GameObject.h"
+#include "platform/engine/GameObject.h"
 #include "platform/ui/RectTransform.h"
 
 namespace vorlix {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/Ref.h"
+#include "platform/engine/Ref.h"
 
 namespace vorlix {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "board/Exp.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 

@@ -11,13 +11,22 @@ function(vorlix_target_defaults target)
   endif()
 endfunction()
 
-# vorlix_library(NAME SOURCES ... DEPS ...): one static library per source folder.
+# vorlix_library(NAME SOURCES ... DEPS ...): one library per source folder, built from that
+# folder's files only (a folder of headers alone is an interface library). Every library is
+# listed for the layering check (cmake/CheckLayering.cmake), which holds the folders to that.
 function(vorlix_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  vorlix_target_defaults(${name})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    vorlix_target_defaults(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VORLIX_LIBRARIES ${name})
 endfunction()
 
 # vorlix_test(NAME SOURCES ... DEPS ... [LOCK RESOURCE]): one GoogleTest executable registered

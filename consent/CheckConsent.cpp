@@ -1,7 +1,7 @@
 #include "consent/CheckConsent.h"
 
 #include "consent/ConsentScreen.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace vorlix {
 

@@ -4,10 +4,10 @@
 #include <ctime>
 
 #include "consent/LocalizationManager.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
 #include "platform/text/TextCase.h"
 #include "platform/ui/CanvasGroup.h"
 #include "services/Numbers.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "consent/GDPR.h"
-#include "platform/GameObject.h"
+#include "platform/engine/GameObject.h"
 #include "platform/text/TextCase.h"
 #include "platform/ui/Canvas.h"
 

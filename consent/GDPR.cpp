@@ -1,10 +1,10 @@
 #include "consent/GDPR.h"
 
 #include "consent/TextLines.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/engine/Resources.h"
 
 namespace vorlix {
 

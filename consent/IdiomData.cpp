@@ -1,7 +1,7 @@
 #include "consent/IdiomData.h"
 
 #include "consent/TextLines.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

@@ -1,11 +1,11 @@
 #include "consent/LocalizationManager.h"
 
 #include "consent/SupportedLanguages.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/base/Log.h"
+#include "platform/engine/Resources.h"
 
 namespace vorlix {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "consent/IdiomData.h"
-#include "platform/Component.h"
+#include "platform/engine/Component.h"
 
 namespace vorlix {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Vector2.h"
+#include "platform/base/Vector2.h"
 
 namespace vorlix {
 

@@ -1,6 +1,6 @@
 #include "core/Field.h"
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

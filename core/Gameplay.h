@@ -5,7 +5,7 @@
 #include "core/Coords.h"
 #include "core/GameplayModel.h"
 #include "core/MoveData.h"
-#include "platform/Event.h"
+#include "platform/base/Event.h"
 
 namespace vorlix {
 

@@ -2,7 +2,7 @@
 
 #include "core/Math.h"
 #include "core/TeleportField.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

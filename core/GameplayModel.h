@@ -9,7 +9,7 @@
 #include "core/FillData.h"
 #include "core/Map.h"
 #include "core/MoveData.h"
-#include "platform/Event.h"
+#include "platform/base/Event.h"
 
 namespace vorlix {
 

@@ -16,7 +16,7 @@
 #include "core/Movable.h"
 #include "core/TeleportField.h"
 #include "core/WallField.h"
-#include "platform/Arena.h"
+#include "platform/base/Arena.h"
 
 namespace vorlix {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/Random.h"
+#include "platform/base/Random.h"
 
 namespace vorlix {
 

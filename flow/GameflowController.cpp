@@ -4,7 +4,7 @@
 
 #include "core/Gameplay.h"
 #include "flow/PlayerPrefsService.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

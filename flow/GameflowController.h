@@ -5,10 +5,10 @@
 
 #include "core/GameplayModel.h"
 #include "flow/LevelGenerator.h"
-#include "platform/Event.h"
-#include "platform/Ref.h"
-#include "platform/SingletonBehaviour.h"
-#include "platform/Task.h"
+#include "platform/base/Event.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SingletonBehaviour.h"
+#include "platform/engine/Task.h"
 
 namespace vorlix {
 

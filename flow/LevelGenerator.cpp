@@ -4,7 +4,7 @@
 
 #include "levels/LevelGeneration.h"
 #include "levels/LevelQuality.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

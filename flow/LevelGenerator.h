@@ -6,9 +6,9 @@
 #include "core/GameplayModel.h"
 #include "levels/LevelGenerationConstants.h"
 #include "levels/LevelSearch.h"
-#include "platform/Event.h"
-#include "platform/SingletonBehaviour.h"
-#include "platform/Task.h"
+#include "platform/base/Event.h"
+#include "platform/engine/SingletonBehaviour.h"
+#include "platform/engine/Task.h"
 
 namespace vorlix {
 

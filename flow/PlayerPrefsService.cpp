@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <variant>
 
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/QuotedText.h"
+#include "platform/base/Log.h"
+#include "platform/storage/PrefsStore.h"
+#include "platform/base/QuotedText.h"
 
 namespace vorlix {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/SingletonBehaviour.h"
+#include "platform/engine/SingletonBehaviour.h"
 
 namespace vorlix {
 

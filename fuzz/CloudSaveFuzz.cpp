@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/services/CloudSaveFolder.h"
+#include "platform/services/games/CloudSaveFolder.h"
 
 namespace fs = std::filesystem;
 using vorlix::CloudSaveFolder;

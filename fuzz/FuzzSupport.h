@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 // What every fuzz target shares: a property check that stops the run with a reason (libFuzzer
 // keeps the input that did it), a quiet log (bad input is logged by design, and a line per

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/PrefsStore.h"
+#include "platform/storage/PrefsStore.h"
 
 namespace fs = std::filesystem;
 using vorlix::PrefsStore;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/services/RemoteConfigService.h"
-#include "platform/services/RemoteValue.h"
+#include "platform/services/remote/RemoteConfigService.h"
+#include "platform/services/remote/RemoteValue.h"
 
 using vorlix::RemoteConfigService;
 

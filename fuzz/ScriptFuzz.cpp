@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/headless/Script.h"
+#include "platform/backends/headless/Script.h"
 
 using vorlix::Script;
 using vorlix::ScriptCommand;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/services/CurlDocumentSource.h"
-#include "platform/services/ServiceConfig.h"
+#include "platform/services/remote/CurlDocumentSource.h"
+#include "platform/services/config/ServiceConfig.h"
 
 using vorlix::ServiceConfig;
 

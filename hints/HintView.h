@@ -1,10 +1,10 @@
 #pragma once
 
 #include "hints/HintState.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Task.h"
-#include "platform/render/Color.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Task.h"
+#include "platform/base/Color.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"

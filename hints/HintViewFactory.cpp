@@ -1,7 +1,7 @@
 #include "hints/HintViewFactory.h"
 
 #include "hints/HintPool.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "board/ColorConfig.h"
+#include "screen/ColorConfig.h"
 #include "hints/HintReusable.h"
 #include "core/Coords.h"
-#include "platform/Ref.h"
-#include "platform/SingletonBehaviour.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SingletonBehaviour.h"
 
 namespace vorlix {
 

@@ -1,6 +1,6 @@
 #include "hints/HintsButtonController.h"
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "hints/HintsModel.h"
-#include "platform/Mediator.h"
-#include "platform/Ref.h"
+#include "platform/engine/Mediator.h"
+#include "platform/engine/Ref.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "ui/Toggle.h"

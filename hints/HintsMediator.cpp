@@ -7,7 +7,7 @@
 #include "core/Gameplay.h"
 #include "flow/GameflowController.h"
 #include "hints/HintViewFactory.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

@@ -6,9 +6,9 @@
 #include "core/GameplayModel.h"
 #include "hints/HintsModel.h"
 #include "hints/HintsView.h"
-#include "platform/Mediator.h"
-#include "platform/Ref.h"
-#include "platform/Task.h"
+#include "platform/engine/Mediator.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Task.h"
 
 namespace vorlix {
 

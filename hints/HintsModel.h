@@ -6,8 +6,8 @@
 
 #include "core/Coords.h"
 #include "core/GameplayModel.h"
-#include "platform/Event.h"
-#include "platform/SingletonBehaviour.h"
+#include "platform/base/Event.h"
+#include "platform/engine/SingletonBehaviour.h"
 
 namespace vorlix {
 

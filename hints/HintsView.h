@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "hints/HintReusable.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Task.h"
-#include "platform/Vector2.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Task.h"
+#include "platform/base/Vector2.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/Dialogs.h"
-#include "platform/Engine.h"
-#include "platform/Keyboard.h"
-#include "platform/Log.h"
+#include "platform/device/Dialogs.h"
+#include "platform/engine/Engine.h"
+#include "platform/device/Keyboard.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "input/SwipeController.h"
-#include "platform/Event.h"
-#include "platform/Ref.h"
-#include "platform/SingletonBehaviour.h"
+#include "platform/base/Event.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SingletonBehaviour.h"
 #include "platform/ui/PointerHandlers.h"
 
 namespace vorlix {

@@ -6,7 +6,7 @@
 #include "input/ClickController.h"
 #include "input/SwipeController.h"
 #include "input/TouchInputController.h"
-#include "platform/render/Color.h"
+#include "platform/base/Color.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/GameObject.h"
+#include "platform/engine/GameObject.h"
 
 namespace vorlix {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/Device.h"
-#include "platform/Keyboard.h"
-#include "platform/Log.h"
+#include "platform/device/Device.h"
+#include "platform/device/Keyboard.h"
+#include "platform/base/Log.h"
 #include "platform/ui/EventSystem.h"
 
 namespace vorlix {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Coords.h"
-#include "platform/Event.h"
-#include "platform/SingletonBehaviour.h"
-#include "platform/Vector2.h"
+#include "platform/base/Event.h"
+#include "platform/engine/SingletonBehaviour.h"
+#include "platform/base/Vector2.h"
 #include "platform/ui/PointerHandlers.h"
 
 namespace vorlix {

@@ -1,7 +1,7 @@
 #include "input/TouchInputController.h"
 
 #include "core/Gameplay.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

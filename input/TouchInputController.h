@@ -2,9 +2,9 @@
 
 #include "core/Coords.h"
 #include "input/SwipeController.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Vector2.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/base/Vector2.h"
 
 namespace vorlix {
 

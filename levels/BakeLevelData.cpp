@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/JsonInt32.h"
+#include "platform/base/JsonInt32.h"
 
 namespace vorlix {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/Math.h"
-#include "platform/Random.h"
+#include "platform/base/Random.h"
 
 namespace vorlix {
 

@@ -8,7 +8,7 @@
 #include "consent/CheckConsent.h"
 #include "consent/ConsentScreen.h"
 #include "consent/LocalizationManager.h"
-#include "platform/Scene.h"
+#include "platform/engine/Scene.h"
 #include "platform/ui/AnimationPlayer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Camera.h"

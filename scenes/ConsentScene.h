@@ -4,7 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/render/Font.h"
+#include "platform/text/Font.h"
 
 namespace vorlix {
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/Scene.h"
-#include "platform/services/ServiceConfig.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/Scene.h"
+#include "platform/services/config/ServiceConfig.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameplayScene.h"
 

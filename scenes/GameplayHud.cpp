@@ -6,7 +6,7 @@
 #include "hints/HintsButtonController.h"
 #include "hints/HintsMediator.h"
 #include "hints/HintsView.h"
-#include "platform/render/Font.h"
+#include "platform/text/Font.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "board/ColorConfig.h"
+#include "screen/ColorConfig.h"
 #include "levels/BakeLevelData.h"
 
 namespace vorlix {

@@ -7,7 +7,7 @@
 #include "flow/GameflowController.h"
 #include "levels/HandcraftedLevels.h"
 #include "levels/LevelSolver.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/EventSystem.h"
 #include "ui/ScreenContainer.h"
 

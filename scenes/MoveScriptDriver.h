@@ -8,8 +8,8 @@
 
 #include "core/Coords.h"
 #include "core/GameplayModel.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
 #include "ui/ScreenContainer.h"
 
 namespace vorlix {

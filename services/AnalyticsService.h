@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SingletonBehaviour.h"
+#include "platform/engine/SingletonBehaviour.h"
 #include "services/IAnalyticsAdapter.h"
 
 namespace vorlix {

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/services/GameServices.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/services/games/GameServices.h"
 #include "services/SocialService.h"
 
 namespace vorlix {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Event.h"
-#include "platform/Ref.h"
-#include "platform/services/SavedGameTypes.h"
+#include "platform/base/Event.h"
+#include "platform/engine/Ref.h"
+#include "platform/services/games/SavedGameTypes.h"
 #include "services/ICloudSaveAdapter.h"
 
 namespace vorlix {

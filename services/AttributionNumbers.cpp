@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/services/ServiceConfig.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/services/config/ServiceConfig.h"
 
 namespace vorlix {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/Analytics.h"
+#include "platform/services/analytics/Analytics.h"
 #include "services/NumbersBase.h"
 
 namespace vorlix {

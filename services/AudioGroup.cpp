@@ -1,7 +1,7 @@
 #include "services/AudioGroup.h"
 
-#include "platform/Log.h"
-#include "platform/Random.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
 
 namespace vorlix {
 

@@ -1,7 +1,7 @@
 #include "services/AudioSource.h"
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/Engine.h"
-#include "platform/services/Analytics.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/analytics/Analytics.h"
 
 namespace vorlix {
 namespace {

@@ -1,8 +1,8 @@
 #include "services/EventNumbers.h"
 
-#include "platform/Engine.h"
-#include "platform/NumberText.h"
-#include "platform/services/Analytics.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/NumberText.h"
+#include "platform/services/analytics/Analytics.h"
 
 namespace vorlix {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Ref.h"
+#include "platform/engine/Ref.h"
 #include "services/NumbersBase.h"
 
 namespace vorlix {

@@ -1,8 +1,8 @@
 #include "services/NumbersBase.h"
 
-#include "platform/GameObject.h"
-#include "platform/NumberText.h"
-#include "platform/services/Analytics.h"
+#include "platform/engine/GameObject.h"
+#include "platform/base/NumberText.h"
+#include "platform/services/analytics/Analytics.h"
 
 namespace vorlix {
 

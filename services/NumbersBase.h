@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Component.h"
+#include "platform/engine/Component.h"
 
 namespace vorlix {
 

@@ -2,9 +2,9 @@
 
 #include <future>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/services/RemoteConfigService.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/services/remote/RemoteConfigService.h"
 
 namespace vorlix {
 namespace {

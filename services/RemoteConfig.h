@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Event.h"
+#include "platform/base/Event.h"
 
 namespace vorlix {
 

@@ -1,7 +1,7 @@
 #include "services/RemoteConfigController.h"
 
 #include "flow/GameflowController.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "services/RemoteConfig.h"
 
 namespace vorlix {

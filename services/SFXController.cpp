@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/Gameplay.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
 #include "platform/audio/SoundSynth.h"
 
 namespace vorlix {

@@ -2,8 +2,8 @@
 
 #include "core/GameplayModel.h"
 #include "core/MoveData.h"
-#include "platform/Ref.h"
-#include "platform/SingletonBehaviour.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SingletonBehaviour.h"
 #include "platform/audio/AudioSystem.h"
 #include "services/AudioSource.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/GameplayModel.h"
 #include "flow/PlayerPrefsService.h"
-#include "platform/Ref.h"
-#include "platform/SingletonBehaviour.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SingletonBehaviour.h"
 #include "services/SaveGameService.h"
 #include "services/SocialService.h"
 

@@ -1,7 +1,7 @@
 #include "services/SaveGameService.h"
 
-#include "platform/Log.h"
-#include "platform/Ref.h"
+#include "platform/base/Log.h"
+#include "platform/engine/Ref.h"
 #include "services/AndroidCloudSaveAdapter.h"
 
 namespace vorlix {

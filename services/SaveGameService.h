@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Event.h"
-#include "platform/SingletonBehaviour.h"
-#include "platform/Transient.h"
+#include "platform/base/Event.h"
+#include "platform/engine/SingletonBehaviour.h"
+#include "platform/engine/Transient.h"
 #include "services/ICloudSaveAdapter.h"
 
 namespace vorlix {

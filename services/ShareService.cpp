@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "platform/AtomicFile.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/storage/AtomicFile.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/storage/Paths.h"
 #include "platform/render/Bitmap.h"
-#include "platform/services/ScreenCapture.h"
-#include "platform/services/ServiceConfig.h"
-#include "platform/services/ShareSheet.h"
+#include "platform/services/share/ScreenCapture.h"
+#include "platform/services/config/ServiceConfig.h"
+#include "platform/services/share/ShareSheet.h"
 
 namespace vorlix {
 namespace {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/SingletonBehaviour.h"
-#include "platform/Task.h"
+#include "platform/engine/SingletonBehaviour.h"
+#include "platform/engine/Task.h"
 
 namespace vorlix {
 

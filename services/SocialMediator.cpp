@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "flow/PlayerPrefsService.h"
-#include "platform/Dialogs.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/device/Dialogs.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
 #include "services/SocialService.h"
 
 namespace vorlix {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SingletonBehaviour.h"
+#include "platform/engine/SingletonBehaviour.h"
 #include "services/SocialErrorReason.h"
 
 namespace vorlix {

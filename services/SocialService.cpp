@@ -1,10 +1,10 @@
 #include "services/SocialService.h"
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Ref.h"
-#include "platform/services/GameServices.h"
-#include "platform/services/ServiceConfig.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/engine/Ref.h"
+#include "platform/services/games/GameServices.h"
+#include "platform/services/config/ServiceConfig.h"
 
 namespace vorlix {
 namespace {

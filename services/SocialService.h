@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Event.h"
-#include "platform/SingletonBehaviour.h"
-#include "platform/Transient.h"
+#include "platform/base/Event.h"
+#include "platform/engine/SingletonBehaviour.h"
+#include "platform/engine/Transient.h"
 #include "services/SocialErrorReason.h"
 
 namespace vorlix {

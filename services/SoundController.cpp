@@ -1,8 +1,8 @@
 #include "services/SoundController.h"
 
 #include "flow/PlayerPrefsService.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
 #include "platform/audio/AudioSystem.h"
 
 namespace vorlix {

@@ -1,8 +1,8 @@
 #include "ui/FramerateController.h"
 
-#include "platform/Device.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/base/Log.h"
+#include "platform/engine/Time.h"
 
 namespace vorlix {
 

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Ref.h"
-#include "platform/Task.h"
-#include "platform/Transient.h"
+#include "platform/engine/Component.h"
+#include "platform/base/Event.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Task.h"
+#include "platform/engine/Transient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 

@@ -6,7 +6,7 @@
 #include "flow/PlayerPrefsService.h"
 #include "input/ClickController.h"
 #include "input/SwipeController.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "services/SFXController.h"
 
 namespace vorlix {

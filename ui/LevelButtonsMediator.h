@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Mediator.h"
+#include "platform/engine/Mediator.h"
 #include "ui/LevelButtons.h"
 
 namespace vorlix {

@@ -1,6 +1,6 @@
 #include "ui/Particles.h"
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "platform/ui/ParticleEmitter.h"
 
 namespace vorlix {

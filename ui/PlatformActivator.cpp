@@ -1,6 +1,6 @@
 #include "ui/PlatformActivator.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace vorlix {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/engine/Component.h"
 #include "ui/Platform.h"
 
 namespace vorlix {

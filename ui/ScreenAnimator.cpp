@@ -5,15 +5,15 @@
 
 #include "board/Background.h"
 #include "core/Gameplay.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "ui/Fold.h"
 #include "ui/Particles.h"
-#include "ui/ScreenView.h"
+#include "screen/ScreenView.h"
 #include "ui/Sine.h"
 
 namespace vorlix {

@@ -3,17 +3,17 @@
 #include <vector>
 
 #include "board/Background.h"
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Ref.h"
-#include "platform/Task.h"
-#include "platform/Transient.h"
-#include "platform/Vector2.h"
+#include "platform/engine/Component.h"
+#include "platform/base/Event.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Task.h"
+#include "platform/engine/Transient.h"
+#include "platform/base/Vector2.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/CanvasGroup.h"
 #include "ui/Fold.h"
 #include "ui/Particles.h"
-#include "ui/ScreenView.h"
+#include "screen/ScreenView.h"
 
 namespace vorlix {
 

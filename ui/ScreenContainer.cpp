@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "platform/ui/RectTransform.h"
 #include "ui/ScreenAnimator.h"
-#include "ui/ScreenView.h"
+#include "screen/ScreenView.h"
 
 namespace vorlix {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/Event.h"
-#include "platform/Ref.h"
-#include "platform/SingletonBehaviour.h"
-#include "platform/Transient.h"
+#include "platform/base/Event.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SingletonBehaviour.h"
+#include "platform/engine/Transient.h"
 #include "platform/ui/RectTransform.h"
 #include "ui/ScreenAnimator.h"
-#include "ui/ScreenView.h"
+#include "screen/ScreenView.h"
 
 namespace vorlix {
 

@@ -4,8 +4,8 @@
 
 #include "core/GameplayModel.h"
 #include "flow/GameflowController.h"
-#include "platform/Log.h"
-#include "ui/ScreenView.h"
+#include "platform/base/Log.h"
+#include "screen/ScreenView.h"
 
 namespace vorlix {
 

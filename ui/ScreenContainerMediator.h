@@ -4,10 +4,10 @@
 
 #include "board/GameplayScreenFactory.h"
 #include "flow/GameflowController.h"
-#include "platform/Mediator.h"
-#include "platform/Ref.h"
+#include "platform/engine/Mediator.h"
+#include "platform/engine/Ref.h"
 #include "ui/ScreenContainer.h"
-#include "ui/ScreenView.h"
+#include "screen/ScreenView.h"
 
 namespace vorlix {
 

@@ -1,6 +1,6 @@
 #include "ui/ScreenOrientationHandler.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasDrawSystem.h"
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Transient.h"
-#include "platform/Vector2.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Transient.h"
+#include "platform/base/Vector2.h"
 
 namespace vorlix {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/Ref.h"
+#include "platform/engine/Ref.h"
 #include "ui/TutorialView.h"
 
 namespace vorlix {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Gameplay.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/ColorConfig.h"
-#include "platform/SingletonBehaviour.h"
+#include "screen/ColorConfig.h"
+#include "platform/engine/SingletonBehaviour.h"
 #include "ui/TutorialData.h"
 #include "ui/TutorialView.h"
 

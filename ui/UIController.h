@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Mediator.h"
+#include "platform/engine/Mediator.h"
 #include "services/SocialErrorReason.h"
 #include "ui/Toggle.h"
 #include "ui/UIView.h"

@@ -4,9 +4,9 @@
 #include "flow/GameflowController.h"
 #include "input/ClickController.h"
 #include "input/SwipeController.h"
-#include "platform/Dialogs.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/device/Dialogs.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
 #include "ui/ScreenContainer.h"
 
 namespace vorlix {

@@ -3,12 +3,12 @@
 #include "core/GameplayModel.h"
 #include "input/ClickController.h"
 #include "input/SwipeController.h"
-#include "platform/Mediator.h"
-#include "platform/Ref.h"
-#include "platform/Task.h"
+#include "platform/engine/Mediator.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Task.h"
 #include "platform/ui/EventSystem.h"
 #include "ui/ScreenContainer.h"
-#include "ui/ScreenView.h"
+#include "screen/ScreenView.h"
 #include "ui/UIView.h"
 
 namespace vorlix {

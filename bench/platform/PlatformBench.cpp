@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "bench/common/AllocationCounter.h"
-#include "platform/Engine.h"
-#include "platform/Task.h"
-#include "platform/headless/HeadlessRunner.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Task.h"
+#include "platform/backends/headless/HeadlessRunner.h"
 
 namespace vorlix {
 namespace {

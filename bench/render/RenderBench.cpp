@@ -21,8 +21,8 @@
 #include "bench/common/AllocationCounter.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/SpriteRasterizer.h"
-#include "platform/render/TextBlock.h"
-#include "platform/sdl/SdlRenderer.h"
+#include "platform/text/TextBlock.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 
 namespace vorlix {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "bench/common/AllocationCounter.h"
 #include "consent/LocalizationManager.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
-#include "platform/headless/HeadlessSession.h"
-#include "platform/sdl/SdlRenderer.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/backends/headless/HeadlessSession.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/ui/Text.h"
 #include "scenes/GameScenes.h"
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/services/FileAnalytics.h"
-#include "platform/services/RemoteConfigService.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/services/analytics/FileAnalytics.h"
+#include "platform/services/remote/RemoteConfigService.h"
 #include "services/AnalyticsService.h"
 #include "services/RemoteConfig.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench/common/AllocationCounter.h"
-#include "platform/Engine.h"
-#include "platform/headless/HeadlessRunner.h"
+#include "platform/engine/Engine.h"
+#include "platform/backends/headless/HeadlessRunner.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasDrawSystem.h"

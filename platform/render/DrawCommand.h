@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/Vector2.h"
-#include "platform/render/Color.h"
+#include "platform/base/Vector2.h"
+#include "platform/base/Color.h"
 #include "platform/render/FillCrop.h"
 #include "platform/render/Rect.h"
 #include "platform/render/Sprite.h"

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/render/Color.h"
+#include "platform/base/Color.h"
 #include "platform/render/DrawCommand.h"
 
 namespace vorlix {

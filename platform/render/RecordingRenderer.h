@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/Log.h"
-#include "platform/render/FixedTextMeasurer.h"
+#include "platform/base/Log.h"
+#include "platform/text/FixedTextMeasurer.h"
 #include "platform/render/Renderer.h"
 
 namespace vorlix {

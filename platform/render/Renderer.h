@@ -3,10 +3,10 @@
 #include <string>
 
 #include "platform/render/Bitmap.h"
-#include "platform/render/Color.h"
+#include "platform/base/Color.h"
 #include "platform/render/DrawCommand.h"
 #include "platform/render/DrawList.h"
-#include "platform/render/TextMeasurer.h"
+#include "platform/text/TextMeasurer.h"
 
 namespace vorlix {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/render/Utf8.h"
+#include "platform/base/Utf8.h"
 #include "platform/text/ItemRuns.h"
 
 namespace vorlix {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Transient.h"
+#include "platform/engine/Component.h"
+#include "platform/base/Event.h"
+#include "platform/engine/Transient.h"
 #include "platform/ui/AnimationState.h"
 
 namespace vorlix {

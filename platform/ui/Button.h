@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Ref.h"
-#include "platform/Transient.h"
-#include "platform/render/Color.h"
+#include "platform/engine/Component.h"
+#include "platform/base/Event.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Transient.h"
+#include "platform/base/Color.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/PointerHandlers.h"
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/render/Color.h"
+#include "platform/engine/Component.h"
+#include "platform/base/Color.h"
 
 namespace vorlix {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Vector2.h"
-#include "platform/render/FixedTextMeasurer.h"
-#include "platform/render/TextMeasurer.h"
+#include "platform/engine/Component.h"
+#include "platform/base/Vector2.h"
+#include "platform/text/FixedTextMeasurer.h"
+#include "platform/text/TextMeasurer.h"
 #include "platform/ui/UiFrame.h"
 
 namespace vorlix {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Keyboard.h"
-#include "platform/render/Font.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/device/Keyboard.h"
+#include "platform/text/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasDrawSystem.h"

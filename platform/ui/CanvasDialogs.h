@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Dialogs.h"
-#include "platform/Ref.h"
+#include "platform/device/Dialogs.h"
+#include "platform/engine/Ref.h"
 
 namespace vorlix {
 

@@ -1,6 +1,6 @@
 #include "platform/ui/CanvasDrawSystem.h"
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "platform/EngineSystem.h"
-#include "platform/GameObject.h"
-#include "platform/Vector2.h"
+#include "platform/engine/EngineSystem.h"
+#include "platform/engine/GameObject.h"
+#include "platform/base/Vector2.h"
 #include "platform/render/DrawList.h"
-#include "platform/render/FixedTextMeasurer.h"
+#include "platform/text/FixedTextMeasurer.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/UiDrawContext.h"
 #include "platform/ui/UiFrame.h"

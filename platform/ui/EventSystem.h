@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/EngineSystem.h"
-#include "platform/GameObject.h"
-#include "platform/Ref.h"
-#include "platform/Vector2.h"
+#include "platform/engine/EngineSystem.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Ref.h"
+#include "platform/base/Vector2.h"
 #include "platform/ui/PointerEventData.h"
 #include "platform/ui/PointerInput.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "platform/ui/UiDrawContext.h"
 
 namespace vorlix {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/render/Color.h"
+#include "platform/base/Color.h"
 #include "platform/ui/Graphic.h"
 
 namespace vorlix {

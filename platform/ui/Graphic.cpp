@@ -1,7 +1,7 @@
 #include "platform/ui/Graphic.h"
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
+#include "platform/engine/GameObject.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/render/Color.h"
+#include "platform/engine/Component.h"
+#include "platform/base/Color.h"
 #include "platform/ui/UiDrawContext.h"
 #include "platform/ui/UiFrame.h"
 #include "platform/ui/UiLink.h"

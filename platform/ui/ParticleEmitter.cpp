@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 #include "platform/ui/RectTransform.h"
 
 namespace vorlix {

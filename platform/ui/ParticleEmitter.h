@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Random.h"
-#include "platform/Vector2.h"
+#include "platform/base/Random.h"
+#include "platform/base/Vector2.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/ParticleMaterial.h"

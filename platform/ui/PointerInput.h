@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/Vector2.h"
+#include "platform/base/Vector2.h"
 
 namespace vorlix {
 

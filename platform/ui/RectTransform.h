@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "platform/Component.h"
-#include "platform/Vector2.h"
+#include "platform/engine/Component.h"
+#include "platform/base/Vector2.h"
 #include "platform/render/Rect.h"
 #include "platform/ui/UiFrame.h"
 #include "platform/ui/UiLink.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/render/Font.h"
-#include "platform/render/TextAnchor.h"
-#include "platform/render/TextBlock.h"
-#include "platform/render/TextLayout.h"
+#include "platform/text/Font.h"
+#include "platform/text/TextAnchor.h"
+#include "platform/text/TextBlock.h"
+#include "platform/text/TextLayout.h"
 #include "platform/ui/Graphic.h"
 
 namespace vorlix {

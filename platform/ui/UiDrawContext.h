@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/render/Color.h"
+#include "platform/base/Color.h"
 #include "platform/render/DrawCommand.h"
 #include "platform/render/DrawList.h"
-#include "platform/render/TextMeasurer.h"
+#include "platform/text/TextMeasurer.h"
 #include "platform/ui/UiFrame.h"
 
 namespace vorlix {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/Vector2.h"
+#include "platform/base/Vector2.h"
 #include "platform/render/Rect.h"
 
 namespace vorlix {

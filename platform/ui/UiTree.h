@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/GameObject.h"
-#include "platform/Vector2.h"
+#include "platform/engine/GameObject.h"
+#include "platform/base/Vector2.h"
 #include "platform/ui/UiFrame.h"
 
 namespace vorlix {

@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/AtomicFile.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/services/CloudSaveFolder.h"
-#include "platform/services/LeaderboardStore.h"
-#include "platform/services/ServiceConfig.h"
+#include "platform/storage/AtomicFile.h"
+#include "platform/base/Log.h"
+#include "platform/storage/PrefsStore.h"
+#include "platform/services/games/CloudSaveFolder.h"
+#include "platform/services/games/LeaderboardStore.h"
+#include "platform/services/config/ServiceConfig.h"
 #include "services/AndroidCloudSaveAdapter.h"
 
 namespace vorlix {

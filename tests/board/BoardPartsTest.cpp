@@ -8,10 +8,10 @@
 #include "board/Exp.h"
 #include "board/ImagePool.h"
 #include "input/SwipeController.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
 #include "tests/board/BoardTestSupport.h"
-#include "ui/ScreenView.h"
+#include "screen/ScreenView.h"
 #include "ui/Sine.h"
 
 namespace vorlix::testing {

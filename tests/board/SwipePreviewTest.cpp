@@ -4,7 +4,7 @@
 
 #include "input/InputSurface.h"
 #include "input/SwipeController.h"
-#include "platform/Device.h"
+#include "platform/device/Device.h"
 #include "tests/board/BoardTestSupport.h"
 
 namespace vorlix::testing {

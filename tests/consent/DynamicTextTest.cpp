@@ -5,7 +5,7 @@
 
 #include "consent/DynamicText.h"
 #include "consent/GDPR.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasDrawSystem.h"
 

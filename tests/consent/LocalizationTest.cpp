@@ -13,11 +13,11 @@
 #include "consent/GDPR.h"
 #include "consent/IdiomData.h"
 #include "consent/LocalizationManager.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/Scene.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/Scene.h"
 
 namespace vorlix {
 namespace {

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "core/Math.h"
-#include "platform/Random.h"
+#include "platform/base/Random.h"
 
 namespace vorlix {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "BoardPicture.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 namespace {

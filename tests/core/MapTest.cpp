@@ -4,7 +4,7 @@
 
 #include "core/TeleportField.h"
 #include "core/WallField.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 namespace {

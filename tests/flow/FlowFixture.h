@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/Gameplay.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
-#include "platform/headless/HeadlessRunner.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Scene.h"
+#include "platform/backends/headless/HeadlessRunner.h"
 
 namespace vorlix::testing {
 

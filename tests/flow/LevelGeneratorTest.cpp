@@ -7,7 +7,7 @@
 #include "flow/BakeLevelGenerator.h"
 #include "flow/CustomLevelGenerator.h"
 #include "levels/LevelGeneration.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "tests/flow/FlowFixture.h"
 
 namespace vorlix {

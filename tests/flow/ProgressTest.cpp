@@ -10,8 +10,8 @@
 #include "core/GameplayModel.h"
 #include "core/Map.h"
 #include "flow/PlayerPrefsService.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "platform/base/Log.h"
+#include "platform/storage/PrefsStore.h"
 #include "services/SaveGameMediator.h"
 #include "tests/flow/FlowFixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/WallField.h"
 #include "levels/HandcraftedLevels.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "tests/hints/HintsFixture.h"
 #include "ui/Sine.h"
 

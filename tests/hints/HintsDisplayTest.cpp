@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "tests/hints/HintsFixture.h"
 
 namespace vorlix::testing {

@@ -7,7 +7,7 @@
 #include "core/GameplayModel.h"
 #include "core/Map.h"
 #include "hints/HintsModel.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace vorlix {
 namespace {

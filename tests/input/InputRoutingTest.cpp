@@ -6,9 +6,9 @@
 
 #include "input/BackButtonHandler.h"
 #include "input/TouchInputController.h"
-#include "platform/Log.h"
-#include "platform/headless/Script.h"
-#include "platform/headless/ScriptRunner.h"
+#include "platform/base/Log.h"
+#include "platform/backends/headless/Script.h"
+#include "platform/backends/headless/ScriptRunner.h"
 #include "platform/ui/Button.h"
 #include "tests/input/InputTestSupport.h"
 

@@ -11,9 +11,9 @@
 #include "input/ClickController.h"
 #include "input/InputSurface.h"
 #include "input/SwipeController.h"
-#include "platform/Device.h"
-#include "platform/Dialogs.h"
-#include "platform/Keyboard.h"
+#include "platform/device/Device.h"
+#include "platform/device/Dialogs.h"
+#include "platform/device/Keyboard.h"
 #include "tests/core/BoardPicture.h"
 #include "tests/platform/ui/UiTestSupport.h"
 

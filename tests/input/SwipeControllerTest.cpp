@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "tests/input/InputTestSupport.h"
 
 namespace vorlix::testing {

@@ -15,7 +15,7 @@
 #include "levels/LevelQuality.h"
 #include "levels/LevelSearch.h"
 #include "levels/LevelSupply.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 namespace {

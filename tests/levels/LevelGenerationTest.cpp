@@ -8,7 +8,7 @@
 
 #include "core/Math.h"
 #include "core/TeleportField.h"
-#include "platform/Random.h"
+#include "platform/base/Random.h"
 #include "tests/core/BoardPicture.h"
 
 namespace vorlix {

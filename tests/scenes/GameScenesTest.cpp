@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "core/Gameplay.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/headless/HeadlessRunner.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/backends/headless/HeadlessRunner.h"
 #include "scenes/GameScenes.h"
 #include "tests/scenes/SceneTestSupport.h"
 

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Gameplay.h"
-#include "platform/Engine.h"
-#include "platform/headless/HeadlessSession.h"
-#include "platform/headless/Script.h"
+#include "platform/engine/Engine.h"
+#include "platform/backends/headless/HeadlessSession.h"
+#include "platform/backends/headless/Script.h"
 #include "input/SwipeController.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"

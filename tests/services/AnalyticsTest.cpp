@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/Analytics.h"
+#include "platform/services/analytics/Analytics.h"
 #include "services/AttributionNumbers.h"
 #include "services/EventNumbers.h"
 #include "services/Numbers.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vorlix {
 namespace {

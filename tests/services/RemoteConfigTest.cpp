@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Clock.h"
+#include "platform/engine/Clock.h"
 #include "services/RemoteConfig.h"
 #include "services/RemoteConfigController.h"
 #include "tests/services/GameServicesFixture.h"

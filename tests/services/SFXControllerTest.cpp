@@ -6,7 +6,7 @@
 #include <set>
 
 #include "SoundTestSupport.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "tests/core/BoardPicture.h"
 
 namespace vorlix {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/render/Rect.h"
-#include "platform/sdl/SdlPng.h"
+#include "platform/backends/sdl/SdlPng.h"
 #include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/RectTransform.h"
 #include "scenes/GameplayHud.h"

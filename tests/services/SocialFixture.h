@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "core/Gameplay.h"
-#include "platform/Dialogs.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/headless/HeadlessRunner.h"
-#include "platform/services/ScriptedGameServices.h"
+#include "platform/device/Dialogs.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
+#include "platform/backends/headless/HeadlessRunner.h"
+#include "platform/services/games/ScriptedGameServices.h"
 #include "services/SaveGameMediator.h"
 #include "services/SaveGameService.h"
 #include "services/SocialMediator.h"

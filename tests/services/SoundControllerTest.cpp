@@ -8,8 +8,8 @@
 
 #include "SoundTestSupport.h"
 #include "flow/PlayerPrefsService.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "platform/base/Log.h"
+#include "platform/storage/PrefsStore.h"
 
 namespace vorlix {
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "core/Gameplay.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/RecordingAudioDevice.h"
-#include "platform/headless/HeadlessRunner.h"
+#include "platform/backends/headless/HeadlessRunner.h"
 #include "services/AudioSource.h"
 #include "services/SFXController.h"
 #include "services/SoundController.h"

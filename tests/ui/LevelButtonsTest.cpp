@@ -10,7 +10,7 @@
 #include "flow/PlayerPrefsService.h"
 #include "input/ClickController.h"
 #include "input/SwipeController.h"
-#include "platform/PrefsStore.h"
+#include "platform/storage/PrefsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "tests/core/BoardPicture.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "tests/ui/ScreensFixture.h"
 #include "ui/Sine.h"
 

@@ -9,7 +9,7 @@
 #include "board/Background.h"
 #include "core/Gameplay.h"
 #include "flow/GameflowController.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
@@ -21,7 +21,7 @@
 #include "ui/ScreenAnimator.h"
 #include "ui/ScreenContainer.h"
 #include "ui/ScreenContainerMediator.h"
-#include "ui/ScreenView.h"
+#include "screen/ScreenView.h"
 
 namespace vorlix::testing {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/Gameplay.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Text.h"
 #include "tests/core/BoardPicture.h"
 #include "tests/platform/ui/UiTestSupport.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Device.h"
-#include "platform/Log.h"
+#include "platform/device/Device.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "tests/platform/ui/UiTestSupport.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/FixedTextMeasurer.h"
-#include "platform/render/TextLayout.h"
+#include "platform/text/FixedTextMeasurer.h"
+#include "platform/text/TextLayout.h"
 #include "platform/text/TextCase.h"
 
 namespace vorlix {

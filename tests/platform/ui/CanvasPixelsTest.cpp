@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Engine.h"
-#include "platform/headless/HeadlessRunner.h"
+#include "platform/engine/Engine.h"
+#include "platform/backends/headless/HeadlessRunner.h"
 #include "platform/render/Bitmap.h"
-#include "platform/sdl/SdlRenderer.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasDrawSystem.h"

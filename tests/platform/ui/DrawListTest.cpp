@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/render/FixedTextMeasurer.h"
+#include "platform/text/FixedTextMeasurer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/CanvasGroup.h"

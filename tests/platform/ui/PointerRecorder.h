@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/render/Color.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
+#include "platform/base/Color.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"

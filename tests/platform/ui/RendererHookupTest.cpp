@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/headless/HeadlessRunner.h"
-#include "platform/render/FixedTextMeasurer.h"
+#include "platform/engine/Engine.h"
+#include "platform/backends/headless/HeadlessRunner.h"
+#include "platform/text/FixedTextMeasurer.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasDrawSystem.h"

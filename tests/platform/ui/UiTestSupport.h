@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/headless/HeadlessRunner.h"
+#include "platform/engine/Engine.h"
+#include "platform/backends/headless/HeadlessRunner.h"
 #include "platform/render/Rect.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasDrawSystem.h"

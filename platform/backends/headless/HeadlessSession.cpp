@@ -1,0 +1,53 @@
+#include "platform/backends/headless/HeadlessSession.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/device/Device.h"
+#include "platform/device/Dialogs.h"
+#include "platform/device/Keyboard.h"
+#include "platform/ui/CanvasDrawSystem.h"
+#include "platform/ui/EventSystem.h"
+
+namespace vorlix {
+
+HeadlessSession::HeadlessSession(Engine& engine, std::unique_ptr<Renderer> renderer,
+                                 double fixedElapsed, std::ostream& out)
+    : mEngine(engine),
+      mRenderer(std::move(renderer)),
+      mRunner(engine, fixedElapsed),
+      mScripts(mRunner, out) {
+    mEngine.AddSystem(std::make_unique<EventSystem>());
+    mEngine.AddSystem(std::make_unique<Keyboard>());
+    mEngine.AddSystem(std::make_unique<ScriptedDialogs>());
+    mEngine.AddSystem(std::make_unique<HeadlessDevice>());
+    mDraw = &mEngine.AddSystem(std::make_unique<CanvasDrawSystem>(mRenderer.get()));
+    mAudioSystem = &mEngine.AddSystem(std::make_unique<AudioSystem>());
+    mAudioSystem->setDevice(&mAudio);
+    mScripts.setRenderer(mRenderer.get());
+}
+
+HeadlessSession::~HeadlessSession() {
+    // The draw system outlives this session in the engine; it must not keep our renderer.
+    mDraw->setRenderer(nullptr);
+    mAudioSystem->setDevice(nullptr);
+}
+
+bool HeadlessSession::RunScriptFile(const std::string& path, std::ostream& err) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        err << "vorlix: cannot read the script " << path << '\n';
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string error;
+    if (!mScripts.Run(Script::Parse(text.str()), error)) {
+        err << "vorlix: " << path << ": " << error << '\n';
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vorlix

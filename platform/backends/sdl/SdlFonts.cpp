@@ -1,0 +1,297 @@
+#include "platform/backends/sdl/SdlFonts.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/base/Log.h"
+#include "platform/text/FixedTextMeasurer.h"
+#include "platform/text/FontFinder.h"
+
+namespace vorlix {
+namespace {
+
+constexpr int MAX_PIXEL_SIZE = 2048;
+
+const char* const FALLBACK_FONTS[] = {
+    SdlFonts::DEFAULT_REGULAR,
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+    "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
+};
+
+int ClampSize(int pixelSize) {
+    return std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
+}
+
+bool IsLatinLike(std::string_view script) {
+    return script == "Latn" || script == "Cyrl" || script == "Grek";
+}
+
+int CssWeight(FontWeight weight) {
+    switch (weight) {
+        case FontWeight::Light: return 300;
+        case FontWeight::Regular: return 400;
+        case FontWeight::Medium: return 500;
+        case FontWeight::Semibold: return 600;
+        case FontWeight::Bold: return 700;
+    }
+    return 400;
+}
+
+// The family asked of fontconfig for a script: the Noto face of that script, the regional
+// CJK face the font's script asks for. Empty: whatever installed face draws the sample.
+struct FamilyChoice {
+    const char* family;
+    const char* language;
+};
+
+FamilyChoice FamilyFor(std::string_view script, FontScript slot) {
+    if (script == "Arab") return {"Noto Sans Arabic", "ar"};
+    if (script == "Hebr") return {"Noto Sans Hebrew", "he"};
+    if (script == "Deva") return {"Noto Sans Devanagari", "hi"};
+    if (script == "Thai") return {"Noto Sans Thai", "th"};
+    if (script == "Hang") return {"Noto Sans CJK KR", "ko"};
+    if (script == "Kana") return {"Noto Sans CJK JP", "ja"};
+    if (script == "Hani") {
+        if (slot == FontScript::Japanese) return {"Noto Sans CJK JP", "ja"};
+        if (slot == FontScript::Korean) return {"Noto Sans CJK KR", "ko"};
+        return {"Noto Sans CJK SC", "zh-cn"};
+    }
+    if (IsLatinLike(script)) return {"Noto Sans", ""};
+    return {"", ""};
+}
+
+// The script a styled font is named for, with a character of it: what gives the font its
+// line metrics.
+struct PrimaryScript {
+    const char* script;
+    std::uint32_t sample;
+    bool rightToLeft;
+};
+
+PrimaryScript PrimaryOf(FontScript slot) {
+    switch (slot) {
+        case FontScript::Arabic: return {"Arab", 0x0627, true};
+        case FontScript::Devanagari: return {"Deva", 0x0915, false};
+        case FontScript::Thai: return {"Thai", 0x0E01, false};
+        case FontScript::Korean: return {"Hang", 0xAC00, false};
+        case FontScript::Chinese: return {"Hani", 0x4E00, false};
+        case FontScript::Japanese: return {"Kana", 0x3042, false};
+        case FontScript::Any: break;
+    }
+    return {"Latn", 'a', false};
+}
+
+}  // namespace
+
+SdlFonts::SdlFonts(const std::string& regularPath, const std::string& boldPath) {
+    if (TTF_Init() != 0) {
+        Log::Error(std::string("Text: SDL_ttf failed to start: ") + TTF_GetError());
+    } else {
+        mTtfReady = true;
+    }
+
+    Face regular;
+    regular.path = regularPath;
+    regular.data = ReadFont(regularPath);
+    regular.own = regular.data != nullptr;
+    if (!regular.data) {
+        for (const char* candidate : FALLBACK_FONTS) {
+            if (candidate != regularPath && (regular.data = ReadFont(candidate, true))) {
+                Log::Error("Text: using " + std::string(candidate) + " instead of " + regularPath);
+                regular.path = candidate;
+                break;
+            }
+        }
+    }
+    if (!regular.data) {
+        Log::Error("Text: no usable font (install fonts-dejavu-core); text will not be drawn");
+    }
+    mFaces.push_back(regular);
+    AddFont(boldPath);
+}
+
+SdlFonts::~SdlFonts() {
+    for (auto& [key, font] : mOpen) {
+        TTF_CloseFont(font);
+    }
+    if (mTtfReady) {
+        TTF_Quit();
+    }
+}
+
+std::shared_ptr<const std::vector<unsigned char>> SdlFonts::ReadFont(const std::string& path,
+                                                                     bool quiet, int index) {
+    std::size_t size = 0;
+    void* bytes = SDL_LoadFile(path.c_str(), &size);
+    if (!bytes) {
+        if (!quiet) {
+            Log::Error("Text: cannot read font " + path + ": " + SDL_GetError());
+        }
+        return nullptr;
+    }
+    auto data = std::make_shared<std::vector<unsigned char>>(
+        static_cast<unsigned char*>(bytes), static_cast<unsigned char*>(bytes) + size);
+    SDL_free(bytes);
+    // Make sure FreeType accepts it now rather than at the first text.
+    TTF_Font* probe = TTF_OpenFontIndexRW(SDL_RWFromConstMem(data->data(), static_cast<int>(size)),
+                                          1, 16, index);
+    if (!probe) {
+        Log::Error("Text: " + path + " is not a usable font: " + TTF_GetError());
+        return nullptr;
+    }
+    TTF_CloseFont(probe);
+    return data;
+}
+
+std::shared_ptr<const std::vector<unsigned char>> SdlFonts::Data(const std::string& path,
+                                                                 int index) {
+    const std::string key = path + '#' + std::to_string(index);
+    if (auto it = mFiles.find(key); it != mFiles.end()) {
+        return it->second;
+    }
+    for (const auto& [other, data] : mFiles) {
+        if (data && other.compare(0, path.size() + 1, path + '#') == 0) {
+            return mFiles[key] = data;  // another face of the same collection
+        }
+    }
+    return mFiles[key] = ReadFont(path, false, index);
+}
+
+FontId SdlFonts::AddFont(const std::string& path, std::string_view script, bool rightToLeft,
+                         int index) {
+    Face face;
+    face.path = path;
+    face.index = index;
+    face.script = std::string(script);
+    face.rightToLeft = rightToLeft;
+    face.data = Data(path, index);
+    face.own = face.data != nullptr;
+    if (!face.data) {
+        Log::Error("Text: font " + path + " falls back to " + mFaces[FONT_REGULAR].path);
+        face.data = mFaces[FONT_REGULAR].data;
+    }
+    mFaces.push_back(std::move(face));
+    return static_cast<FontId>(mFaces.size() - 1);
+}
+
+bool SdlFonts::loaded(FontId font) const {
+    return font < mFaces.size() && mFaces[font].own;
+}
+
+TTF_Font* SdlFonts::Get(FontId font, int pixelSize) {
+    if (IsStyledFont(font)) {
+        const PrimaryScript primary = PrimaryOf(StyledFontScript(font));
+        font = FaceFor(font, primary.script, primary.rightToLeft, primary.sample);
+    }
+    if (font >= mFaces.size()) {
+        font = FONT_REGULAR;
+    }
+    const Face& face = mFaces[font];
+    if (!face.data || !mTtfReady) {
+        return nullptr;
+    }
+    pixelSize = ClampSize(pixelSize);
+    const std::uint32_t key = (std::uint32_t{font} << 16) | static_cast<std::uint32_t>(pixelSize);
+    if (auto it = mOpen.find(key); it != mOpen.end()) {
+        return it->second;
+    }
+    TTF_Font* opened = TTF_OpenFontIndexRW(
+        SDL_RWFromConstMem(face.data->data(), static_cast<int>(face.data->size())), 1, pixelSize,
+        face.index);
+    if (!opened) {
+        Log::Error("Text: cannot open " + face.path + " at size " + std::to_string(pixelSize) +
+                   ": " + TTF_GetError());
+        return nullptr;
+    }
+    if (!face.script.empty()) {
+        TTF_SetFontScriptName(opened, face.script.c_str());
+    }
+    if (face.rightToLeft) {
+        TTF_SetFontDirection(opened, TTF_DIRECTION_RTL);
+    }
+    mOpen.emplace(key, opened);
+    return opened;
+}
+
+FontMetrics SdlFonts::Metrics(FontId font, int pixelSize) {
+    TTF_Font* ttf = Get(font, pixelSize);
+    if (!ttf) {
+        return FixedTextMeasurer().Metrics(font, ClampSize(pixelSize));
+    }
+    // The rendered line is TTF_FontHeight tall, so ascent + descent is made to match it.
+    const float ascent = static_cast<float>(TTF_FontAscent(ttf));
+    return {ascent, static_cast<float>(TTF_FontHeight(ttf)) - ascent,
+            static_cast<float>(TTF_FontLineSkip(ttf))};
+}
+
+float SdlFonts::Width(FontId font, int pixelSize, std::string_view utf8) {
+    TTF_Font* ttf = Get(font, pixelSize);
+    if (!ttf) {
+        return FixedTextMeasurer().Width(font, ClampSize(pixelSize), utf8);
+    }
+    mScratch.assign(utf8);
+    int w = 0;
+    int h = 0;
+    if (TTF_SizeUTF8(ttf, mScratch.c_str(), &w, &h) != 0) {
+        return 0.0f;
+    }
+    return static_cast<float>(w);
+}
+
+FontId SdlFonts::FaceFor(FontId font, std::string_view script, bool rightToLeft,
+                         std::uint32_t sample) {
+    if (!IsStyledFont(font)) {
+        if (font >= mFaces.size()) {
+            font = FONT_REGULAR;
+        }
+        // Faces registered by path keep their own settings; the default faces keep drawing
+        // Latin, Cyrillic and Greek as they always have.
+        if (font > FONT_BOLD || IsLatinLike(script)) {
+            return font;
+        }
+    }
+    const FontScript slot = StyledFontScript(font);
+    const FontWeight weight = StyledFontWeight(font);
+    std::uint32_t tag = 0;
+    for (std::size_t i = 0; i < 4 && i < script.size(); ++i) {
+        tag = (tag << 8) | static_cast<unsigned char>(script[i]);
+    }
+    const std::uint64_t key = (std::uint64_t{static_cast<std::uint8_t>(slot)} << 40) |
+                              (std::uint64_t{static_cast<std::uint8_t>(weight)} << 36) |
+                              (std::uint64_t{rightToLeft} << 32) | tag;
+    if (auto it = mStyled.find(key); it != mStyled.end()) {
+        return it->second;
+    }
+    const FontId plain = weight >= FontWeight::Semibold ? FONT_BOLD : FONT_REGULAR;
+    const FamilyChoice choice = FamilyFor(script, slot);
+    FontId found = plain;
+    if (const std::optional<FontFile> file =
+            FontFinder::Find(choice.family, choice.language, CssWeight(weight), sample)) {
+        found = AddFont(file->path, script, rightToLeft, file->index);
+        if (!mFaces[found].own) {
+            found = plain;
+        }
+    } else {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(sample));
+        Log::Warning("Text: no installed font draws " + std::string(code) + " (" +
+                     std::string(script) + "); install fonts-noto-core and fonts-noto-cjk");
+    }
+    mStyled.emplace(key, found);
+    return found;
+}
+
+bool SdlFonts::Covers(FontId face, std::uint32_t codePoint) {
+    TTF_Font* ttf = Get(face, 16);
+    return ttf != nullptr && TTF_GlyphIsProvided32(ttf, codePoint) != 0;
+}
+
+const std::string& SdlFonts::path(FontId face) const {
+    static const std::string NONE;
+    return face < mFaces.size() && mFaces[face].own ? mFaces[face].path : NONE;
+}
+
+}  // namespace vorlix

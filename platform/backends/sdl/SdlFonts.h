@@ -1,0 +1,84 @@
+#pragma once
+
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/text/TextMeasurer.h"
+
+namespace vorlix {
+
+// Font faces for SDL2_ttf, opened lazily per pixel size, and the text measurer that lays
+// text out exactly as SdlRenderer draws it. Font files are read once into memory.
+//
+// A missing or unreadable file is logged as an error and the face falls back: bold to
+// regular, regular to the first of a few common system fonts. With no font at all, text is
+// measured with fixed advances and not drawn, and the game goes on.
+//
+// Styled fonts (StyledFont) and runs of other scripts are found through fontconfig once per
+// script, weight and direction, and kept as faces shaped with HarfBuzz in that script and
+// direction. Latin, Cyrillic and Greek runs of the two default faces stay in those faces.
+class SdlFonts : public TextMeasurer {
+public:
+    static constexpr const char* DEFAULT_REGULAR =
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* DEFAULT_BOLD =
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+    explicit SdlFonts(const std::string& regularPath = DEFAULT_REGULAR,
+                      const std::string& boldPath = DEFAULT_BOLD);
+    ~SdlFonts() override;
+    SdlFonts(const SdlFonts&) = delete;
+    SdlFonts& operator=(const SdlFonts&) = delete;
+
+    // Registers a face. `script` (an ISO 15924 tag such as "Arab" or "Deva") switches on
+    // shaping for that script; right-to-left sets the shaping direction. On failure the
+    // face is logged and falls back to the regular one.
+    FontId AddFont(const std::string& path, std::string_view script = {}, bool rightToLeft = false,
+                   int index = 0);
+    // Whether the face has a font of its own (not a fallback).
+    bool loaded(FontId font) const;
+
+    // The face at a pixel size, opened on first use; null when no font is available.
+    TTF_Font* Get(FontId font, int pixelSize);
+
+    FontMetrics Metrics(FontId font, int pixelSize) override;
+    float Width(FontId font, int pixelSize, std::string_view utf8) override;
+    FontId FaceFor(FontId font, std::string_view script, bool rightToLeft,
+                   std::uint32_t sample) override;
+    bool Covers(FontId face, std::uint32_t codePoint) override;
+    // The file a face was read from ("" for none).
+    const std::string& path(FontId face) const;
+
+private:
+    struct Face {
+        std::string path;
+        int index = 0;
+        std::shared_ptr<const std::vector<unsigned char>> data;  // shared with fallbacks
+        std::string script;
+        bool rightToLeft = false;
+        bool own = false;
+    };
+
+    // The file's bytes once FreeType accepts them; null (logged unless quiet) otherwise.
+    static std::shared_ptr<const std::vector<unsigned char>> ReadFont(const std::string& path,
+                                                                      bool quiet = false,
+                                                                      int index = 0);
+
+    // Reads each file once, however many faces use it (a CJK collection is large).
+    std::shared_ptr<const std::vector<unsigned char>> Data(const std::string& path, int index);
+
+    std::vector<Face> mFaces;
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<unsigned char>>> mFiles;
+    std::unordered_map<std::uint64_t, FontId> mStyled;
+    std::unordered_map<std::uint32_t, TTF_Font*> mOpen;
+    std::string mScratch;
+    bool mTtfReady = false;
+};
+
+}  // namespace vorlix

@@ -1,0 +1,230 @@
+#include "platform/backends/web/WebApplication.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/base/Log.h"
+#include "platform/backends/headless/ScriptRunner.h"
+
+// clang-format off
+EM_JS(double, VorlixPageWidth, (), { return window.innerWidth || 540; });
+EM_JS(double, VorlixPageHeight, (), { return window.innerHeight || 960; });
+EM_JS(double, VorlixPixelRatio, (), { return window.devicePixelRatio || 1; });
+// SDL sizes the canvas's pixels; its size on the page is set here, whatever SDL decided
+// about the page's own styles.
+EM_JS(void, VorlixSetCanvasCssSize, (int width, int height), {
+    const canvas = Module.canvas;
+    if (canvas) { canvas.style.width = width + "px"; canvas.style.height = height + "px"; }
+});
+// One flush at a time; a change during a flush is flushed right after it.
+EM_JS(void, VorlixSyncStorage, (), {
+    const storage = Module.vorlixStorage || (Module.vorlixStorage = {busy: false, again: false});
+    if (storage.busy) { storage.again = true; return; }
+    storage.busy = true;
+    FS.syncfs(false, function (error) {
+        storage.busy = false;
+        if (error) console.error("vorlix: the browser's storage could not be written", error);
+        Module.vorlixFlushes = (Module.vorlixFlushes || 0) + 1;
+        if (storage.again) { storage.again = false; _vorlix_web_sync(); }
+    });
+});
+EM_JS(void, VorlixFrameDrawn, (double milliseconds), {
+    if (Module.vorlixFrameDrawn) Module.vorlixFrameDrawn(milliseconds);
+});
+// clang-format on
+
+namespace vorlix {
+namespace {
+
+
+WebApplication* gApplication = nullptr;
+
+}  // namespace
+
+void WebApplication::FitToPage(double pageWidth, double pageHeight, int& width, int& height) {
+    const double aspect = static_cast<double>(ASPECT_WIDTH) / ASPECT_HEIGHT;
+    pageWidth = std::max(pageWidth, 64.0);
+    pageHeight = std::max(pageHeight, 64.0);
+    if (pageWidth / pageHeight > aspect) {
+        height = static_cast<int>(std::floor(pageHeight));
+        width = static_cast<int>(std::lround(height * aspect));
+    } else {
+        width = static_cast<int>(std::floor(pageWidth));
+        height = static_cast<int>(std::lround(width / aspect));
+    }
+}
+
+std::unique_ptr<WebApplication> WebApplication::Create(Engine& engine,
+                                                       std::filesystem::path persistentDir,
+                                                       std::string& error) {
+    // The page's canvas is the only display there is.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "emscripten");
+    SdlApplicationOptions options;
+    FitToPage(VorlixPageWidth(), VorlixPageHeight(), options.width, options.height);
+    // Swipes are measured in inches: a CSS pixel is a 96th of one whatever the screen's
+    // density, and the canvas has devicePixelRatio pixels for each.
+    options.fallbackDpi = static_cast<float>(Device::FALLBACK_DPI * VorlixPixelRatio());
+    std::unique_ptr<SdlApplication> sdl = SdlApplication::Create(engine, options, error);
+    if (!sdl) {
+        return nullptr;
+    }
+    return std::unique_ptr<WebApplication>(
+        new WebApplication(engine, std::move(sdl), std::move(persistentDir)));
+}
+
+WebApplication::WebApplication(Engine& engine, std::unique_ptr<SdlApplication> sdl,
+                               std::filesystem::path persistentDir)
+    : mEngine(engine), mSdl(std::move(sdl)), mPersistentDir(std::move(persistentDir)) {
+    SDL_GetWindowSize(mSdl->window(), &mWidth, &mHeight);
+    mSynced = Fingerprint();
+    gApplication = this;
+}
+
+WebApplication::~WebApplication() {
+    if (gApplication == this) {
+        gApplication = nullptr;
+    }
+}
+
+void WebApplication::Start() {
+    emscripten_set_main_loop_arg([](void* self) { static_cast<WebApplication*>(self)->RunFrame(); },
+                                 this, 0, 0);
+}
+
+void WebApplication::FollowPage() {
+    int width = 0;
+    int height = 0;
+    FitToPage(VorlixPageWidth(), VorlixPageHeight(), width, height);
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(mSdl->window(), &windowWidth, &windowHeight);
+    // The window's own rules (the display's usable bounds) may have shrunk it: the page wins.
+    if (width != mWidth || height != mHeight || width != windowWidth || height != windowHeight) {
+        mWidth = width;
+        mHeight = height;
+        SDL_SetWindowSize(mSdl->window(), width, height);
+        VorlixSetCanvasCssSize(width, height);
+    }
+}
+
+void WebApplication::RunFrame() {
+    const double start = emscripten_get_now();
+    FollowPage();
+    mSdl->RunFrame();
+    SyncIfChanged();
+    VorlixFrameDrawn(emscripten_get_now() - start);
+}
+
+std::uint64_t WebApplication::Fingerprint() const {
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](std::uint64_t value) {
+        hash ^= value;
+        hash *= 1099511628211ull;
+    };
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(mPersistentDir, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        mix(std::hash<std::string>{}(it->path().string()));
+        std::error_code entryError;
+        if (it->is_regular_file(entryError)) {
+            mix(static_cast<std::uint64_t>(it->file_size(entryError)));
+            mix(static_cast<std::uint64_t>(
+                it->last_write_time(entryError).time_since_epoch().count()));
+        }
+    }
+    return hash;
+}
+
+void WebApplication::SyncIfChanged() {
+    const std::uint64_t now = Fingerprint();
+    if (now != mSynced) {
+        mSynced = now;
+        VorlixSyncStorage();
+    }
+}
+
+void WebApplication::FlushNow() {
+    if (!mEngine.prefs().Flush()) {
+        Log::Error("The preferences could not be written as the page was hidden");
+    }
+    mSynced = Fingerprint();
+    VorlixSyncStorage();
+}
+
+std::string WebApplication::StateText() const {
+    return ScriptRunner::StateOf(mEngine, mProviders).dump();
+}
+
+std::string WebApplication::LocateText(const std::string& name) const {
+    GameObject* object = mEngine.FindObject(name, false);
+    const RectTransform* rect = object != nullptr ? object->GetComponent<RectTransform>() : nullptr;
+    if (rect == nullptr) {
+        return "null";
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(mSdl->window(), &width, &height);
+    const float outputHeight = static_cast<float>(mSdl->renderer().outputHeight());
+    const float scale = outputHeight > 0 ? static_cast<float>(height) / outputHeight : 1.0f;
+    const Rect bounds = rect->screenRect();  // output pixels, y up
+    nlohmann::json at;
+    at["x"] = bounds.x * scale;
+    at["y"] = (outputHeight - bounds.y - bounds.height) * scale;
+    at["width"] = bounds.width * scale;
+    at["height"] = bounds.height * scale;
+    return at.dump();
+}
+
+void WebApplication::Back() {
+    for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = SDL_GetWindowID(mSdl->window());
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+        event.key.keysym.sym = SDLK_AC_BACK;
+        SDL_PushEvent(&event);
+    }
+}
+
+}  // namespace vorlix
+
+// What the page's script calls.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* vorlix_web_state() {
+    static std::string text;
+    text = vorlix::gApplication ? vorlix::gApplication->StateText() : std::string("null");
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vorlix_web_locate(const char* name) {
+    static std::string text;
+    text = vorlix::gApplication ? vorlix::gApplication->LocateText(name) : std::string("null");
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void vorlix_web_back() {
+    if (vorlix::gApplication) {
+        vorlix::gApplication->Back();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void vorlix_web_flush() {
+    if (vorlix::gApplication) {
+        vorlix::gApplication->FlushNow();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void vorlix_web_sync() {
+    VorlixSyncStorage();
+}
+
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/EngineSystem.h"
+
+namespace vorlix {
+
+// The keys the game reacts to. Back is the Escape key on the desktop and the back key on a
+// phone; Confirm is Enter (what a dialog's first button answers to).
+enum class Key : std::uint8_t { Back, Up, Down, Left, Right, Confirm };
+inline constexpr std::size_t KEY_COUNT = 6;
+
+// Key presses fed by a backend (the SDL window, a headless script) and read by game code: a
+// press queued before a frame counts as "pressed this frame" during that frame (frame step 1
+// moves the queue into the frame's state).
+class Keyboard : public EngineSystem {
+public:
+    void Press(Key key) { mQueued.push_back(key); }
+
+    // Pressed in this frame (as often as it was pressed).
+    bool WasPressed(Key key) const { return mPressed[Index(key)] > 0; }
+    int PressCount(Key key) const { return mPressed[Index(key)]; }
+    // Takes this frame's presses away from everything that reads the keys after this (a
+    // modal dialog keeps them from the game).
+    void Consume() { mPressed.fill(0); }
+
+    void OnInput(Engine&) override {
+        mPressed.fill(0);
+        for (Key key : mQueued) {
+            ++mPressed[Index(key)];
+        }
+        mQueued.clear();
+    }
+
+private:
+    static std::size_t Index(Key key) { return static_cast<std::size_t>(key); }
+
+    std::vector<Key> mQueued;
+    std::array<int, KEY_COUNT> mPressed{};
+};
+
+}  // namespace vorlix

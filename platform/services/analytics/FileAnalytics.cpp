@@ -1,0 +1,91 @@
+#include "platform/services/analytics/FileAnalytics.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <utility>
+
+#include "platform/storage/AtomicFile.h"
+#include "platform/base/Log.h"
+
+namespace vorlix {
+
+FileAnalytics::FileAnalytics(std::filesystem::path dataDir)
+    : mFolder(std::move(dataDir) / FOLDER) {}
+
+FileAnalytics::~FileAnalytics() {
+    for (Sink& sink : mSinks) {
+        if (sink.fd >= 0) {
+            ::close(sink.fd);
+        }
+    }
+}
+
+const char* FileAnalytics::FileName(AnalyticsChannel channel) {
+    switch (channel) {
+        case AnalyticsChannel::Engine:
+            return "engine.jsonl";
+        case AnalyticsChannel::Events:
+            return "events.jsonl";
+        case AnalyticsChannel::Attribution:
+            return "attribution.jsonl";
+    }
+    return "other.jsonl";
+}
+
+std::filesystem::path FileAnalytics::FilePath(AnalyticsChannel channel) const {
+    return mFolder / FileName(channel);
+}
+
+std::string FileAnalytics::Line(const AnalyticsRecord& record) {
+    // Ordered, so that parameters stay in the order they were given.
+    nlohmann::ordered_json params = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : record.params) {
+        std::visit([&params, &name = name](const auto& v) { params[name] = v; }, value);
+    }
+    nlohmann::ordered_json line;
+    line["time"] = record.time;
+    line["event"] = record.event;
+    line["params"] = std::move(params);
+    // Text that is not UTF-8 is written with replacement characters, never as a broken line.
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+void FileAnalytics::Failed(AnalyticsChannel channel, Sink& sink, const std::string& what) {
+    if (!sink.failing) {
+        Log::Error("Analytics: " + FilePath(channel).string() + ": " + what + " (" +
+                   std::strerror(errno) + "); its events are lost until it works again");
+        sink.failing = true;
+    }
+}
+
+bool FileAnalytics::Open(AnalyticsChannel channel, Sink& sink) {
+    if (sink.fd >= 0) {
+        return true;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(mFolder, error);
+    sink.fd = ::open(FilePath(channel).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (sink.fd < 0) {
+        Failed(channel, sink, "cannot be opened");
+        return false;
+    }
+    return true;
+}
+
+void FileAnalytics::Write(AnalyticsChannel channel, const AnalyticsRecord& record) {
+    Sink& sink = mSinks[static_cast<std::size_t>(channel)];
+    if (!Open(channel, sink)) {
+        return;
+    }
+    if (!AtomicFile::Append(sink.fd, Line(record))) {
+        Failed(channel, sink, "cannot be written");
+        return;
+    }
+    sink.failing = false;
+}
+
+}  // namespace vorlix

@@ -1,0 +1,283 @@
+#include "platform/services/games/CloudSaveFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <utility>
+
+#include "platform/base/Log.h"
+#include "platform/storage/AtomicFile.h"
+#include "platform/storage/SmallFile.h"
+
+namespace vorlix {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr std::size_t MAX_NAME = 100;
+constexpr std::size_t MAX_META_BYTES = 64 * 1024;
+
+std::string IsoOf(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string NowIso() {
+    return IsoOf(std::chrono::system_clock::now());
+}
+
+std::string IsoOf(fs::file_time_type time) {
+    return IsoOf(std::chrono::time_point_cast<std::chrono::seconds>(
+        time - fs::file_time_type::clock::now() + std::chrono::system_clock::now()));
+}
+
+// The whole file, or none when it is missing, not a regular file, larger than `limit` or
+// unreadable; `missing` tells the first case from the others.
+std::optional<std::string> ReadSmallFile(const fs::path& file, std::size_t limit, bool& missing) {
+    std::string bytes;
+    const SmallFile::Status status = SmallFile::Read(file, limit, bytes);
+    missing = status == SmallFile::Status::Missing;
+    if (status != SmallFile::Status::Ok) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string Hex(const SavedGameData& data) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t byte : data) {
+        text += DIGITS[byte >> 4];
+        text += DIGITS[byte & 0xF];
+    }
+    return text;
+}
+
+std::optional<SavedGameData> FromHex(const std::string& text) {
+    if (text.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    SavedGameData data;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const auto nibble = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            return -1;
+        };
+        const int high = nibble(text[i]);
+        const int low = nibble(text[i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        data.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return data;
+}
+
+// A commit count: a whole number from 0 to MAX_VERSION.
+bool ValidVersion(const json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_number_integer() &&
+           (found->is_number_unsigned() ? found->get<std::uint64_t>() <=
+                                              static_cast<std::uint64_t>(CloudSaveFolder::MAX_VERSION)
+                                        : found->get<std::int64_t>() >= 0 &&
+                                              found->get<std::int64_t>() <= CloudSaveFolder::MAX_VERSION);
+}
+
+bool ContainsConflict(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name.find("conflict") != std::string::npos;
+}
+
+}  // namespace
+
+CloudSaveFolder::CloudSaveFolder(fs::path cloudDir, fs::path dataDir, std::string writer)
+    : mCloudDir(std::move(cloudDir)),
+      mLocalDir(std::move(dataDir) / LOCAL_FOLDER),
+      mWriter(std::move(writer)) {}
+
+bool CloudSaveFolder::ValidName(const std::string& name) {
+    return !name.empty() && name.size() <= MAX_NAME &&
+           std::all_of(name.begin(), name.end(), [](unsigned char c) {
+               return std::isalnum(c) || c == '_' || c == '-';
+           });
+}
+
+fs::path CloudSaveFolder::LocalFile(const std::string& name) const {
+    return mLocalDir / (name + ".json");
+}
+
+std::optional<CloudSaveFolder::Version> CloudSaveFolder::ReadCloud(const std::string& name,
+                                                                   std::string& error,
+                                                                   bool thorough) const {
+    std::error_code code;
+    if (!fs::is_directory(mCloudDir, code)) {
+        if (!thorough) {
+            error = "the cloud folder " + mCloudDir.string() + " is not there";
+            return std::nullopt;
+        }
+        // The default folder is ours to make; a synced folder that is not there is not
+        // mounted, and making an empty one in its place would only hide that.
+        const bool parentThere = fs::is_directory(mCloudDir.parent_path(), code);
+        if (!parentThere || !fs::create_directory(mCloudDir, code) || code) {
+            error = "the cloud folder " + mCloudDir.string() + " cannot be reached";
+            return std::nullopt;
+        }
+    }
+    if (thorough) {
+        // A commit killed mid-way leaves its temporary files; the files they would have
+        // replaced are whole.
+        AtomicFile::RemoveStaleTemps(CloudFile(name));
+        AtomicFile::RemoveStaleTemps(mCloudDir / (name + META_SUFFIX));
+    }
+    Version version;
+    version.metadata.name = name;
+    bool missing = false;
+    const std::optional<std::string> payload =
+        ReadSmallFile(CloudFile(name), MAX_DATA_BYTES, missing);
+    if (!payload && !missing) {
+        error = CloudFile(name).string() + " cannot be read";
+        return std::nullopt;
+    }
+    if (payload) {
+        version.data.assign(payload->begin(), payload->end());
+    }
+    const fs::path metaFile = mCloudDir / (name + META_SUFFIX);
+    bool metaMissing = false;
+    const std::optional<std::string> metaText = ReadSmallFile(metaFile, MAX_META_BYTES, metaMissing);
+    if (metaText) {
+        const json meta = json::parse(*metaText, nullptr, false);
+        if (meta.is_object() && ValidVersion(meta, "version")) {
+            version.metadata.version = meta["version"].get<std::int64_t>();
+            if (meta.contains("writer") && meta["writer"].is_string()) {
+                version.metadata.writer = meta["writer"].get<std::string>();
+            }
+            if (meta.contains("time") && meta["time"].is_string()) {
+                version.metadata.time = meta["time"].get<std::string>();
+            }
+        } else if (thorough) {
+            Log::Warning(metaFile.string() + " is not valid saved-game metadata; version 0 assumed");
+        }
+    } else if (thorough && (!metaMissing || payload)) {
+        // Data without its metadata: copied by hand, or its metadata has not synced yet.
+        Log::Warning(metaFile.string() + " is missing or unreadable; version 0 assumed");
+    }
+    return version;
+}
+
+std::vector<fs::path> CloudSaveFolder::ConflictCopies(const std::string& name) const {
+    std::vector<std::pair<fs::file_time_type, fs::path>> copies;
+    std::error_code error;
+    const std::string metaStem = name + ".meta";
+    for (const auto& entry : fs::directory_iterator(mCloudDir, error)) {
+        const std::string file = entry.path().filename().string();
+        // The metadata's own conflict copies say nothing the copy of the data does not.
+        if (file == name || file.rfind(name, 0) != 0 || file.rfind(metaStem, 0) == 0 ||
+            file.rfind(name + AtomicFile::TEMP_SUFFIX, 0) == 0 ||
+            !ContainsConflict(file.substr(name.size()))) {
+            continue;
+        }
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored)) {
+            copies.emplace_back(entry.last_write_time(ignored), entry.path());
+        }
+    }
+    std::sort(copies.begin(), copies.end());
+    std::vector<fs::path> paths;
+    for (auto& copy : copies) {
+        paths.push_back(std::move(copy.second));
+    }
+    return paths;
+}
+
+CloudSaveFolder::Version CloudSaveFolder::ReadCopy(const std::string& name,
+                                                   const fs::path& copy) const {
+    Version version;
+    version.metadata.name = name;
+    version.metadata.writer = "conflict copy " + copy.filename().string();
+    std::error_code error;
+    version.metadata.time = IsoOf(fs::last_write_time(copy, error));
+    bool missing = false;
+    if (const auto bytes = ReadSmallFile(copy, MAX_DATA_BYTES, missing)) {
+        version.data.assign(bytes->begin(), bytes->end());
+    }
+    return version;
+}
+
+std::optional<SavedGameMetadata> CloudSaveFolder::WriteCloud(const std::string& name,
+                                                             const SavedGameData& data,
+                                                             std::int64_t version,
+                                                             std::string& error) {
+    SavedGameMetadata metadata{name, version, mWriter, NowIso(), 0};
+    const json meta = {{"version", version}, {"writer", mWriter}, {"time", metadata.time}};
+    // The data first: a reader between the two sees new data under the old version, which
+    // only makes it open again sooner.
+    if (!AtomicFile::Replace(CloudFile(name), std::string(data.begin(), data.end()), error) ||
+        !AtomicFile::Replace(mCloudDir / (name + META_SUFFIX),
+                         meta.dump(2, ' ', false, json::error_handler_t::replace) + "\n", error)) {
+        return std::nullopt;
+    }
+    return metadata;
+}
+
+std::optional<CloudSaveFolder::Local> CloudSaveFolder::ReadLocal(const std::string& name) const {
+    AtomicFile::RemoveStaleTemps(LocalFile(name));
+    bool missing = false;
+    const auto text = ReadSmallFile(LocalFile(name), 2 * MAX_DATA_BYTES + MAX_META_BYTES, missing);
+    if (!text) {
+        if (!missing) {
+            Log::Warning(LocalFile(name).string() + " cannot be read; it is ignored");
+        }
+        return std::nullopt;
+    }
+    const json local = json::parse(*text, nullptr, false);
+    std::optional<SavedGameData> data;
+    if (local.is_object() && local.contains("data") && local["data"].is_string()) {
+        data = FromHex(local["data"].get<std::string>());
+    }
+    if (!data || !ValidVersion(local, "version")) {
+        Log::Warning(LocalFile(name).string() + " is not a saved-game copy; it is ignored");
+        return std::nullopt;
+    }
+    Local result;
+    result.version.data = std::move(*data);
+    result.version.metadata = {name, local["version"].get<std::int64_t>(), mWriter,
+                               local.contains("time") && local["time"].is_string()
+                                   ? local["time"].get<std::string>()
+                                   : std::string(),
+                               0};
+    if (ValidVersion(local, "pendingBase")) {
+        result.pendingBase = local["pendingBase"].get<std::int64_t>();
+    }
+    return result;
+}
+
+bool CloudSaveFolder::WriteLocal(const std::string& name, const Local& local) {
+    std::error_code code;
+    fs::create_directories(mLocalDir, code);
+    json text = {{"version", local.version.metadata.version},
+                 {"time", local.version.metadata.time.empty() ? NowIso()
+                                                              : local.version.metadata.time},
+                 {"data", Hex(local.version.data)}};
+    if (local.pendingBase) {
+        text["pendingBase"] = *local.pendingBase;
+    }
+    std::string error;
+    if (!AtomicFile::Replace(LocalFile(name), text.dump(2) + "\n", error)) {
+        Log::Error("The local copy " + LocalFile(name).string() + " cannot be written (" + error +
+                   ")");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vorlix

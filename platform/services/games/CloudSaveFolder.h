@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/services/games/SavedGameTypes.h"
+
+namespace vorlix {
+
+// The saved games as files: in the cloud folder (which a sync tool may share between
+// machines) `NAME` holds exactly the game's bytes and `NAME.meta.json` the version, writer
+// and time of the last commit. This machine keeps its own copy in `<data>/saves/NAME.json`:
+// the version it last saw (what an open answers from when the cloud cannot be reached) and a
+// commit that could not reach the cloud, which waits there for the next open.
+class CloudSaveFolder {
+public:
+    static constexpr const char* META_SUFFIX = ".meta.json";
+    static constexpr const char* LOCAL_FOLDER = "saves";
+    // Larger payloads are refused (a saved game is a few bytes; this is a sanity bound).
+    static constexpr std::size_t MAX_DATA_BYTES = 3 << 20;
+    // Versions beyond this are doubtful metadata: far more commits than a game makes, and
+    // the next commit's number must still fit.
+    static constexpr std::int64_t MAX_VERSION = std::int64_t{1} << 53;
+
+    struct Version {
+        SavedGameMetadata metadata;
+        SavedGameData data;
+    };
+
+    // A version of this machine: the last one seen, or a commit waiting to reach the cloud.
+    struct Local {
+        Version version;
+        // The cloud version a waiting commit was made on; none when nothing waits.
+        std::optional<std::int64_t> pendingBase;
+    };
+
+    CloudSaveFolder(std::filesystem::path cloudDir, std::filesystem::path dataDir,
+                    std::string writer);
+
+    const std::filesystem::path& cloudDir() const { return mCloudDir; }
+    const std::string& writer() const { return mWriter; }
+
+    // Letters, digits, '_' and '-' only, 1 to 100 of them: a name never leaves the folder.
+    static bool ValidName(const std::string& name);
+
+    // The cloud's version (version 0 and no data when it was never written); none, with the
+    // reason in `error`, when the cloud folder cannot be reached or the files not read.
+    // `thorough` makes the default folder when missing and logs doubtful metadata; a quick
+    // look (whether a handle is still open, the headless state line) does neither.
+    std::optional<Version> ReadCloud(const std::string& name, std::string& error,
+                                     bool thorough = true) const;
+    // Copies a sync tool left beside the saved game ("NAME (… conflicted copy …)",
+    // "NAME.sync-conflict-…"), oldest first.
+    std::vector<std::filesystem::path> ConflictCopies(const std::string& name) const;
+    Version ReadCopy(const std::string& name, const std::filesystem::path& copy) const;
+    // Writes `data` as version `version` by this writer: the payload, then its metadata,
+    // each replaced atomically. The version written, or none with `error`.
+    std::optional<SavedGameMetadata> WriteCloud(const std::string& name, const SavedGameData& data,
+                                                std::int64_t version, std::string& error);
+
+    std::optional<Local> ReadLocal(const std::string& name) const;
+    bool WriteLocal(const std::string& name, const Local& local);
+
+private:
+    std::filesystem::path CloudFile(const std::string& name) const { return mCloudDir / name; }
+    std::filesystem::path LocalFile(const std::string& name) const;
+
+    std::filesystem::path mCloudDir;
+    std::filesystem::path mLocalDir;
+    std::string mWriter;
+};
+
+}  // namespace vorlix

@@ -1,0 +1,158 @@
+#include "platform/services/remote/CurlDocumentSource.h"
+#include "platform/storage/SmallFile.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace vorlix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Transfer {
+    const std::atomic<bool>* cancel;
+    std::string* body;
+    bool tooLarge = false;
+};
+
+std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer.body->size() + bytes > RemoteDocumentSource::MAX_DOCUMENT_BYTES) {
+        transfer.tooLarge = true;
+        return 0;  // ends the transfer
+    }
+    transfer.body->append(data, bytes);
+    return bytes;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    // Nonzero aborts: the service is shutting down and must not wait out the timeout.
+    return static_cast<Transfer*>(user)->cancel->load() ? 1 : 0;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+CurlDocumentSource::CurlDocumentSource(std::string source, const fs::path& dataDir,
+                                       double timeoutSeconds)
+    : mSource(std::move(source)), mTimeoutSeconds(timeoutSeconds) {
+    // Once, here on the main thread, before any worker can use libcurl.
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    if (mSource.empty()) {
+        mKind = Kind::None;
+    } else if (StartsWith(mSource, "http://") || StartsWith(mSource, "https://") ||
+               StartsWith(mSource, "file://")) {
+        mKind = Kind::Address;
+        mAddress = mSource;
+    } else if (mSource.find("://") != std::string::npos) {
+        mKind = Kind::Unsupported;
+    } else {
+        mKind = Kind::Path;
+        const fs::path path(mSource);
+        mPath = path.is_absolute() || dataDir.empty() ? path : dataDir / path;
+    }
+}
+
+std::string CurlDocumentSource::Describe() const {
+    switch (mKind) {
+        case Kind::None:
+            return "no source";
+        case Kind::Address:
+            return mAddress;
+        case Kind::Path:
+            return mPath.string();
+        case Kind::Unsupported:
+            return mSource;
+    }
+    return mSource;
+}
+
+bool CurlDocumentSource::Fetch(const std::atomic<bool>& cancel, std::string& body,
+                               std::string& error) {
+    body.clear();
+    switch (mKind) {
+        case Kind::None:
+            error = "no source is configured (remoteConfigSource is empty)";
+            return false;
+        case Kind::Unsupported:
+            error = "only http://, https:// and file:// addresses or paths are fetched";
+            return false;
+        case Kind::Path:
+            return ReadPath(body, error);
+        case Kind::Address:
+            return FetchAddress(cancel, body, error);
+    }
+    return false;
+}
+
+bool CurlDocumentSource::ReadPath(std::string& body, std::string& error) const {
+    // Anything but a small regular file is refused: a pipe or a device could block the worker
+    // for good.
+    const SmallFile::Status status = SmallFile::Read(mPath, MAX_DOCUMENT_BYTES, body);
+    if (status != SmallFile::Status::Ok) {
+        error = std::string("the file ") + SmallFile::Describe(status);
+        return false;
+    }
+    return true;
+}
+
+bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::string& body,
+                                      std::string& error) {
+    const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        error = "libcurl could not start a transfer";
+        return false;
+    }
+    Transfer transfer{&cancel, &body};
+    char message[CURL_ERROR_SIZE] = {};
+    const long timeoutMs = static_cast<long>(mTimeoutSeconds * 1000.0);
+    CURL* handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_URL, mAddress.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // A server must not be able to send the fetch to a local file.
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    // Signals cannot serve timeouts on a worker thread.
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "vorlix-remote-config/1");
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &OnData);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+
+    const CURLcode result = curl_easy_perform(handle);
+    if (result == CURLE_OK) {
+        return true;
+    }
+    body.clear();
+    if (transfer.tooLarge) {
+        error = "the document is larger than 1 MiB";
+    } else if (result == CURLE_HTTP_RETURNED_ERROR) {
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        error = "HTTP status " + std::to_string(status);
+    } else if (result == CURLE_OPERATION_TIMEDOUT) {
+        error = "timed out after " + std::to_string(timeoutMs) + " ms";
+    } else if (result == CURLE_ABORTED_BY_CALLBACK) {
+        error = "cancelled at shutdown";
+    } else {
+        error = message[0] != '\0' ? std::string(message) : curl_easy_strerror(result);
+    }
+    return false;
+}
+
+}  // namespace vorlix

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/services/remote/RemoteDocumentSource.h"
+
+namespace vorlix {
+
+// The desktop's remote configuration source, named in the configuration as:
+//   - an http:// or https:// address, fetched with libcurl (redirects only to http or https);
+//   - a file:// address, read by libcurl;
+//   - a path: absolute, or relative to the data folder (beside the user's config.json);
+//   - nothing (empty): there is no source, and every fetch fails.
+// A fetch gives up after `timeoutSeconds`; an HTTP error status is a failure.
+class CurlDocumentSource final : public RemoteDocumentSource {
+public:
+    static constexpr double DEFAULT_TIMEOUT_SECONDS = 10.0;
+
+    CurlDocumentSource(std::string source, const std::filesystem::path& dataDir,
+                       double timeoutSeconds = DEFAULT_TIMEOUT_SECONDS);
+
+    bool Fetch(const std::atomic<bool>& cancel, std::string& body, std::string& error) override;
+    std::string Describe() const override;
+
+    // What the source was read as; for tests.
+    enum class Kind { None, Address, Path, Unsupported };
+    Kind kind() const { return mKind; }
+    const std::string& address() const { return mAddress; }
+    const std::filesystem::path& path() const { return mPath; }
+
+private:
+    bool FetchAddress(const std::atomic<bool>& cancel, std::string& body, std::string& error);
+    bool ReadPath(std::string& body, std::string& error) const;
+
+    Kind mKind = Kind::None;
+    std::string mSource;
+    std::string mAddress;
+    std::filesystem::path mPath;
+    double mTimeoutSeconds;
+};
+
+}  // namespace vorlix

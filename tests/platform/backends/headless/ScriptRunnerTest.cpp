@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/device/Device.h"
+#include "platform/device/Dialogs.h"
+#include "platform/device/Keyboard.h"
+#include "platform/backends/headless/Script.h"
+#include "platform/backends/headless/ScriptRunner.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/PointerHandlers.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace vorlix {
+namespace {
+
+// Records the drag a script makes on the element it sits on.
+class DragRecorder : public Component, public IBeginDragHandler, public IEndDragHandler {
+public:
+    explicit DragRecorder(std::vector<std::string>& log) : mLog(&log) {}
+    void OnBeginDrag(PointerEventData&) override { mLog->push_back("begin"); }
+    void OnEndDrag(PointerEventData& data) override {
+        mLog->push_back("end " + std::to_string(static_cast<int>(data.position.x)));
+    }
+
+private:
+    std::vector<std::string>* mLog;
+};
+
+// Notes in which frames the back key was down.
+class BackKeyWatcher : public Component {
+public:
+    explicit BackKeyWatcher(std::vector<std::uint64_t>& frames) : mFrames(&frames) {}
+
+protected:
+    void OnFrame() override {
+        if (engine().GetSystem<Keyboard>()->WasPressed(Key::Back)) {
+            mFrames->push_back(engine().frameCount());
+        }
+    }
+
+private:
+    std::vector<std::uint64_t>* mFrames;
+};
+
+class ScriptRunnerTest : public testing::UiTest {
+protected:
+    ScriptRunnerTest() {
+        mEngine.AddSystem(std::make_unique<Keyboard>());
+        dialogs = &mEngine.AddSystem(std::make_unique<ScriptedDialogs>());
+        mEngine.AddSystem(std::make_unique<HeadlessDevice>());
+        RectTransform& rect = Element("RestartButton", nullptr, {0.0f, -300.0f});
+        ImageOn(rect);
+        button = &rect.gameObject().AddComponent<Button>();
+        button->OnClick.Add([this] { ++clicks; });
+        runner.AddStateProvider([](nlohmann::json& state) { state["level"] = 7; });
+    }
+
+    bool Run(const std::string& source) {
+        error.clear();
+        return runner.Run(Script::Parse(source), error);
+    }
+
+    ScriptedDialogs* dialogs = nullptr;
+    Button* button = nullptr;
+    int clicks = 0;
+    std::ostringstream out;
+    ScriptRunner runner{mRunner, out};
+    std::string error;
+};
+
+TEST_F(ScriptRunnerTest, ClickAndTapReachTheButtonThroughTheEventSystem) {
+    ASSERT_TRUE(Run("frames 1\nclick RestartButton")) << error;
+    EXPECT_EQ(clicks, 1);
+    // The button sits 300 canvas units below the centre of a 540 x 960 window (scale 0.5).
+    ASSERT_TRUE(Run("tap 270 630")) << error;
+    EXPECT_EQ(clicks, 2);
+    ASSERT_TRUE(Run("tap 10 10")) << error;
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ScriptRunnerTest, ADragTakesAFrameAPointerEventAndEndsWhereItWasTold) {
+    std::vector<std::string> log;
+    RectTransform& pad = Element("Pad", nullptr, {0.0f, 0.0f}, {1080.0f, 400.0f});
+    ImageOn(pad);
+    pad.gameObject().AddComponent<DragRecorder>(log);
+    const std::uint64_t before = mEngine.frameCount();
+    ASSERT_TRUE(Run("drag 100 480 300 480 0.1")) << error;
+    EXPECT_EQ(log, (std::vector<std::string>{"begin", "end 300"}));
+    // A press, six moves at 1/60 s and a release.
+    EXPECT_EQ(mEngine.frameCount() - before, 8u);
+}
+
+TEST_F(ScriptRunnerTest, KeysAndDialogsAreAnsweredFromTheScript) {
+    std::vector<std::uint64_t> backFrames;
+    mEngine.CreateObject("Watcher").AddComponent<BackKeyWatcher>(backFrames);
+    std::string answer;
+    dialogs->Show("Quit?", "Do you want to quit?",
+                  {{"Yes", [&] { answer = "yes"; }}, {"No", [&] { answer = "no"; }}});
+    ASSERT_TRUE(Run("key escape\nframes 2\ndialog No")) << error;
+    EXPECT_EQ(backFrames.size(), 1u);
+    EXPECT_EQ(answer, "no");
+    EXPECT_EQ(dialogs->current(), nullptr);
+}
+
+TEST_F(ScriptRunnerTest, StateIsOneJsonLineWithTheEngineAndGameKeys) {
+    mEngine.prefs().SetInt("currentLevel", 7);
+    mEngine.prefs().SetString("Language", "de");
+    ASSERT_TRUE(Run("frames 3\nstate")) << error;
+    const std::string line = out.str();
+    ASSERT_EQ(line.back(), '\n');
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    const nlohmann::json state = nlohmann::json::parse(line);
+    EXPECT_EQ(state["frame"], 3);
+    EXPECT_NEAR(state["time"].get<double>(), 3.0 / 60.0, 1e-9);
+    EXPECT_EQ(state["events"], true);
+    EXPECT_EQ(state["prefs"]["currentLevel"], 7);
+    EXPECT_EQ(state["prefs"]["Language"], "de");
+    EXPECT_EQ(state["level"], 7);
+    EXPECT_TRUE(state.contains("scene"));
+}
+
+TEST_F(ScriptRunnerTest, ACommandThatCannotBeDoneNamesItsLineAndStops) {
+    struct Case {
+        const char* source;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"frames 1\nclick Nowhere\nclick RestartButton",
+         "line 2: no active object named 'Nowhere'"},
+        {"dialog Yes", "line 1: no dialog is shown"},
+        {"shot a.png", "line 1: this session draws nothing"},
+        {"frames 1\nhop", "line 2: unknown command 'hop'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_FALSE(Run(c.source));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    EXPECT_EQ(clicks, 0);
+}
+
+}  // namespace
+}  // namespace vorlix

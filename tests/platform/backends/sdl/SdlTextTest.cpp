@@ -1,0 +1,112 @@
+#include "platform/backends/sdl/SdlFonts.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Log.h"
+#include "platform/text/TextBlock.h"
+
+namespace vorlix {
+namespace {
+
+TEST(SdlTextTest, DefaultFacesLoadAndMeasureLikeText) {
+    SdlFonts fonts;
+    ASSERT_TRUE(fonts.loaded(FONT_REGULAR)) << "install fonts-dejavu-core";
+    ASSERT_TRUE(fonts.loaded(FONT_BOLD));
+    const FontMetrics m = fonts.Metrics(FONT_REGULAR, 32);
+    EXPECT_GT(m.ascent, 20.0f);
+    EXPECT_GT(m.descent, 3.0f);
+    EXPECT_GE(m.lineHeight, m.ascent + m.descent - 1.0f);
+    EXPECT_GT(fonts.Width(FONT_REGULAR, 32, "WWW"), fonts.Width(FONT_REGULAR, 32, "iii"));
+    EXPECT_GT(fonts.Width(FONT_BOLD, 32, "Level"), fonts.Width(FONT_REGULAR, 32, "Level"));
+    EXPECT_GT(fonts.Width(FONT_REGULAR, 64, "Level"), fonts.Width(FONT_REGULAR, 32, "Level"));
+    EXPECT_FLOAT_EQ(fonts.Width(FONT_REGULAR, 32, ""), 0.0f);
+}
+
+TEST(SdlTextTest, LayoutWithRealFontsIsMonotonicAndAutoSizeShrinksToFit) {
+    SdlFonts fonts;
+    TextBlock block;
+    block.SetText("Hello, world. Swipe to paint every cell!");
+    block.SetFontSize(40);
+    block.SetBoxSize({300, 60});
+    const TextLayout& natural = block.Layout(fonts);
+    ASSERT_EQ(natural.lines.size(), 1u);
+    EXPECT_GT(natural.extent.x, 300.0f);
+    EXPECT_FALSE(natural.fits);
+    for (std::size_t i = 1; i < natural.characters.size(); ++i) {
+        EXPECT_GE(natural.characters[i].x, natural.characters[i - 1].x);
+        EXPECT_NEAR(natural.characters[i].x,
+                    natural.characters[i - 1].x + natural.characters[i - 1].advance, 0.01f);
+    }
+    const TextCharInfo& last = natural.characters.back();
+    EXPECT_NEAR(last.x + last.advance, natural.lines[0].width, 0.5f);
+
+    block.SetAutoSize(true, 10, 40);
+    const TextLayout& fitted = block.Layout(fonts);
+    EXPECT_TRUE(fitted.fits);
+    EXPECT_LT(fitted.fontSize, 40);
+    EXPECT_GE(fitted.fontSize, 10);
+    EXPECT_LE(fitted.extent.x, 300.0f);
+    EXPECT_GT(fonts.Width(FONT_REGULAR, fitted.fontSize + 1, block.text()), 300.0f)
+        << "one size larger would not fit";
+}
+
+TEST(SdlTextTest, AMissingFontIsReportedAndFallsBack) {
+    LogCapture log;
+    SdlFonts fonts("/nonexistent/Regular.ttf", "/nonexistent/Bold.ttf");
+    EXPECT_GE(log.Count(LogLevel::Error), 2u);
+    bool named = false;
+    for (const auto& entry : log.entries()) {
+        named = named || entry.message.find("/nonexistent/Regular.ttf") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << "the error names the missing file";
+    EXPECT_FALSE(fonts.loaded(FONT_REGULAR));
+    EXPECT_FALSE(fonts.loaded(FONT_BOLD));
+    // A system font stands in (or fixed advances when there is none): text still lays out.
+    EXPECT_GT(fonts.Width(FONT_BOLD, 20, "abc"), 0.0f);
+
+    const FontId extra = fonts.AddFont("/nonexistent/Extra.ttf", "Arab", true);
+    EXPECT_FALSE(fonts.loaded(extra));
+    EXPECT_GT(fonts.Width(extra, 20, "abc"), 0.0f);
+    EXPECT_GT(fonts.Width(999, 20, "abc"), 0.0f) << "an unknown id measures as regular";
+}
+
+TEST(SdlTextTest, StyledFontsFindAFacePerScriptAndShapeIt) {
+    SdlFonts fonts;
+    const FontId arabic = StyledFont(FontScript::Arabic, FontWeight::Bold);
+    const FontId face = fonts.FaceFor(arabic, "Arab", true, 0x0627);
+    ASSERT_NE(fonts.path(face).find("NotoSansArabic-Bold"), std::string::npos)
+        << fonts.path(face) << " (install fonts-noto-core)";
+    // Shaped: lam and alef join into one ligature narrower than the two letters apart.
+    EXPECT_LT(fonts.Width(face, 40, "\u0644\u0627"),
+              fonts.Width(face, 40, "\u0644") + fonts.Width(face, 40, "\u0627") - 1.0f);
+    EXPECT_EQ(fonts.FaceFor(arabic, "Arab", true, 0x0627), face) << "found once";
+    EXPECT_NE(fonts.path(fonts.FaceFor(StyledFont(FontScript::Japanese, FontWeight::Regular),
+                                       "Hani", false, 0x65E5))
+                  .find("NotoSansCJK"),
+              std::string::npos)
+        << "install fonts-noto-cjk";
+    EXPECT_EQ(fonts.FaceFor(FONT_REGULAR, "Latn", false, 'a'), FONT_REGULAR)
+        << "the game's own Latin text keeps its face";
+}
+
+TEST(SdlTextTest, AMixedLineIsDrawnInRunsOfItsScripts) {
+    SdlFonts fonts;
+    TextBlock block;
+    // Hindi with digits and an English name.
+    block.SetText("\u0938\u094D\u0924\u0930 12 Vorlix \u0915\u093F");
+    block.SetFont(StyledFont(FontScript::Devanagari, FontWeight::Regular));
+    block.SetFontSize(40);
+    block.SetBoxSize({1000, 100});
+    const TextLayout& layout = block.Layout(fonts);
+    ASSERT_EQ(layout.runs.size(), 3u);
+    EXPECT_NE(fonts.path(layout.runs[0].face).find("Devanagari"), std::string::npos);
+    EXPECT_EQ(layout.runs[0].byteEnd - layout.runs[0].byteBegin, 16u)
+        << "the digits stay in the Devanagari face, which has them";
+    EXPECT_EQ(fonts.path(layout.runs[1].face).find("Devanagari"), std::string::npos)
+        << "the Latin word has a Latin face";
+    EXPECT_EQ(layout.runs[2].face, layout.runs[0].face);
+    EXPECT_FLOAT_EQ(layout.runs[2].x, layout.runs[0].width + layout.runs[1].width);
+}
+
+}  // namespace
+}  // namespace vorlix

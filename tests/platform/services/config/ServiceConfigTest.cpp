@@ -1,0 +1,117 @@
+// The services' configuration: the game's defaults, the user's overrides key by key, bad files
+// and values, and the secret kept out of the game's own file.
+#include "platform/services/config/ServiceConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/base/Log.h"
+#include "tests/platform/TempFolder.h"
+
+namespace vorlix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ServiceConfigTest : public ::testing::Test {
+protected:
+    ServiceConfigTest() {
+        fs::create_directories(Assets());
+        fs::create_directories(Data());
+        ::unsetenv(ServiceConfig::SECRET_VARIABLE);
+    }
+    ~ServiceConfigTest() override { ::unsetenv(ServiceConfig::SECRET_VARIABLE); }
+
+    fs::path Assets() const { return mRoot / "assets"; }
+    fs::path Data() const { return mRoot / "data"; }
+    static void Write(const fs::path& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    testing::TempFolder mRoot{"config"};
+};
+
+TEST_F(ServiceConfigTest, UserFileOverridesTheDefaultsKeyByKeyAndBadValuesAreSkipped) {
+    Write(Assets() / "config.json",
+          R"({"leaderboardId": "BOARD", "shareLink": "https://a", "signIn": "ok",
+              "signInDelaySeconds": 0.5, "attributionEventTokens": {"game_start": "abc123"}})");
+    Write(Data() / "config.json",
+          "\xEF\xBB\xBF"
+          R"({"shareLink": "https://b", "signIn": "fail", "signInDelaySeconds": "soon",
+              "leaderboardId": 7, "attributionEventTokens": {"stats_open": "zz9zz9", "x": 1},
+              "mystery": true})");
+    LogCapture log;
+    const ServiceConfig config = ServiceConfig::Load(Assets(), Data());
+
+    EXPECT_EQ(config.leaderboardId, "BOARD");  // the user's number is the wrong type
+    EXPECT_EQ(config.shareLink, "https://b");
+    EXPECT_TRUE(config.signInFails);
+    EXPECT_DOUBLE_EQ(config.signInDelaySeconds, 0.5);
+    EXPECT_EQ(config.attributionEventTokens.at("game_start"), "abc123");
+    EXPECT_EQ(config.attributionEventTokens.at("stats_open"), "zz9zz9");
+    EXPECT_FALSE(config.attributionEventTokens.contains("x"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 4u);  // delay, id, token x, unknown key
+}
+
+TEST_F(ServiceConfigTest, UnreadableFilesLeaveTheDefaultsAndTheGameStarts) {
+    Write(Assets() / "config.json", R"({"termsUrl": "https://terms"})");
+    for (const char* text : {"", "[1, 2]", "{\"termsUrl\": ", "\"text\"", "{\"a\": \"\xFF\"}"}) {
+        Write(Data() / "config.json", text);
+        LogCapture log;
+        EXPECT_EQ(ServiceConfig::Load(Assets(), Data()).termsUrl, "https://terms") << text;
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u) << text;
+    }
+}
+
+TEST_F(ServiceConfigTest, APipeIsRefusedInsteadOfBlockingTheStart) {
+    ASSERT_EQ(::mkfifo((Data() / "config.json").c_str(), 0600), 0);
+    LogCapture log;
+    const ServiceConfig config = ServiceConfig::Load(Assets(), Data());
+    EXPECT_FALSE(config.signInFails);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, (Data() / "config.json").string() +
+                                                  " is not a regular file; it is ignored"));
+}
+
+TEST_F(ServiceConfigTest, TheSecretComesFromTheUserOrTheEnvironmentAndIsNeverLogged) {
+    Write(Assets() / "config.json", R"({"attributionSecret": "built-in"})");
+    LogCapture log;
+    EXPECT_EQ(ServiceConfig::Load(Assets(), Data()).attributionSecret, "");
+
+    Write(Data() / "config.json", R"({"attributionSecret": "from-user"})");
+    EXPECT_EQ(ServiceConfig::Load(Assets(), Data()).attributionSecret, "from-user");
+
+    ::setenv(ServiceConfig::SECRET_VARIABLE, "from-environment", 1);
+    EXPECT_EQ(ServiceConfig::Load(Assets(), Data()).attributionSecret, "from-environment");
+    for (const auto& entry : log.entries()) {
+        EXPECT_EQ(entry.message.find("from-"), std::string::npos) << entry.message;
+        EXPECT_EQ(entry.message.find("built-in"), std::string::npos) << entry.message;
+    }
+}
+
+TEST_F(ServiceConfigTest, TheCloudFolderIsBelowTheDataFolderUnlessNamed) {
+    ServiceConfig config;
+    EXPECT_EQ(config.CloudPath("/d"), fs::path("/d/cloud"));
+    config.cloudFolder = "synced";
+    EXPECT_EQ(config.CloudPath("/d"), fs::path("/d/synced"));
+    config.cloudFolder = "/mnt/share/vorlix";
+    EXPECT_EQ(config.CloudPath("/d"), fs::path("/mnt/share/vorlix"));
+}
+
+TEST(ServiceConfigShippedTest, TheGameFileParsesWithoutAWarning) {
+    const char* source = std::getenv("VORLIX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    LogCapture log;
+    const ServiceConfig config = ServiceConfig::Load(fs::path(source) / "assets", {});
+    EXPECT_TRUE(log.entries().empty());
+    EXPECT_EQ(config.leaderboardId.size(), 18u);
+    EXPECT_EQ(config.attributionEventTokens.size(), 18u);
+    EXPECT_TRUE(config.attributionSecret.empty());
+}
+
+}  // namespace
+}  // namespace vorlix
