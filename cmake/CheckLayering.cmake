@@ -1,0 +1,111 @@
+# Holds the folders to their libraries: run with cmake -DMANIFEST=FILE -DROOT=DIR -P.
+#
+# The manifest (written by cmake/LayeringManifest.cmake at configure time) has one line per
+# library: NAME|FOLDER|SOURCES|DEPENDENCIES, lists separated by commas, paths absolute or
+# relative to ROOT. Two rules, each broken one is named on its own line:
+#   - a library is built from its own folder's files only;
+#   - a file of a library's folder includes headers only from its own folder and from the
+#     folders of libraries it depends on, directly or not (so no include crosses the order
+#     upward, and none reaches sideways past the link lines).
+# Folders that hold no library (tests, benchmarks, the mains) are not checked.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT MANIFEST OR NOT ROOT)
+  message(FATAL_ERROR "CheckLayering: give -DMANIFEST=FILE -DROOT=DIR")
+endif()
+
+function(absolute out path)
+  if(IS_ABSOLUTE "${path}")
+    set(${out} "${path}" PARENT_SCOPE)
+  else()
+    set(${out} "${ROOT}/${path}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(STRINGS "${MANIFEST}" lines)
+set(libraries)
+foreach(line IN LISTS lines)
+  string(REPLACE "|" ";" fields "${line}")
+  list(GET fields 0 name)
+  list(GET fields 1 folder)
+  list(GET fields 2 sources)
+  list(GET fields 3 deps)
+  absolute(folder "${folder}")
+  file(REAL_PATH "${folder}" folder)
+  string(REPLACE "," ";" sources "${sources}")
+  string(REPLACE "," ";" deps "${deps}")
+  list(APPEND libraries ${name})
+  set(folder_${name} "${folder}")
+  set(sources_${name} ${sources})
+  set(deps_${name} ${deps})
+  if(DEFINED library_of_${folder})
+    list(APPEND problems "${folder} holds two libraries: ${library_of_${folder}} and ${name}")
+  endif()
+  set("library_of_${folder}" ${name})
+endforeach()
+
+file(REAL_PATH "${ROOT}" root)
+set(problems ${problems})
+
+# Rule 1: a library's sources are its folder's files.
+foreach(name IN LISTS libraries)
+  foreach(source IN LISTS sources_${name})
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${folder_${name}}/${source}")
+    endif()
+    get_filename_component(sourceFolder "${source}" DIRECTORY)
+    file(REAL_PATH "${sourceFolder}" sourceFolder)
+    if(NOT sourceFolder STREQUAL folder_${name})
+      file(RELATIVE_PATH shown "${root}" "${source}")
+      file(RELATIVE_PATH from "${root}" "${folder_${name}}")
+      list(APPEND problems "${shown} is compiled into ${name}, the library of ${from}/")
+    endif()
+  endforeach()
+endforeach()
+
+# Every library a library reaches through its dependencies.
+foreach(name IN LISTS libraries)
+  set(reach)
+  set(queue ${deps_${name}})
+  while(queue)
+    list(POP_FRONT queue dep)
+    if(dep IN_LIST reach OR NOT dep IN_LIST libraries)
+      continue()
+    endif()
+    list(APPEND reach ${dep})
+    list(APPEND queue ${deps_${dep}})
+  endwhile()
+  set(reach_${name} ${reach})
+endforeach()
+
+# Rule 2: includes follow the dependencies.
+foreach(name IN LISTS libraries)
+  file(GLOB files LIST_DIRECTORIES false "${folder_${name}}/*.h" "${folder_${name}}/*.cpp")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    foreach(include IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${include}")
+      get_filename_component(headerFolder "${root}/${header}" DIRECTORY)
+      if(NOT EXISTS "${headerFolder}")
+        continue()
+      endif()
+      file(REAL_PATH "${headerFolder}" headerFolder)
+      if(headerFolder STREQUAL folder_${name} OR NOT DEFINED "library_of_${headerFolder}")
+        continue()
+      endif()
+      set(owner ${library_of_${headerFolder}})
+      if(NOT owner IN_LIST reach_${name})
+        file(RELATIVE_PATH shown "${root}" "${file}")
+        list(APPEND problems "${shown} includes ${header}, but ${name} does not depend on ${owner}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+list(LENGTH libraries count)
+if(problems)
+  list(LENGTH problems broken)
+  string(REPLACE ";" "\n  " shown "${problems}")
+  message(FATAL_ERROR "Layering: ${broken} problem(s) in ${count} libraries:\n  ${shown}")
+endif()
+message(STATUS "Layering: ${count} libraries, each built from its own folder, includes follow the dependencies")
