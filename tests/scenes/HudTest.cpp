@@ -14,7 +14,6 @@
 #include "board/ColorConfigManager.h"
 #include "core/Gameplay.h"
 #include "flow/GameflowController.h"
-#include "platform/device/Dialogs.h"
 #include "platform/engine/Engine.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backends/headless/HeadlessSession.h"
@@ -22,6 +21,7 @@
 #include "platform/services/games/LocalGameServices.h"
 #include "platform/services/config/ServiceConfig.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasDialogs.h"
 #include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -237,7 +237,7 @@ TEST_F(HudTest, ALevelChosenWithTheSelectorRecoloursTheHudUnderTheFold) {
     EXPECT_EQ(restartIcon.color(), level2);
     EXPECT_EQ(Find<Text>("LevelID").text(), "#2");
     // Alerts take the new level's colours at the same moment.
-    const DialogColors& dialogColors = mEngine.GetSystem<ScriptedDialogs>()->colors();
+    const DialogColors& dialogColors = mEngine.GetSystem<CanvasDialogs>()->colors();
     EXPECT_EQ(dialogColors.text, level2);
     EXPECT_EQ(dialogColors.panel, colors.GetColorConfig(2).boardBackgroundColor);
 

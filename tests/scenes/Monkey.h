@@ -156,8 +156,8 @@ private:
         return found->second.empty() ? nullptr : &found->second;
     }
 
-    const ScriptedDialogs::Shown* Dialog() const {
-        const auto* dialogs = mEngine.GetSystem<ScriptedDialogs>();
+    const DialogRequest* Dialog() const {
+        const auto* dialogs = mEngine.GetSystem<Dialogs>();
         return dialogs != nullptr ? dialogs->current() : nullptr;
     }
     void AnswerDialog() {
