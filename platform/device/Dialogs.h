@@ -35,8 +35,7 @@ struct DialogColors {
 };
 
 // Alert dialogs: a title, a message and buttons, each with its callback. Shown without
-// blocking the frame; a button's callback runs on the main thread in a later frame (or,
-// headless, when a script presses it).
+// blocking the frame; a button's callback runs on the main thread in a later frame.
 class Dialogs : public EngineSystem {
 public:
     // The title given to the one button of a dialog shown with none.
@@ -73,45 +72,6 @@ protected:
             Log::Error("Dialog button failed");
         }
     }
-};
-
-// Dialogs that wait to be answered by a script (headless) or a test: the shown dialogs queue
-// up, the oldest is the one on screen.
-class ScriptedDialogs : public Dialogs {
-public:
-    using Shown = DialogRequest;
-
-    void Show(std::string title, std::string message, std::vector<DialogButton> buttons) override {
-        GiveDefaultButton(title, buttons);
-        mShown.push_back({std::move(title), std::move(message), std::move(buttons)});
-    }
-
-    // Kept only to be read back: nothing is drawn.
-    void SetColors(const DialogColors& colors) override { mColors = colors; }
-    const DialogColors& colors() const { return mColors; }
-
-    const Shown* current() const override { return mShown.empty() ? nullptr : &mShown.front(); }
-
-    // Presses the button titled `title` on the current dialog and closes it; false (nothing
-    // happens) when no dialog is shown or it has no such button.
-    bool Press(const std::string& title) {
-        if (mShown.empty()) {
-            return false;
-        }
-        for (const DialogButton& button : mShown.front().buttons) {
-            if (button.title == title) {
-                std::function<void()> onPress = button.onPress;
-                mShown.erase(mShown.begin());
-                RunAnswer(onPress);
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::vector<Shown> mShown;
-    DialogColors mColors;
 };
 
 }  // namespace vorlix

@@ -235,6 +235,7 @@ bool CanvasDialogs::Press(std::size_t index) {
         return false;
     }
     mAnswers.push_back({mQueue.front().buttons[index].onPress, mEngine.frameCount()});
+    ++mAnsweredCount;
     mQueue.erase(mQueue.begin());
     Present();
     return true;

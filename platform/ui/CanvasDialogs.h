@@ -60,6 +60,8 @@ public:
     // Answers the dialog on screen as if its button `index` were pressed; false when there is
     // no dialog or no such button.
     bool Press(std::size_t index);
+    // Dialogs answered so far, by any way: a script tells from it that its tap reached a button.
+    std::uint64_t answeredCount() const { return mAnsweredCount; }
 
     void OnInput(Engine& engine) override;
 
@@ -80,6 +82,7 @@ private:
     DialogColors mColors;
     std::vector<DialogRequest> mQueue;  // the front one is on screen
     std::vector<Answer> mAnswers;
+    std::uint64_t mAnsweredCount = 0;
 
     Ref<GameObject> mRoot;
     Ref<Image> mShade;

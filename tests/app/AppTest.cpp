@@ -98,6 +98,43 @@ TEST_F(AppTest, AScriptedSessionReportsTheLevelAndTheBoard) {
     EXPECT_GT(fs::file_size(dir / "shot.png"), 0u);
 }
 
+// The exit dialog, as in the window: while it is up a swipe moves nothing, and a second Escape
+// closes it instead of asking again.
+TEST_F(AppTest, TheExitDialogHoldsTheBoardAndASecondEscapeClosesIt) {
+    const auto states = [](const std::string& out) {
+        std::vector<nlohmann::json> lines;
+        std::istringstream text(out);
+        for (std::string line; std::getline(text, line);) {
+            lines.push_back(nlohmann::json::parse(line));
+        }
+        return lines;
+    };
+    const nlohmann::json exitDialog = {{"title", "Exit"},
+                                       {"message", "Are you sure you want to stop playing? :("}};
+    const std::string opening = "frames 2\nclick AcceptButton\nwait 2.6\nkey escape\nwait 0.3\n";
+    const std::string swipe = "swipe up\nwait 1.2\nstate\n";
+
+    const ProcessResult closed =
+        Vorlix("--headless --script " + Script(opening + "key escape\nwait 0.3\nstate\n" + swipe));
+    ASSERT_EQ(closed.status, 0) << closed.err;
+    const std::vector<nlohmann::json> after = states(closed.out);
+    ASSERT_EQ(after.size(), 2u) << closed.out;
+    EXPECT_EQ(after[0]["dialog"], nullptr);
+    EXPECT_EQ(after[1]["board"], (std::vector<std::string>{"M", "1"}));
+    EXPECT_EQ(after[1]["hud"]["winState"], true);
+
+    fs::remove_all(dir / "data");
+    const ProcessResult open = Vorlix("--headless --script " + Script(opening + "state\n" + swipe));
+    ASSERT_EQ(open.status, 0) << open.err;
+    const std::vector<nlohmann::json> under = states(open.out);
+    ASSERT_EQ(under.size(), 2u) << open.out;
+    for (const nlohmann::json& state : under) {
+        EXPECT_EQ(state["dialog"], exitDialog);
+        EXPECT_EQ(state["board"], (std::vector<std::string>{"0", "M"}));
+        EXPECT_EQ(state["hud"]["winState"], false);
+    }
+}
+
 // The desktop's local services in a session: the share lands in the cache folder and in the
 // state, the analytics lines in the data folder, and the remote values come from a file
 // named relative to the data folder.

@@ -12,7 +12,7 @@
 #include "input/InputSurface.h"
 #include "input/SwipeController.h"
 #include "platform/device/Device.h"
-#include "platform/device/Dialogs.h"
+#include "tests/platform/device/ScriptedDialogs.h"
 #include "platform/device/Keyboard.h"
 #include "tests/core/BoardPicture.h"
 #include "tests/platform/ui/UiTestSupport.h"

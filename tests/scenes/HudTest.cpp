@@ -2,6 +2,7 @@
 // controls and swipes through a scripted session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,14 +15,15 @@
 #include "board/ColorConfigManager.h"
 #include "core/Gameplay.h"
 #include "flow/GameflowController.h"
-#include "platform/device/Dialogs.h"
 #include "platform/engine/Engine.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backends/headless/HeadlessSession.h"
 #include "platform/backends/headless/Script.h"
+#include "platform/render/RecordingRenderer.h"
 #include "platform/services/games/LocalGameServices.h"
 #include "platform/services/config/ServiceConfig.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasDialogs.h"
 #include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -237,7 +239,7 @@ TEST_F(HudTest, ALevelChosenWithTheSelectorRecoloursTheHudUnderTheFold) {
     EXPECT_EQ(restartIcon.color(), level2);
     EXPECT_EQ(Find<Text>("LevelID").text(), "#2");
     // Alerts take the new level's colours at the same moment.
-    const DialogColors& dialogColors = mEngine.GetSystem<ScriptedDialogs>()->colors();
+    const DialogColors& dialogColors = mEngine.GetSystem<CanvasDialogs>()->colors();
     EXPECT_EQ(dialogColors.text, level2);
     EXPECT_EQ(dialogColors.panel, colors.GetColorConfig(2).boardBackgroundColor);
 
@@ -246,6 +248,44 @@ TEST_F(HudTest, ALevelChosenWithTheSelectorRecoloursTheHudUnderTheFold) {
     EXPECT_EQ(shown["swipes"], true);
     EXPECT_EQ(shown["events"], true);
     EXPECT_TRUE(Find<Button>(GameplayHud::RESTART_BUTTON).IsInteractable());
+}
+
+// The exit dialog is drawn over everything, last, and while it is up the board takes neither
+// swipes nor keys.
+class ExitDialogTest : public testing::GameplaySessionTest {
+protected:
+    ExitDialogTest() : GameplaySessionTest(std::make_unique<RecordingRenderer>(540, 960)) {}
+
+    // The texts of the last frame drawn, in drawing order.
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        const auto& renderer = static_cast<const RecordingRenderer&>(*mSession.renderer());
+        for (const DrawCommand& command : renderer.frame().commands()) {
+            if (command.kind == DrawKind::Text && command.text != nullptr) {
+                texts.push_back(command.text->text());
+            }
+        }
+        return texts;
+    }
+};
+
+TEST_F(ExitDialogTest, ItIsDrawnOnTopAndHoldsTheBoardUntilAnswered) {
+    Start();
+    const nlohmann::json before = State();
+    const nlohmann::json held = Run("key escape\nframes 1\nswipe up\nkey up\nwait 1.2\nstate").at(0);
+    EXPECT_EQ(held["board"], before["board"]);
+    EXPECT_EQ(held["hud"]["winState"], false);
+    const std::vector<std::string> texts = Texts();
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 4, texts.end()),
+              (std::vector<std::string>{"Exit", "Are you sure you want to stop playing? :(", "Yes",
+                                        "No"}));
+
+    const nlohmann::json answered = Run("dialog No\nstate\nswipe up\nstate").at(1);
+    const std::vector<std::string> after = Texts();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "Exit"), 0);
+    EXPECT_EQ(answered["hud"]["winState"], true);
+    EXPECT_FALSE(mEngine.quitRequested());
 }
 
 // The HUD with the desktop game services, kept in a folder of the test's own.

@@ -19,6 +19,7 @@
 #include "platform/backends/headless/HeadlessSession.h"
 #include "platform/backends/headless/Script.h"
 #include "platform/ui/CanvasDrawSystem.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 #include "scenes/GameplayHud.h"
 
@@ -71,7 +72,7 @@ public:
             case 6:  // the back key, answered "No"
                 Run("key escape");
                 if (Dialog() != nullptr) {
-                    Run("dialog No");
+                    PressDialogButton("No");
                 }
                 break;
             case 7: {  // a selector tap or hold, or the restart and hints controls
@@ -156,16 +157,25 @@ private:
         return found->second.empty() ? nullptr : &found->second;
     }
 
-    const ScriptedDialogs::Shown* Dialog() const {
-        const auto* dialogs = mEngine.GetSystem<ScriptedDialogs>();
+    const DialogRequest* Dialog() const {
+        const auto* dialogs = mEngine.GetSystem<Dialogs>();
         return dialogs != nullptr ? dialogs->current() : nullptr;
+    }
+    // The dialog's buttons take taps only while the game has the event system on (it is off
+    // during a fold or the win mark, in the window too): wait for it as a player would.
+    void PressDialogButton(const std::string& title) {
+        const auto* events = mEngine.GetSystem<EventSystem>();
+        for (int i = 0; i < 600 && events != nullptr && !events->enabled(); ++i) {
+            mSession.runner().RunFrame();
+        }
+        Run("dialog " + title);
     }
     void AnswerDialog() {
         if (const auto* shown = Dialog(); shown != nullptr && !shown->buttons.empty()) {
             const auto& buttons = shown->buttons;
-            Run("dialog " + buttons[static_cast<std::size_t>(
-                                        Pick(0, static_cast<int>(buttons.size()) - 1))]
-                                .title);
+            PressDialogButton(
+                buttons[static_cast<std::size_t>(Pick(0, static_cast<int>(buttons.size()) - 1))]
+                    .title);
         }
     }
 

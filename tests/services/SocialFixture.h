@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/Gameplay.h"
-#include "platform/device/Dialogs.h"
+#include "tests/platform/device/ScriptedDialogs.h"
 #include "platform/engine/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/backends/headless/HeadlessRunner.h"

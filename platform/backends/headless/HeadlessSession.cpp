@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "platform/device/Device.h"
-#include "platform/device/Dialogs.h"
 #include "platform/device/Keyboard.h"
+#include "platform/ui/CanvasDialogs.h"
 #include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/EventSystem.h"
 
@@ -20,7 +20,8 @@ HeadlessSession::HeadlessSession(Engine& engine, std::unique_ptr<Renderer> rende
       mScripts(mRunner, out) {
     mEngine.AddSystem(std::make_unique<EventSystem>());
     mEngine.AddSystem(std::make_unique<Keyboard>());
-    mEngine.AddSystem(std::make_unique<ScriptedDialogs>());
+    // The window's dialogs: drawn in the shots, modal, answered by a tap on their buttons.
+    mEngine.AddSystem(std::make_unique<CanvasDialogs>(mEngine), CanvasDialogs::ORDER);
     mEngine.AddSystem(std::make_unique<HeadlessDevice>());
     mDraw = &mEngine.AddSystem(std::make_unique<CanvasDrawSystem>(mRenderer.get()));
     mAudioSystem = &mEngine.AddSystem(std::make_unique<AudioSystem>());

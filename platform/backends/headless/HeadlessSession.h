@@ -17,7 +17,7 @@ namespace vorlix {
 class CanvasDrawSystem;
 
 // The headless backend: the engine's systems as the window would give them (event system,
-// keyboard, dialogs answered by scripts, a device with the fallback density, the canvas drawn
+// keyboard, the canvas dialogs, a device with the fallback density, the canvas drawn
 // into `renderer`, sound into a silent recording device), frames stepped at a fixed elapsed
 // time, and scripted sessions.
 class HeadlessSession {

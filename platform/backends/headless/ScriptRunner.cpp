@@ -6,12 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/device/Device.h"
-#include "platform/device/Dialogs.h"
 #include "platform/engine/Engine.h"
 #include "platform/device/Keyboard.h"
 #include "platform/storage/PrefsStore.h"
 #include "platform/base/QuotedText.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasDialogs.h"
 #include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
@@ -31,6 +32,8 @@ Key KeyNamed(const std::string& name) {
         return Key::Left;
     if (name == "right")
         return Key::Right;
+    if (name == "enter")
+        return Key::Confirm;
     return Key::Back;  // "escape"
 }
 
@@ -72,6 +75,11 @@ Vector2 ScriptRunner::WindowSize() const {
         return draw->outputSize();
     }
     return {1080.0f, 1920.0f};
+}
+
+Vector2 ScriptRunner::CentreOf(const RectTransform& rect) const {
+    const Rect bounds = rect.screenRect();  // y up
+    return {bounds.x + bounds.width * 0.5f, WindowSize().y - (bounds.y + bounds.height * 0.5f)};
 }
 
 std::string ScriptRunner::Pointer(PointerAction action, Vector2 position) {
@@ -119,6 +127,38 @@ std::string ScriptRunner::Drag(Vector2 from, Vector2 to, double seconds) {
     return Pointer(PointerAction::Release, to);
 }
 
+std::string ScriptRunner::PressDialogButton(const std::string& title) {
+    auto* dialogs = mRunner.engine().GetSystem<CanvasDialogs>();
+    const DialogRequest* shown = dialogs != nullptr ? dialogs->current() : nullptr;
+    if (shown == nullptr) {
+        return "no dialog is shown";
+    }
+    const auto& buttons = shown->buttons;
+    const auto found = std::find_if(buttons.begin(), buttons.end(),
+                                    [&title](const DialogButton& b) { return b.title == title; });
+    const Button* button =
+        found != buttons.end()
+            ? dialogs->ButtonAt(static_cast<std::size_t>(found - buttons.begin()))
+            : nullptr;
+    const RectTransform* rect = button != nullptr ? RectTransform::Of(button->gameObject()) : nullptr;
+    if (rect == nullptr) {
+        return "the dialog \"" + shown->title + "\" has no button " + QuotedText(title);
+    }
+    const std::string dialogTitle = shown->title;
+    const std::uint64_t answered = dialogs->answeredCount();
+    if (std::string problem = Tap(CentreOf(*rect)); !problem.empty()) {
+        return problem;
+    }
+    if (dialogs->answeredCount() == answered) {
+        return "the button " + QuotedText(title) + " of the dialog \"" + dialogTitle +
+               "\" did not take the tap";
+    }
+    if (!mRunner.engine().quitRequested()) {
+        mRunner.RunFrame();
+    }
+    return {};
+}
+
 std::string ScriptRunner::Execute(const ScriptCommand& command) {
     Engine& engine = mRunner.engine();
     const std::vector<double>& n = command.numbers;
@@ -156,10 +196,7 @@ std::string ScriptRunner::Execute(const ScriptCommand& command) {
             if (rect == nullptr) {
                 return "no active object named " + QuotedText(command.text) + " on the canvas";
             }
-            const Rect bounds = rect->screenRect();  // y up
-            const Vector2 centre{bounds.x + bounds.width * 0.5f,
-                                 WindowSize().y - (bounds.y + bounds.height * 0.5f)};
-            return Tap(centre);
+            return Tap(CentreOf(*rect));
         }
         case Kind::Swipe: {
             const Vector2 from = mSwipeOrigin ? mSwipeOrigin() : WindowSize() * 0.5f;
@@ -176,17 +213,8 @@ std::string ScriptRunner::Execute(const ScriptCommand& command) {
             mRunner.RunFrame();
             return {};
         }
-        case Kind::Dialog: {
-            auto* dialogs = engine.GetSystem<ScriptedDialogs>();
-            if (dialogs == nullptr || dialogs->current() == nullptr) {
-                return "no dialog is shown";
-            }
-            if (!dialogs->Press(command.text)) {
-                return "the dialog \"" + dialogs->current()->title + "\" has no button " +
-                       QuotedText(command.text);
-            }
-            return {};
-        }
+        case Kind::Dialog:
+            return PressDialogButton(command.text);
         case Kind::Shot:
             if (mRenderer == nullptr) {
                 return "this session draws nothing to take a shot of";

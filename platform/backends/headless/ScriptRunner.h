@@ -14,11 +14,12 @@
 
 namespace vorlix {
 
+class RectTransform;
 class Renderer;
 
 // Plays a session script on the headless engine: pointer commands go through the real event
-// system, keys through the keyboard, dialogs are answered from the script, shots are taken
-// from the renderer, and `state` prints one line of JSON.
+// system, keys through the keyboard, a dialog's button is tapped where the canvas dialogs draw
+// it, shots are taken from the renderer, and `state` prints one line of JSON.
 //
 // Pointer commands take one frame per event (a tap is a press frame and a release frame), so
 // what a script does reaches the game exactly as a player's input would.
@@ -54,9 +55,14 @@ private:
     // A press and a release at one place, a frame each.
     std::string Tap(Vector2 position);
     std::string Drag(Vector2 from, Vector2 to, double seconds);
+    // Taps the button titled `title` on the dialog on screen, then runs the frame its answer
+    // takes effect in.
+    std::string PressDialogButton(const std::string& title);
     // The frames `seconds` of game time take, or why they are too many.
     std::string FramesFor(double seconds, int& frames) const;
     Vector2 WindowSize() const;
+    // The window pixel at the centre of `rect`.
+    Vector2 CentreOf(const RectTransform& rect) const;
 
     HeadlessRunner& mRunner;
     std::ostream& mOut;

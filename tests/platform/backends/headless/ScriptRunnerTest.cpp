@@ -8,11 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/device/Device.h"
-#include "platform/device/Dialogs.h"
 #include "platform/device/Keyboard.h"
 #include "platform/backends/headless/Script.h"
 #include "platform/backends/headless/ScriptRunner.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasDialogs.h"
 #include "platform/ui/PointerHandlers.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -52,7 +52,7 @@ class ScriptRunnerTest : public testing::UiTest {
 protected:
     ScriptRunnerTest() {
         mEngine.AddSystem(std::make_unique<Keyboard>());
-        dialogs = &mEngine.AddSystem(std::make_unique<ScriptedDialogs>());
+        dialogs = &mEngine.AddSystem(std::make_unique<CanvasDialogs>(mEngine), CanvasDialogs::ORDER);
         mEngine.AddSystem(std::make_unique<HeadlessDevice>());
         RectTransform& rect = Element("RestartButton", nullptr, {0.0f, -300.0f});
         ImageOn(rect);
@@ -66,7 +66,7 @@ protected:
         return runner.Run(Script::Parse(source), error);
     }
 
-    ScriptedDialogs* dialogs = nullptr;
+    CanvasDialogs* dialogs = nullptr;
     Button* button = nullptr;
     int clicks = 0;
     std::ostringstream out;
@@ -96,16 +96,52 @@ TEST_F(ScriptRunnerTest, ADragTakesAFrameAPointerEventAndEndsWhereItWasTold) {
     EXPECT_EQ(mEngine.frameCount() - before, 8u);
 }
 
-TEST_F(ScriptRunnerTest, KeysAndDialogsAreAnsweredFromTheScript) {
+TEST_F(ScriptRunnerTest, ADialogTakesKeysAndTapsAndItsButtonsAreTappedByTitle) {
     std::vector<std::uint64_t> backFrames;
     mEngine.CreateObject("Watcher").AddComponent<BackKeyWatcher>(backFrames);
-    std::string answer;
-    dialogs->Show("Quit?", "Do you want to quit?",
-                  {{"Yes", [&] { answer = "yes"; }}, {"No", [&] { answer = "no"; }}});
-    ASSERT_TRUE(Run("key escape\nframes 2\ndialog No")) << error;
-    EXPECT_EQ(backFrames.size(), 1u);
-    EXPECT_EQ(answer, "no");
+    std::vector<std::string> answers;
+    const auto show = [&](const std::string& title) {
+        dialogs->Show(title, "Do you want to quit?",
+                      {{"Yes", [&answers, title] { answers.push_back(title + ":Yes"); }},
+                       {"No", [&answers, title] { answers.push_back(title + ":No"); }}});
+    };
+    using Answers = std::vector<std::string>;
+
+    // Nothing under the dialog is reached; Escape answers its last button, Enter its first.
+    show("A");
+    ASSERT_TRUE(Run("click RestartButton\nkey escape\nframes 1")) << error;
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(backFrames.empty());
+    EXPECT_EQ(answers, (Answers{"A:No"}));
     EXPECT_EQ(dialogs->current(), nullptr);
+    show("B");
+    ASSERT_TRUE(Run("key enter\nframes 1")) << error;
+    EXPECT_EQ(answers, (Answers{"A:No", "B:Yes"}));
+
+    // A tap on the button of that title: its answer has run when the command ends, and the
+    // next dialog is up.
+    show("C");
+    show("D");
+    const std::uint64_t before = mEngine.frameCount();
+    ASSERT_TRUE(Run("dialog No")) << error;
+    EXPECT_EQ(mEngine.frameCount() - before, 3u);  // press, release, the answer's frame
+    EXPECT_EQ(answers, (Answers{"A:No", "B:Yes", "C:No"}));
+    ASSERT_NE(dialogs->current(), nullptr);
+    EXPECT_EQ(dialogs->current()->title, "D");
+    EXPECT_FALSE(Run("dialog Maybe"));
+    EXPECT_EQ(error, "line 1: the dialog \"D\" has no button 'Maybe'");
+    // A tap that cannot reach the button is not taken for an answer.
+    mEvents->setEnabled(false);
+    EXPECT_FALSE(Run("dialog Yes"));
+    EXPECT_EQ(error, "line 1: the button 'Yes' of the dialog \"D\" did not take the tap");
+    mEvents->setEnabled(true);
+    ASSERT_TRUE(Run("dialog Yes")) << error;
+    EXPECT_EQ(answers, (Answers{"A:No", "B:Yes", "C:No", "D:Yes"}));
+
+    // Gone: keys and taps reach the game again.
+    ASSERT_TRUE(Run("key escape\nclick RestartButton")) << error;
+    EXPECT_EQ(backFrames.size(), 1u);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(ScriptRunnerTest, StateIsOneJsonLineWithTheEngineAndGameKeys) {
