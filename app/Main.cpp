@@ -253,7 +253,7 @@ int RunHeadless(const Options& options) {
         std::cerr << "vorlix: no offscreen renderer; running without drawing\n";
     }
     vorlix::HeadlessSession session(engine, std::move(renderer), options.fixedElapsed);
-    session.scripts().AddStateProvider(&vorlix::GameState::Write);
+    session.scripts().AddStateProvider(vorlix::GameState::Provider(engine));
     session.scripts().AddStateProvider(&vorlix::ConsentScene::WriteState);
     if (!options.locale.empty()) {
         if (auto* device = engine.GetSystem<vorlix::HeadlessDevice>()) {

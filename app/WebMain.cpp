@@ -69,7 +69,7 @@ int main() {
     InstallServices(engine);
     vorlix::GameScenes::Register(engine, ASSETS_DIR);
     engine.LoadScene(vorlix::GameScenes::FIRST_SCENE);
-    app->AddStateProvider(&vorlix::GameState::Write);
+    app->AddStateProvider(vorlix::GameState::Provider(engine));
     app->AddStateProvider(&vorlix::ConsentScene::WriteState);
     app->Start();
     return 0;
