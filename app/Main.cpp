@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,14 +22,8 @@
 #include "platform/backends/headless/HeadlessSession.h"
 #include "platform/backends/sdl/SdlApplication.h"
 #include "platform/backends/sdl/SdlRenderer.h"
-#include "platform/backends/sdl/SdlScreenCapture.h"
-#include "platform/backends/sdl/SdlShareSheet.h"
-#include "platform/services/remote/CurlDocumentSource.h"
-#include "platform/services/analytics/FileAnalytics.h"
-#include "platform/services/games/LocalGameServices.h"
-#include "platform/services/remote/RemoteConfigService.h"
+#include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/config/ServiceConfig.h"
-#include "platform/services/share/ShareSheet.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
@@ -228,27 +223,12 @@ bool LockDataFolder(const Options& options) {
 // kept in the data folder (a headless session's too, so scripts exercise the real ones).
 void InstallServices(vorlix::Engine& engine, const Options& options) {
     const std::filesystem::path dataDir = vorlix::Paths::DataDir();
-    auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
-        vorlix::ServiceConfig::Load(options.assetsDir, dataDir)));
-    // The demo is not the player: whatever the options, its wins stay out of the player's
-    // analytics, leaderboard and cloud copy.
-    if (!options.demo) {
-        engine.AddSystem(std::make_unique<vorlix::FileAnalytics>(dataDir));
-        auto& games = engine.AddSystem(std::make_unique<vorlix::LocalGameServices>(
-            vorlix::LocalGameServices::Settings{dataDir, config.CloudPath(dataDir),
-                                                config.signInFails, config.signInDelaySeconds}));
-        // A script's frames take no real time: a commit must be on disk by the next one.
-        games.setWaitForWrites(options.headless);
-    }
-    engine.AddSystem(
-        std::make_unique<vorlix::RemoteConfigService>(std::make_unique<vorlix::CurlDocumentSource>(
-            config.remoteConfigSource, dataDir)));
-    engine.AddSystem(std::make_unique<vorlix::SdlScreenCapture>());
-    if (options.headless) {
-        engine.AddSystem(std::make_unique<vorlix::ScriptedShareSheet>());
-    } else {
-        engine.AddSystem(std::make_unique<vorlix::SdlShareSheet>());
-    }
+    vorlix::ServiceSetup setup;
+    setup.dataDir = dataDir;
+    setup.player = !options.demo;
+    setup.headless = options.headless;
+    vorlix::InstallPlatformServices(engine, vorlix::ServiceConfig::Load(options.assetsDir, dataDir),
+                                    std::move(setup));
 }
 
 void StartGame(vorlix::Engine& engine, const Options& options) {
@@ -273,7 +253,7 @@ int RunHeadless(const Options& options) {
         std::cerr << "vorlix: no offscreen renderer; running without drawing\n";
     }
     vorlix::HeadlessSession session(engine, std::move(renderer), options.fixedElapsed);
-    session.scripts().AddStateProvider(&vorlix::GameState::Write);
+    session.scripts().AddStateProvider(vorlix::GameState::Provider(engine));
     session.scripts().AddStateProvider(&vorlix::ConsentScene::WriteState);
     if (!options.locale.empty()) {
         if (auto* device = engine.GetSystem<vorlix::HeadlessDevice>()) {

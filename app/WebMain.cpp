@@ -7,19 +7,15 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/storage/Paths.h"
-#include "platform/backends/sdl/SdlScreenCapture.h"
-#include "platform/services/analytics/FileAnalytics.h"
-#include "platform/services/games/LocalGameServices.h"
-#include "platform/services/remote/RemoteConfigService.h"
+#include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/config/ServiceConfig.h"
 #include "platform/backends/web/WebApplication.h"
-#include "platform/backends/web/WebDocumentSource.h"
 #include "platform/backends/web/TakenText.h"
-#include "platform/backends/web/WebShareSheet.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
@@ -41,15 +37,10 @@ constexpr const char* ASSETS_DIR = "/assets";
 
 void InstallServices(vorlix::Engine& engine) {
     const std::filesystem::path dataDir = vorlix::Paths::DataDir();
-    auto& config = engine.AddSystem(std::make_unique<vorlix::ServiceConfig>(
-        vorlix::ServiceConfig::Load(ASSETS_DIR, dataDir)));
-    engine.AddSystem(std::make_unique<vorlix::FileAnalytics>(dataDir));
-    engine.AddSystem(std::make_unique<vorlix::LocalGameServices>(vorlix::LocalGameServices::Settings{
-        dataDir, config.CloudPath(dataDir), config.signInFails, config.signInDelaySeconds}));
-    engine.AddSystem(std::make_unique<vorlix::RemoteConfigService>(
-        std::make_unique<vorlix::WebDocumentSource>(config.remoteConfigSource)));
-    engine.AddSystem(std::make_unique<vorlix::SdlScreenCapture>());
-    engine.AddSystem(std::make_unique<vorlix::WebShareSheet>());
+    vorlix::ServiceSetup setup;
+    setup.dataDir = dataDir;
+    vorlix::InstallPlatformServices(engine, vorlix::ServiceConfig::Load(ASSETS_DIR, dataDir),
+                                    std::move(setup));
 }
 
 }  // namespace
@@ -78,7 +69,7 @@ int main() {
     InstallServices(engine);
     vorlix::GameScenes::Register(engine, ASSETS_DIR);
     engine.LoadScene(vorlix::GameScenes::FIRST_SCENE);
-    app->AddStateProvider(&vorlix::GameState::Write);
+    app->AddStateProvider(vorlix::GameState::Provider(engine));
     app->AddStateProvider(&vorlix::ConsentScene::WriteState);
     app->Start();
     return 0;

@@ -23,7 +23,11 @@
 
 namespace vorlix {
 
-void GameState::Write(nlohmann::json& state) {
+std::function<void(nlohmann::json&)> GameState::Provider(const Engine& engine) {
+    return [&engine](nlohmann::json& state) { Write(engine, state); };
+}
+
+void GameState::Write(const Engine& engine, nlohmann::json& state) {
     const auto& model = Gameplay::model();
     nlohmann::json board = nlohmann::json::array();
     if (model) {
@@ -36,50 +40,50 @@ void GameState::Write(nlohmann::json& state) {
     state["board"] = std::move(board);
     state["fillRate"] = model ? model->map().fillRate() : 0.0f;
     // Looked up, not through Instance(): reading the state must not create anything.
-    const Engine* engine = Engine::Current();
-    const auto* container = engine ? engine->FindObjectOfType<ScreenContainer>() : nullptr;
+    const auto* container = engine.FindObjectOfType<ScreenContainer>();
     state["animating"] = container != nullptr && container->isAnimating();
-    const auto* swipes = engine ? engine->FindObjectOfType<SwipeController>() : nullptr;
+    const auto* swipes = engine.FindObjectOfType<SwipeController>();
     state["swipes"] = swipes != nullptr && swipes->isActiveAndEnabled();
 
-    const auto* view = engine ? engine->FindObjectOfType<UIView>() : nullptr;
+    const auto* view = engine.FindObjectOfType<UIView>();
     const LevelButtons* selector = view ? view->levelButtons() : nullptr;
     state["hud"] = {
         {"menuVisible", view != nullptr && view->menuVisible()},
         {"winState", view != nullptr && view->isInWinState()},
         {"selectorLevel", selector ? selector->levelID() : 0},
     };
-    const auto* hints = engine ? engine->FindObjectOfType<HintsModel>() : nullptr;
-    const auto* strip = engine ? engine->FindObjectOfType<HintsView>() : nullptr;
+    const auto* hints = engine.FindObjectOfType<HintsModel>();
+    const auto* strip = engine.FindObjectOfType<HintsView>();
     state["hints"] = {
         {"available", hints != nullptr && hints->isAvailable()},
         {"visible", strip != nullptr && strip->isVisible()},
         {"currentMove", hints ? hints->currentMove() : 0},
         {"correct", hints == nullptr || hints->isCorrect()},
     };
-    const auto* sound = engine ? engine->FindObjectOfType<SoundController>() : nullptr;
+    const auto* sound = engine.FindObjectOfType<SoundController>();
     state["sound"] = sound != nullptr && sound->cached();
 
-    const auto* games = engine ? engine->GetSystem<GameServices>() : nullptr;
+    const auto* games = engine.GetSystem<GameServices>();
     const auto lastScore = games ? games->lastReportedScore() : std::nullopt;
     const auto cloudData = games ? games->Peek(SaveGameService::SAVED_GAME_NAME) : std::nullopt;
     const auto cloudLevel = cloudData ? AndroidCloudSaveAdapter::Decode(*cloudData) : std::nullopt;
     state["services"]["signedIn"] = games != nullptr && games->authenticated();
     state["services"]["leaderboardOpen"] = games != nullptr && games->leaderboardOpen();
-    state["services"]["lastScore"] = lastScore ? nlohmann::json(*lastScore) : nlohmann::json(nullptr);
+    state["services"]["lastScore"] =
+        lastScore ? nlohmann::json(*lastScore) : nlohmann::json(nullptr);
     state["services"]["cloudLevel"] =
         cloudLevel ? nlohmann::json(*cloudLevel) : nlohmann::json(nullptr);
-    const auto* dialogs = engine ? engine->GetSystem<Dialogs>() : nullptr;
+    const auto* dialogs = engine.GetSystem<Dialogs>();
     const DialogRequest* shown = dialogs ? dialogs->current() : nullptr;
     state["dialog"] = shown ? nlohmann::json{{"title", shown->title}, {"message", shown->message}}
                             : nlohmann::json(nullptr);
-    const auto* share = engine ? engine->FindObjectOfType<ShareService>() : nullptr;
+    const auto* share = engine.FindObjectOfType<ShareService>();
     state["services"]["shares"] = {
         {"count", share ? share->shareCount() : 0},
         {"lastResult", share && share->shareCount() > 0 ? nlohmann::json(share->lastResult())
                                                         : nlohmann::json(nullptr)},
     };
-    const auto* remote = engine ? engine->GetSystem<RemoteConfigService>() : nullptr;
+    const auto* remote = engine.GetSystem<RemoteConfigService>();
     state["services"]["fetches"] = remote ? remote->fetchCount() : 0;
     state["services"]["activations"] = remote ? remote->activationCount() : 0;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include <nlohmann/json_fwd.hpp>
 
 namespace vorlix {
+
+class Engine;
 
 // The game's keys of a scripted session's `state` line.
 class GameState {
@@ -15,7 +19,9 @@ public:
     // the path), `sound` (on as applied to the master volume), `services` (signed in, the
     // leaderboard screen open, the last score stored, the cloud copy's level or null) and
     // `dialog` (the title and message of the dialog on screen, or null).
-    static void Write(nlohmann::json& state);
+    static void Write(const Engine& engine, nlohmann::json& state);
+    // Write for `engine`, as a session's state provider.
+    static std::function<void(nlohmann::json&)> Provider(const Engine& engine);
 };
 
 }  // namespace vorlix

@@ -5,12 +5,12 @@
 namespace vorlix {
 
 AnalyticsService::AnalyticsService() {
-    mAdapters.push_back(std::make_unique<EngineAnalyticsAdapter>());
+    mAdapters.push_back(std::make_unique<EngineAnalyticsAdapter>(*this));
 }
 
 AnalyticsService::AnalyticsService(const AnalyticsService& other)
     : SingletonBehaviour<AnalyticsService>(other) {
-    mAdapters.push_back(std::make_unique<EngineAnalyticsAdapter>());
+    mAdapters.push_back(std::make_unique<EngineAnalyticsAdapter>(*this));
 }
 
 void AnalyticsService::ReportEvent(const std::string& category, const std::string& name) {

@@ -57,8 +57,7 @@ std::optional<std::int32_t> AndroidCloudSaveAdapter::Decode(const SavedGameData&
 }
 
 GameServices* AndroidCloudSaveAdapter::services() const {
-    const Engine* engine = Engine::Current();
-    return engine != nullptr ? engine->GetSystem<GameServices>() : nullptr;
+    return mEngine.GetSystem<GameServices>();
 }
 
 bool AndroidCloudSaveAdapter::authenticated() const {

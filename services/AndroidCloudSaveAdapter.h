@@ -12,6 +12,7 @@
 
 namespace vorlix {
 
+class Engine;
 class GameServices;
 class SocialService;
 
@@ -24,6 +25,8 @@ class AndroidCloudSaveAdapter : public ICloudSaveAdapter,
 public:
     static constexpr std::size_t PAYLOAD_BYTES = 4;
 
+    // Its saved games are those of `engine`'s game services.
+    explicit AndroidCloudSaveAdapter(Engine& engine) : mEngine(engine) {}
     ~AndroidCloudSaveAdapter() override;
 
     // The payload of a level: a signed 32-bit integer, least significant byte first.
@@ -53,6 +56,7 @@ private:
     bool authenticated() const;
     GameServices* services() const;
 
+    Engine& mEngine;
     SaveLoaded mOnSaveLoaded;
     std::optional<SavedGameMetadata> mGameMetadata;
     std::string mSaveName;

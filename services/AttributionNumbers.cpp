@@ -2,51 +2,43 @@
 
 #include <utility>
 
-#include "platform/engine/Engine.h"
 #include "platform/base/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/services/config/ServiceConfig.h"
 
 namespace vorlix {
 namespace {
 
-const ServiceConfig* Config() {
-    const Engine* engine = Engine::Current();
-    return engine != nullptr ? engine->GetSystem<ServiceConfig>() : nullptr;
-}
-
-Analytics* Service() {
-    const Engine* engine = Engine::Current();
-    return engine != nullptr ? engine->GetSystem<Analytics>() : nullptr;
-}
-
-std::map<std::string, std::string, std::less<>> ConfiguredTokens() {
-    const ServiceConfig* config = Config();
+std::map<std::string, std::string, std::less<>> ConfiguredTokens(const Engine& engine) {
+    const auto* config = engine.GetSystem<ServiceConfig>();
     return config != nullptr ? config->attributionEventTokens
                              : std::map<std::string, std::string, std::less<>>();
 }
 
 }  // namespace
 
-AttributionNumbers::AttributionNumbers() : mEventTokens(ConfiguredTokens()) {}
+AttributionNumbers::AttributionNumbers(Engine& engine)
+    : AttributionNumbers(engine, ConfiguredTokens(engine)) {}
 
-AttributionNumbers::AttributionNumbers(std::map<std::string, std::string, std::less<>> eventTokens)
-    : mEventTokens(std::move(eventTokens)) {}
+AttributionNumbers::AttributionNumbers(Engine& engine,
+                                       std::map<std::string, std::string, std::less<>> eventTokens)
+    : mEngine(engine), mEventTokens(std::move(eventTokens)) {}
 
 void AttributionNumbers::Start(Engine& engine) {
     Analytics* analytics = engine.GetSystem<Analytics>();
     if (analytics == nullptr || analytics->attributionStarted()) {
         return;
     }
-    sInstance = std::make_unique<AttributionNumbers>();
+    sInstance = std::make_unique<AttributionNumbers>(engine);
     sInstance->Init();
 }
 
 void AttributionNumbers::Init() {
-    Analytics* analytics = Service();
+    Analytics* analytics = mEngine.GetSystem<Analytics>();
     if (analytics == nullptr) {
         return;
     }
-    const ServiceConfig* config = Config();
+    const auto* config = mEngine.GetSystem<ServiceConfig>();
     AttributionSettings settings;
     settings.appToken = config != nullptr ? config->attributionAppToken : std::string();
     settings.environment = Environment;
@@ -74,7 +66,7 @@ void AttributionNumbers::SendEvent(const std::string& key, const NumbersData& da
     for (const auto& [name, value] : data) {
         callbackParams.emplace_back(name, NumbersText(value));
     }
-    if (Analytics* analytics = Service()) {
+    if (Analytics* analytics = mEngine.GetSystem<Analytics>()) {
         analytics->TrackAttribution(token, callbackParams);
     }
     if (found == mEventTokens.end()) {

@@ -17,12 +17,13 @@ class AttributionNumbers : public NumbersBase {
 public:
     static constexpr AttributionEnvironment Environment = AttributionEnvironment::Production;
 
-    // Event names to tokens, from the configuration's attributionEventTokens.
-    AttributionNumbers();
-    explicit AttributionNumbers(std::map<std::string, std::string, std::less<>> eventTokens);
+    // The sink of `engine`'s attribution service; event names to tokens from its
+    // configuration's attributionEventTokens, or as given.
+    explicit AttributionNumbers(Engine& engine);
+    AttributionNumbers(Engine& engine, std::map<std::string, std::string, std::less<>> eventTokens);
 
     // Creates the one instance and starts it, unless the engine's attribution service has
-    // been started already.
+    // been started already. The instance belongs to the engine that started it last.
     static void Start(Engine& engine);
     static AttributionNumbers* instance() { return sInstance.get(); }
 
@@ -37,6 +38,7 @@ public:
     void OnConversionValue(int value);
 
 private:
+    Engine& mEngine;
     const std::map<std::string, std::string, std::less<>> mEventTokens;
 
     static inline std::unique_ptr<AttributionNumbers> sInstance;

@@ -6,15 +6,10 @@
 #include "platform/services/analytics/Analytics.h"
 
 namespace vorlix {
-namespace {
-
 // A missing service only loses the event.
-Analytics* EngineAnalytics() {
-    const Engine* engine = Engine::Current();
-    return engine != nullptr ? engine->GetSystem<Analytics>() : nullptr;
+Analytics* EngineAnalyticsAdapter::EngineAnalytics() const {
+    return mOwner.engine().GetSystem<Analytics>();
 }
-
-}  // namespace
 
 void EngineAnalyticsAdapter::ReportEvent(const std::string& category, const std::string& name) {
     if (Analytics* analytics = EngineAnalytics()) {

@@ -7,7 +7,7 @@
 namespace vorlix {
 
 void SaveGameService::OnCreated() {
-    auto adapter = std::make_shared<AndroidCloudSaveAdapter>();
+    auto adapter = std::make_shared<AndroidCloudSaveAdapter>(engine());
     Ref<SaveGameService> self(this);
     adapter->setOnSaveLoaded([self](std::int32_t levelID) {
         if (SaveGameService* service = self.get()) {

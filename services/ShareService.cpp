@@ -2,27 +2,23 @@
 
 #include <utility>
 
-#include "platform/storage/AtomicFile.h"
-#include "platform/engine/Engine.h"
 #include "platform/base/Log.h"
-#include "platform/storage/Paths.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Bitmap.h"
-#include "platform/services/share/ScreenCapture.h"
 #include "platform/services/config/ServiceConfig.h"
+#include "platform/services/share/ScreenCapture.h"
 #include "platform/services/share/ShareSheet.h"
+#include "platform/storage/AtomicFile.h"
+#include "platform/storage/Paths.h"
 
 namespace vorlix {
-namespace {
+ShareService::ShareService() : mSubject("Play Vorlix!"), mText("Link: ") {}
 
-std::string ShareLink() {
-    const Engine* engine = Engine::Current();
-    const auto* config = engine != nullptr ? engine->GetSystem<ServiceConfig>() : nullptr;
-    return config != nullptr ? config->shareLink : std::string();
+void ShareService::OnCreated() {
+    // The link is the configuration's, which is the engine's: known once the service is in it.
+    const auto* config = engine().GetSystem<ServiceConfig>();
+    mText = "Link: " + (config != nullptr ? config->shareLink : std::string());
 }
-
-}  // namespace
-
-ShareService::ShareService() : mSubject("Play Vorlix!"), mText("Link: " + ShareLink()) {}
 
 void ShareService::ShareScreenshot() {
     Instance().Share();

@@ -19,6 +19,8 @@ public:
 
     ShareService();
 
+    void OnCreated() override;
+
     static void ShareScreenshot();
     void Share();
     // The cache folder joined with FILE_NAME.

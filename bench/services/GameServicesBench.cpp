@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/Gameplay.h"
 #include "core/GameplayModel.h"
@@ -20,6 +21,7 @@
 #include "platform/base/Log.h"
 #include "platform/backends/headless/HeadlessRunner.h"
 #include "platform/services/games/LocalGameServices.h"
+#include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/config/ServiceConfig.h"
 #include "services/SaveGameMediator.h"
 #include "services/SaveGameService.h"
@@ -41,9 +43,12 @@ fs::path Folder(const char* name) {
 // The gameplay scene's services and progress step, with the desktop services on `dir`.
 struct ServicesScene {
     explicit ServicesScene(const fs::path& dir, bool signedIn) {
-        engine.AddSystem(std::make_unique<ServiceConfig>()).leaderboardId = "VRLXLB100000000001";
-        engine.AddSystem(std::make_unique<LocalGameServices>(
-            LocalGameServices::Settings{dir / "data", dir / "cloud", false, 0.0}));
+        ServiceConfig config;
+        config.leaderboardId = "VRLXLB100000000001";
+        config.cloudFolder = (dir / "cloud").string();
+        ServiceSetup setup;
+        setup.dataDir = dir / "data";
+        InstallPlatformServices(engine, std::move(config), std::move(setup));
         engine.prefs().SetInt(PlayerPrefsService::AUTO_AUTHENTICATE_KEY, 0);
         engine.RegisterScene("Services", [](Scene& scene) {
             scene.CreateObject("PlayerPrefsService").AddComponent<PlayerPrefsService>();

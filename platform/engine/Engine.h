@@ -272,6 +272,7 @@ template <typename T>
 T& Engine::AddSystem(std::unique_ptr<T> system, int order) {
     static_assert(std::is_base_of_v<EngineSystem, T>, "systems derive from EngineSystem");
     T& result = *system;
+    result.OnAdded(*this);
     AddSystemImpl(std::move(system), order);
     return result;
 }

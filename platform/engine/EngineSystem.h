@@ -23,6 +23,9 @@ class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
 
+    // Once, when the system is added: the engine it belongs to from now on.
+    virtual void OnAdded(Engine&) {}
+
     // Before step 1; the clock has already moved to this frame.
     virtual void OnFrameBegin(Engine&) {}
     // Step 1.

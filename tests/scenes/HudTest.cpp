@@ -21,6 +21,7 @@
 #include "platform/backends/headless/Script.h"
 #include "platform/render/RecordingRenderer.h"
 #include "platform/services/games/LocalGameServices.h"
+#include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/config/ServiceConfig.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasDialogs.h"
@@ -292,10 +293,14 @@ TEST_F(ExitDialogTest, ItIsDrawnOnTopAndHoldsTheBoardUntilAnswered) {
 class HudServicesTest : public HudTest {
 protected:
     HudServicesTest() {
-        mEngine.AddSystem(std::make_unique<ServiceConfig>()).leaderboardId = "VRLXLB100000000001";
-        mServices = &mEngine.AddSystem(std::make_unique<LocalGameServices>(
-            LocalGameServices::Settings{mDir / "data", mDir / "cloud", false, 0.0}));
-        mServices->setWaitForWrites(true);
+        ServiceConfig config;
+        config.leaderboardId = "VRLXLB100000000001";
+        config.cloudFolder = (mDir.path() / "cloud").string();
+        ServiceSetup setup;
+        setup.dataDir = mDir.path() / "data";
+        setup.headless = true;
+        setup.remoteSource = std::make_unique<FixedDocumentSource>();
+        mServices = InstallPlatformServices(mEngine, std::move(config), std::move(setup)).games;
     }
     bool SignInToggleOn() { return Find<Toggle>(GameplayHud::SIGN_IN_TOGGLE).On(); }
 

@@ -25,7 +25,7 @@ class MonkeyTest : public ::testing::Test {
 protected:
     MonkeyTest() {
         Gameplay::setModel(nullptr);
-        mSession.scripts().AddStateProvider(&GameState::Write);
+        mSession.scripts().AddStateProvider(GameState::Provider(mEngine));
     }
     ~MonkeyTest() override { Gameplay::setModel(nullptr); }
 

@@ -52,7 +52,7 @@ protected:
     explicit GameplaySessionTest(std::unique_ptr<Renderer> renderer = nullptr)
         : mSession(mEngine, std::move(renderer), HeadlessRunner::DEFAULT_FIXED_ELAPSED, mOut) {
         Gameplay::setModel(nullptr);
-        mSession.scripts().AddStateProvider(&GameState::Write);
+        mSession.scripts().AddStateProvider(GameState::Provider(mEngine));
     }
     ~GameplaySessionTest() override { Gameplay::setModel(nullptr); }
 

@@ -117,7 +117,7 @@ TEST_F(CloudSaveTest, ConflictsResolveToTheHigherLevelAndTheUnmergedOnATieOrWith
         {Payload(0), Payload(2), true},
         {SavedGameData{1, 2}, SavedGameData(), true},
     };
-    AndroidCloudSaveAdapter adapter;
+    AndroidCloudSaveAdapter adapter(engine);
     for (const Case& c : cases) {
         const SavedGameMetadata original{SAVE, 1, "here", "", 1};
         const SavedGameMetadata unmerged{SAVE, 1, "there", "", 2};

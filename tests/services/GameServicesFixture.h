@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Direction.h"
@@ -12,8 +13,8 @@
 #include "platform/base/Log.h"
 #include "platform/storage/Paths.h"
 #include "platform/backends/sdl/SdlRenderer.h"
-#include "platform/backends/sdl/SdlScreenCapture.h"
 #include "platform/services/analytics/RecordedAnalytics.h"
+#include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/remote/RemoteConfigService.h"
 #include "platform/services/config/ServiceConfig.h"
 #include "platform/services/share/ShareSheet.h"
@@ -29,20 +30,27 @@ struct CapturedLog {
 };
 
 // The real gameplay scene in a headless session drawing offscreen, with the test versions of
-// the analytics, the remote configuration's source and the share sheet, and the real capture.
+// the analytics, the remote configuration's source and the share sheet, the real capture, and
+// no game services.
 class GameServicesTest : protected CapturedLog, public GameplaySessionTest {
 protected:
     GameServicesTest() : GameplaySessionTest(SdlRenderer::Offscreen(540, 960)) {
         Paths::SetCacheDir(mCache.path());
-        auto config = std::make_unique<ServiceConfig>();
-        config->shareLink = "https://vorlix.example.org/play";
-        mEngine.AddSystem(std::move(config));
-        mAnalytics = &mEngine.AddSystem(std::make_unique<RecordedAnalytics>());
+        ServiceConfig config;
+        config.shareLink = "https://vorlix.example.org/play";
+        ServiceSetup setup;
+        setup.headless = true;
+        setup.gameServices = false;
+        auto analytics = std::make_unique<RecordedAnalytics>();
+        mAnalytics = analytics.get();
+        setup.analytics = std::move(analytics);
         auto document = std::make_unique<FixedDocumentSource>(R"({"greeting": "hello"})");
         mDocument = document.get();
-        mRemote = &mEngine.AddSystem(std::make_unique<RemoteConfigService>(std::move(document)));
-        mSheet = &mEngine.AddSystem(std::make_unique<ScriptedShareSheet>());
-        mEngine.AddSystem(std::make_unique<SdlScreenCapture>());
+        setup.remoteSource = std::move(document);
+        const PlatformServices services =
+            InstallPlatformServices(mEngine, std::move(config), std::move(setup));
+        mRemote = services.remote;
+        mSheet = static_cast<ScriptedShareSheet*>(services.shareSheet);
     }
     ~GameServicesTest() override { Paths::SetCacheDir({}); }
 

@@ -15,17 +15,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Log.h"
 #include "platform/storage/Paths.h"
 #include "platform/backends/sdl/SdlRenderer.h"
-#include "platform/backends/sdl/SdlScreenCapture.h"
-#include "platform/services/analytics/FileAnalytics.h"
-#include "platform/services/games/LocalGameServices.h"
-#include "platform/services/remote/RemoteConfigService.h"
+#include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/config/ServiceConfig.h"
-#include "platform/services/share/ShareSheet.h"
 #include "input/SwipeController.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/scenes/Monkey.h"
@@ -91,16 +88,13 @@ protected:
         const std::filesystem::path data = mFolder.path() / "data";
         std::filesystem::create_directories(data);
         // The game's own configuration, as a start of the game reads it.
-        mEngine.AddSystem(
-            std::make_unique<ServiceConfig>(ServiceConfig::Load(testing::SourceAssets(), data)));
-        mEngine.AddSystem(std::make_unique<FileAnalytics>(data));
-        auto& games = mEngine.AddSystem(std::make_unique<LocalGameServices>(
-            LocalGameServices::Settings{data, mFolder.path() / "cloud", false, 0.0}));
-        games.setWaitForWrites(true);
-        mEngine.AddSystem(std::make_unique<RemoteConfigService>(
-            std::make_unique<FixedDocumentSource>(R"({"greeting": "hello"})")));
-        mEngine.AddSystem(std::make_unique<ScriptedShareSheet>());
-        mEngine.AddSystem(std::make_unique<SdlScreenCapture>());
+        ServiceConfig config = ServiceConfig::Load(testing::SourceAssets(), data);
+        config.cloudFolder = (mFolder.path() / "cloud").string();
+        ServiceSetup setup;
+        setup.dataDir = data;
+        setup.headless = true;
+        setup.remoteSource = std::make_unique<FixedDocumentSource>(R"({"greeting": "hello"})");
+        InstallPlatformServices(mEngine, std::move(config), std::move(setup));
     }
     ~ServicesMonkeyTest() override { Paths::SetCacheDir({}); }
 

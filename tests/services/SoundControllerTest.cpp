@@ -64,8 +64,8 @@ TEST_F(SoundControllerTest, AChangeTakesEffectOnTheNextFrameAndTheLastOfAFrameWi
 TEST_F(SoundControllerTest, WithoutAnAudioSystemTheChoiceIsStillStored) {
     Engine bare;
     HeadlessRunner bareRunner(bare);
-    bare.RegisterScene("Sound", [](Scene&) {
-        Engine::Current()->CreateObject("Sound").AddComponent<SoundController>();
+    bare.RegisterScene("Sound", [](Scene& scene) {
+        scene.CreateObject("Sound").AddComponent<SoundController>();
     });
     bare.LoadScene("Sound");
     LogCapture log;
@@ -84,8 +84,8 @@ TEST(SoundPersistenceTest, SoundOffSurvivesARestartAndAppliesToALateDevice) {
         ("vorlix-sound-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
          std::to_string(reinterpret_cast<std::uintptr_t>(&dir)));
     fs::remove_all(dir);
-    const auto build = [](Scene&) {
-        Engine::Current()->CreateObject("Sound").AddComponent<SoundController>();
+    const auto build = [](Scene& scene) {
+        scene.CreateObject("Sound").AddComponent<SoundController>();
     };
     {
         Engine engine;

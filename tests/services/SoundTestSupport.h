@@ -28,9 +28,8 @@ protected:
 
     // Loads a scene with one object holding an AudioSource, the effects and the sound choice.
     void LoadSoundScene(bool withSource = true) {
-        engine.RegisterScene("Sound", [withSource](Scene&) {
-            Engine& e = *Engine::Current();
-            GameObject& object = e.CreateObject("Sound");
+        engine.RegisterScene("Sound", [withSource](Scene& scene) {
+            GameObject& object = scene.CreateObject("Sound");
             if (withSource) {
                 object.AddComponent<AudioSource>();
             }

@@ -26,8 +26,7 @@ std::string_view StatusName(SavedGameRequestStatus status) {
 
 void GameServices::Post(std::function<void()> callback, double seconds) {
     // The engine's own clock: a system added late has not seen a frame begin yet.
-    const Engine* engine = Engine::Current();
-    mCalls.Post(std::move(callback), (engine != nullptr ? engine->time().gameTime() : 0.0) + seconds);
+    mCalls.Post(std::move(callback), (mEngine != nullptr ? mEngine->time().gameTime() : 0.0) + seconds);
 }
 
 void GameServices::OnFrameBegin(Engine& engine) {

@@ -67,13 +67,17 @@ public:
 
     // Runs the callbacks that are due; the engine calls it at the start of every frame.
     void OnFrameBegin(Engine& engine) override;
+    void OnAdded(Engine& engine) override { mEngine = &engine; }
 
 protected:
+    // The engine the services were added to; none before.
+    Engine* engine() const { return mEngine; }
     // Queues `callback` for the start of the next frame (or the first frame at least
     // `seconds` of game time from now). Safe to call from a callback being run.
     void Post(std::function<void()> callback, double seconds = 0.0);
 
 private:
+    Engine* mEngine = nullptr;
     LaterFrameCalls mCalls;
 };
 

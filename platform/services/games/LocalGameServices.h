@@ -2,15 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Ref.h"
-#include "platform/services/games/CloudSaveFolder.h"
-#include "platform/services/games/CloudWriter.h"
+#include "platform/services/games/CloudSavedGames.h"
 #include "platform/services/games/GameServices.h"
 #include "platform/services/games/LeaderboardStore.h"
 
@@ -19,9 +18,10 @@ namespace vorlix {
 class GameObject;
 
 // The game services of a desktop: the player is the account's user, the leaderboard is kept
-// in `<data>/services.db`, saved games are files in the cloud folder, and the leaderboard
-// screen is an overlay drawn on the canvas over the game. Commits are flushed to the disk on
-// a writer thread; everything else runs on the main thread.
+// in `<data>/services.db`, and the leaderboard screen is an overlay drawn on the canvas over
+// the game of the engine the services were added to. The saved games are the cloud folder's
+// (CloudSavedGames), which flush their commits on a writer thread; everything else runs on
+// the main thread.
 //
 // Sign-in succeeds when the user's profile can be read and the store opened; the
 // configuration's "signIn": "fail" (or setSignInOverride) makes it fail, and
@@ -44,7 +44,7 @@ public:
     const Settings& settings() const { return mSettings; }
     // Makes every frame begin by waiting for the commits still being written, so that a
     // commit always completes in the frame after it (headless sessions, tests).
-    void setWaitForWrites(bool wait) { mWaitForWrites = wait; }
+    void setWaitForWrites(bool wait) { mSavedGames.setWaitForWrites(wait); }
     // Open once signed in.
     const LeaderboardStore* store() const { return mStore.get(); }
 
@@ -63,18 +63,31 @@ public:
     void CloseLeaderboardUI() override;
     std::optional<std::int64_t> lastReportedScore() const override { return mLastScore; }
 
+    // The saved games are the cloud folder's.
     void OpenWithManualConflictResolution(const std::string& name, DataSource source,
                                           bool prefetchDataOnConflict,
                                           SavedGameConflictCallback onConflict,
-                                          SavedGameOpenCallback onOpened) override;
+                                          SavedGameOpenCallback onOpened) override {
+        mSavedGames.OpenWithManualConflictResolution(name, source, prefetchDataOnConflict,
+                                                     std::move(onConflict), std::move(onOpened));
+    }
     void OpenWithAutomaticConflictResolution(const std::string& name, DataSource source,
                                              ConflictResolutionStrategy strategy,
-                                             SavedGameOpenCallback onOpened) override;
-    void ReadBinaryData(const SavedGameMetadata& game, SavedGameReadCallback onRead) override;
+                                             SavedGameOpenCallback onOpened) override {
+        mSavedGames.OpenWithAutomaticConflictResolution(name, source, strategy,
+                                                        std::move(onOpened));
+    }
+    void ReadBinaryData(const SavedGameMetadata& game, SavedGameReadCallback onRead) override {
+        mSavedGames.ReadBinaryData(game, std::move(onRead));
+    }
     void CommitUpdate(const SavedGameMetadata& game, const SavedGameMetadataUpdate& update,
-                      std::vector<std::uint8_t> data, SavedGameWriteCallback onWritten) override;
-    bool IsOpen(const SavedGameMetadata& game) const override;
-    std::optional<std::vector<std::uint8_t>> Peek(const std::string& name) const override;
+                      std::vector<std::uint8_t> data, SavedGameWriteCallback onWritten) override {
+        mSavedGames.CommitUpdate(game, update, std::move(data), std::move(onWritten));
+    }
+    bool IsOpen(const SavedGameMetadata& game) const override { return mSavedGames.IsOpen(game); }
+    std::optional<std::vector<std::uint8_t>> Peek(const std::string& name) const override {
+        return mSavedGames.Peek(name);
+    }
 
     // While the leaderboard screen is open it takes the back key (closing it) and the arrow
     // keys, so that neither reaches the game.
@@ -83,61 +96,20 @@ public:
     void OnFrameBegin(Engine& engine) override;
 
 private:
-    struct OpenRequest {
-        std::string name;
-        DataSource source;
-        ConflictResolutionStrategy strategy;
-        bool prefetch;
-        SavedGameConflictCallback onConflict;
-        SavedGameOpenCallback onOpened;
-        int rounds = 0;
-    };
-    struct Handle {
-        std::string name;
-        std::int64_t version;
-        SavedGameData data;
-    };
-    struct Commit {
-        SavedGameMetadata game;
-        Handle handle;  // as it was when committed
-        SavedGameData data;
-        SavedGameWriteCallback onWritten;
-    };
-
     bool SignInNow(std::string& reason);
-    bool SavedGamesReady() const { return mInitialized && mSavedGames && mAuthenticated && mFolder; }
-    void StartOpen(std::shared_ptr<OpenRequest> request);
-    void ContinueOpen(const std::shared_ptr<OpenRequest>& request);
-    void OfferConflict(const std::shared_ptr<OpenRequest>& request, CloudSaveFolder::Version original,
-                       CloudSaveFolder::Version unmerged, std::function<void()> dropUnmerged);
-    void FinishOpen(const std::shared_ptr<OpenRequest>& request, SavedGameRequestStatus status,
-                    SavedGameMetadata game = {});
-    SavedGameMetadata NewHandle(const CloudSaveFolder::Version& version);
-    // Keeps a commit that could not reach the cloud for the next open.
-    void KeepPending(const Handle& handle, const SavedGameData& data);
-    // Whether commits of `name` are still being written.
-    bool Writing(const std::string& name) const;
-    void CollectWrites();
 
     Settings mSettings;
     std::optional<bool> mSignInOverride;
     bool mInitialized = false;
-    bool mSavedGames = false;
     bool mAuthenticated = false;
     bool mSignInPending = false;
     std::vector<Completion> mSignInWaiting;
     std::string mUserName;
     std::unique_ptr<LeaderboardStore> mStore;
-    std::unique_ptr<CloudSaveFolder> mFolder;
     std::optional<std::int64_t> mLastScore;
-    std::map<std::uint64_t, Handle> mHandles;
-    std::uint64_t mNextHandle = 1;
     Ref<GameObject> mScreen;
-    std::map<std::uint64_t, Commit> mWrites;
-    std::uint64_t mNextWrite = 1;
-    bool mWaitForWrites = false;
-    // Last: it finishes its commits before anything else goes.
-    CloudWriter mWriter;
+    // Last: its commits finish before anything else goes.
+    CloudSavedGames mSavedGames;
 };
 
 }  // namespace vorlix

@@ -1,0 +1,69 @@
+#include "platform/services/assembly/PlatformServices.h"
+
+#include <utility>
+
+#include "platform/backends/sdl/SdlScreenCapture.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/analytics/FileAnalytics.h"
+#include "platform/services/games/LocalGameServices.h"
+#include "platform/services/remote/RemoteConfigService.h"
+#include "platform/services/share/ShareSheet.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/backends/web/WebDocumentSource.h"
+#include "platform/backends/web/WebShareSheet.h"
+#else
+#include "platform/backends/sdl/SdlShareSheet.h"
+#include "platform/services/remote/CurlDocumentSource.h"
+#endif
+
+namespace vorlix {
+namespace {
+
+std::unique_ptr<RemoteDocumentSource> DocumentSource(const ServiceConfig& config,
+                                                     const std::filesystem::path& dataDir) {
+#ifdef __EMSCRIPTEN__
+    (void)dataDir;  // the page fetches addresses only
+    return std::make_unique<WebDocumentSource>(config.remoteConfigSource);
+#else
+    return std::make_unique<CurlDocumentSource>(config.remoteConfigSource, dataDir);
+#endif
+}
+
+std::unique_ptr<ShareSheet> Sheet(bool headless) {
+    if (headless) {
+        return std::make_unique<ScriptedShareSheet>();
+    }
+#ifdef __EMSCRIPTEN__
+    return std::make_unique<WebShareSheet>();
+#else
+    return std::make_unique<SdlShareSheet>();
+#endif
+}
+
+}  // namespace
+
+PlatformServices InstallPlatformServices(Engine& engine, ServiceConfig config, ServiceSetup setup) {
+    PlatformServices services;
+    const std::filesystem::path& dataDir = setup.dataDir;
+    services.config = &engine.AddSystem(std::make_unique<ServiceConfig>(std::move(config)));
+    const ServiceConfig& settings = *services.config;
+    if (setup.player) {
+        services.analytics = setup.analytics
+                                 ? &engine.AddSystem(std::move(setup.analytics))
+                                 : &engine.AddSystem(std::make_unique<FileAnalytics>(dataDir));
+        if (setup.gameServices) {
+            services.games = &engine.AddSystem(std::make_unique<LocalGameServices>(
+                LocalGameServices::Settings{dataDir, settings.CloudPath(dataDir),
+                                            settings.signInFails, settings.signInDelaySeconds}));
+            services.games->setWaitForWrites(setup.headless);
+        }
+    }
+    std::unique_ptr<RemoteDocumentSource> source =
+        setup.remoteSource ? std::move(setup.remoteSource) : DocumentSource(settings, dataDir);
+    services.remote = &engine.AddSystem(std::make_unique<RemoteConfigService>(std::move(source)));
+    services.capture = &engine.AddSystem(std::make_unique<SdlScreenCapture>());
+    services.shareSheet = &engine.AddSystem(Sheet(setup.headless));
+    return services;
+}
+
+}  // namespace vorlix

@@ -1,0 +1,344 @@
+#include "platform/services/games/CloudSavedGames.h"
+
+#include <utility>
+
+#include "platform/base/Log.h"
+
+namespace vorlix {
+namespace {
+
+constexpr const char* SAVED_GAMES = "Saved games: ";
+// Conflict copies resolved in one open before it gives up (a copy that cannot be removed
+// would otherwise be offered for ever).
+constexpr int MAX_CONFLICT_ROUNDS = 16;
+
+}  // namespace
+
+CloudSavedGames::CloudSavedGames(std::filesystem::path cloudDir, std::filesystem::path dataDir,
+                                 Post post)
+    : mCloudDir(std::move(cloudDir)), mDataDir(std::move(dataDir)), mPost(std::move(post)) {}
+
+void CloudSavedGames::SignedIn(const std::string& writer) {
+    mFolder = std::make_unique<CloudSaveFolder>(mCloudDir, mDataDir, writer);
+    mSignedIn = true;
+}
+
+void CloudSavedGames::SignedOut() {
+    mSignedIn = false;
+    mHandles.clear();
+}
+
+void CloudSavedGames::OpenWithManualConflictResolution(const std::string& name, DataSource source,
+                                                       bool prefetchDataOnConflict,
+                                                       SavedGameConflictCallback onConflict,
+                                                       SavedGameOpenCallback onOpened) {
+    StartOpen(std::make_shared<OpenRequest>(
+        OpenRequest{name, source, ConflictResolutionStrategy::UseManual, prefetchDataOnConflict,
+                    std::move(onConflict), std::move(onOpened)}));
+}
+
+void CloudSavedGames::OpenWithAutomaticConflictResolution(const std::string& name,
+                                                          DataSource source,
+                                                          ConflictResolutionStrategy strategy,
+                                                          SavedGameOpenCallback onOpened) {
+    // An automatic open that names the manual strategy has nobody to ask: the newer wins.
+    if (strategy == ConflictResolutionStrategy::UseManual) {
+        strategy = ConflictResolutionStrategy::UseMostRecentlyModified;
+    }
+    StartOpen(std::make_shared<OpenRequest>(
+        OpenRequest{name, source, strategy, false, nullptr, std::move(onOpened)}));
+}
+
+void CloudSavedGames::StartOpen(std::shared_ptr<OpenRequest> request) {
+    if (!Ready()) {
+        Log::Warning(std::string(SAVED_GAMES) + "open of \"" + request->name +
+                     "\" while signed out or with saved games off");
+        return FinishOpen(request, SavedGameRequestStatus::AuthenticationError);
+    }
+    if (!CloudSaveFolder::ValidName(request->name)) {
+        Log::Error(std::string(SAVED_GAMES) + "\"" + request->name +
+                   "\" is not a saved-game name (letters, digits, '_' and '-')");
+        return FinishOpen(request, SavedGameRequestStatus::BadInputError);
+    }
+    ContinueOpen(request);
+}
+
+void CloudSavedGames::ContinueOpen(const std::shared_ptr<OpenRequest>& request) {
+    if (!Ready()) {
+        return FinishOpen(request, SavedGameRequestStatus::AuthenticationError);
+    }
+    if (Writing(request->name)) {
+        // The open reads what this machine's own commits leave, not what they replace.
+        mPost([this, request] { ContinueOpen(request); });
+        return;
+    }
+    if (++request->rounds > MAX_CONFLICT_ROUNDS) {
+        Log::Error(std::string(SAVED_GAMES) + "the conflicts of \"" + request->name +
+                   "\" cannot be cleared");
+        return FinishOpen(request, SavedGameRequestStatus::InternalError);
+    }
+    const std::string& name = request->name;
+    std::string error;
+    std::optional<CloudSaveFolder::Version> cloud = mFolder->ReadCloud(name, error);
+    std::optional<CloudSaveFolder::Local> local = mFolder->ReadLocal(name);
+    if (!cloud) {
+        if (request->source == DataSource::ReadCacheOrNetwork && local) {
+            Log::Warning(std::string(SAVED_GAMES) + error + "; opened from this machine's copy");
+            return FinishOpen(request, SavedGameRequestStatus::Success, NewHandle(local->version));
+        }
+        Log::Error(std::string(SAVED_GAMES) + error);
+        return FinishOpen(request, SavedGameRequestStatus::TimeoutError);
+    }
+
+    if (local && local->pendingBase) {
+        CloudSaveFolder::Local settled = *local;
+        settled.pendingBase.reset();
+        if (*local->pendingBase == cloud->metadata.version) {
+            // Nobody wrote since: the waiting commit simply goes up now.
+            if (auto written = mFolder->WriteCloud(name, local->version.data,
+                                                   cloud->metadata.version + 1, error)) {
+                cloud = CloudSaveFolder::Version{*written, local->version.data};
+                settled.version = *cloud;
+                mFolder->WriteLocal(name, settled);
+            }
+        } else {
+            CloudSaveFolder::Version unmerged = local->version;
+            return OfferConflict(request, *cloud, std::move(unmerged),
+                                 [this, name, settled] { mFolder->WriteLocal(name, settled); });
+        }
+    }
+    const std::vector<std::filesystem::path> copies = mFolder->ConflictCopies(name);
+    if (!copies.empty()) {
+        const std::filesystem::path copy = copies.front();
+        return OfferConflict(request, *cloud, mFolder->ReadCopy(name, copy), [copy] {
+            std::error_code ignored;
+            std::filesystem::remove(copy, ignored);
+            if (ignored) {
+                Log::Error(std::string(SAVED_GAMES) + copy.string() +
+                           " cannot be removed: " + ignored.message());
+            }
+        });
+    }
+    if (!local || local->version.metadata.version != cloud->metadata.version ||
+        local->version.data != cloud->data) {
+        mFolder->WriteLocal(name, CloudSaveFolder::Local{*cloud, std::nullopt});
+    }
+    FinishOpen(request, SavedGameRequestStatus::Success, NewHandle(*cloud));
+}
+
+void CloudSavedGames::OfferConflict(const std::shared_ptr<OpenRequest>& request,
+                                    CloudSaveFolder::Version original,
+                                    CloudSaveFolder::Version unmerged,
+                                    std::function<void()> dropUnmerged) {
+    // Each side is told apart by its own number (neither is an open handle).
+    original.metadata.handle = mNextHandle++;
+    unmerged.metadata.handle = mNextHandle++;
+    auto choose = [this, request, original, unmerged,
+                   dropUnmerged = std::move(dropUnmerged)](const SavedGameMetadata& chosen) {
+        if (chosen.handle != original.metadata.handle &&
+            chosen.handle != unmerged.metadata.handle) {
+            Log::Error(std::string(SAVED_GAMES) + "the conflict of \"" + request->name +
+                       "\" was answered with neither version");
+            return FinishOpen(request, SavedGameRequestStatus::BadInputError);
+        }
+        if (chosen.handle == unmerged.metadata.handle && Ready()) {
+            mWriter.WaitIdle();
+            std::string error;
+            if (!mFolder->WriteCloud(request->name, unmerged.data, original.metadata.version + 1,
+                                     error)) {
+                Log::Error(std::string(SAVED_GAMES) + "the chosen version of \"" + request->name +
+                           "\" cannot be written (" + error + ")");
+                return FinishOpen(request, SavedGameRequestStatus::InternalError);
+            }
+        }
+        dropUnmerged();
+        ContinueOpen(request);
+    };
+    switch (request->strategy) {
+        case ConflictResolutionStrategy::UseManual: {
+            SavedGameConflictResolver resolver(std::move(choose));
+            SavedGameData originalData = request->prefetch ? original.data : SavedGameData();
+            SavedGameData unmergedData = request->prefetch ? unmerged.data : SavedGameData();
+            mPost([request, resolver, original = original.metadata, unmerged = unmerged.metadata,
+                   originalData = std::move(originalData), unmergedData = std::move(unmergedData)] {
+                if (request->onConflict) {
+                    request->onConflict(resolver, original, originalData, unmerged, unmergedData);
+                }
+            });
+            return;
+        }
+        case ConflictResolutionStrategy::UseOriginal:
+            return choose(original.metadata);
+        case ConflictResolutionStrategy::UseUnmerged:
+            return choose(unmerged.metadata);
+        case ConflictResolutionStrategy::UseMostRecentlyModified:
+            // ISO 8601 times in UTC sort as text.
+            return choose(unmerged.metadata.time >= original.metadata.time ? unmerged.metadata
+                                                                           : original.metadata);
+    }
+}
+
+void CloudSavedGames::FinishOpen(const std::shared_ptr<OpenRequest>& request,
+                                 SavedGameRequestStatus status, SavedGameMetadata game) {
+    mPost([request, status, game = std::move(game)] {
+        if (request->onOpened) {
+            request->onOpened(status, game);
+        }
+    });
+}
+
+SavedGameMetadata CloudSavedGames::NewHandle(const CloudSaveFolder::Version& version) {
+    SavedGameMetadata game = version.metadata;
+    game.handle = mNextHandle++;
+    mHandles[game.handle] = Handle{game.name, game.version, version.data};
+    return game;
+}
+
+void CloudSavedGames::ReadBinaryData(const SavedGameMetadata& game, SavedGameReadCallback onRead) {
+    SavedGameRequestStatus status = SavedGameRequestStatus::Success;
+    SavedGameData data;
+    const auto handle = mHandles.find(game.handle);
+    if (!Ready()) {
+        status = SavedGameRequestStatus::AuthenticationError;
+    } else if (handle == mHandles.end() || handle->second.name != game.name) {
+        Log::Error(std::string(SAVED_GAMES) + "read of a saved game that was not opened");
+        status = SavedGameRequestStatus::BadInputError;
+    } else {
+        // What was opened, as a snapshot: a later commit elsewhere does not change it.
+        data = handle->second.data;
+    }
+    mPost([onRead = std::move(onRead), status, data = std::move(data)] {
+        if (onRead) onRead(status, data);
+    });
+}
+
+void CloudSavedGames::KeepPending(const Handle& handle, const SavedGameData& data) {
+    CloudSaveFolder::Local local;
+    local.version.metadata = {handle.name, handle.version, mFolder->writer(), "", 0};
+    local.version.data = data;
+    local.pendingBase = handle.version;
+    mFolder->WriteLocal(handle.name, local);
+}
+
+void CloudSavedGames::CommitUpdate(const SavedGameMetadata& game,
+                                   const SavedGameMetadataUpdate& update,
+                                   std::vector<std::uint8_t> data,
+                                   SavedGameWriteCallback onWritten) {
+    (void)update;  // empty: nothing of the description, cover or played time changes
+    SavedGameRequestStatus status = SavedGameRequestStatus::Success;
+    const auto found = mHandles.find(game.handle);
+    if (!Ready()) {
+        status = SavedGameRequestStatus::AuthenticationError;
+    } else if (found == mHandles.end() || found->second.name != game.name) {
+        Log::Error(std::string(SAVED_GAMES) + "commit to a saved game that was not opened");
+        status = SavedGameRequestStatus::BadInputError;
+    } else if (data.size() > CloudSaveFolder::MAX_DATA_BYTES) {
+        Log::Error(std::string(SAVED_GAMES) + "a commit of " + std::to_string(data.size()) +
+                   " bytes is too large");
+        status = SavedGameRequestStatus::BadInputError;
+    } else {
+        Handle& handle = found->second;
+        std::string error;
+        // While this machine's commits are being written, it is the last writer it knows of.
+        const auto cloud =
+            Writing(handle.name) ? std::nullopt : mFolder->ReadCloud(handle.name, error, false);
+        if (cloud && cloud->metadata.version != handle.version) {
+            Log::Warning(std::string(SAVED_GAMES) + "\"" + handle.name +
+                         "\" changed elsewhere since it was opened; the commit waits on this "
+                         "machine for the next open");
+            KeepPending(handle, data);
+            status = SavedGameRequestStatus::ConflictPending;
+        } else {
+            const Handle before = handle;
+            ++handle.version;
+            handle.data = data;
+            const std::uint64_t id = mNextWrite++;
+            mWrites[id] = Commit{game, before, data, std::move(onWritten)};
+            mWriter.Push({id, *mFolder, handle.name, std::move(data), handle.version});
+            return;
+        }
+    }
+    mPost([onWritten = std::move(onWritten), status, game] {
+        if (onWritten) onWritten(status, game);
+    });
+}
+
+bool CloudSavedGames::Writing(const std::string& name) const {
+    for (const auto& [id, commit] : mWrites) {
+        if (commit.handle.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CloudSavedGames::OnFrameBegin() {
+    if (mWaitForWrites && !mWrites.empty()) {
+        mWriter.WaitIdle();
+    }
+    CollectWrites();
+}
+
+void CloudSavedGames::CollectWrites() {
+    if (mWrites.empty()) {
+        return;
+    }
+    for (CloudWriter::Done& done : mWriter.TakeDone()) {
+        const auto found = mWrites.find(done.id);
+        if (found == mWrites.end()) {
+            continue;
+        }
+        Commit commit = std::move(found->second);
+        mWrites.erase(found);
+        SavedGameRequestStatus status = SavedGameRequestStatus::Success;
+        SavedGameMetadata result = commit.game;
+        if (done.written) {
+            result = *done.written;
+            result.handle = commit.game.handle;
+        } else {
+            Log::Error(std::string(SAVED_GAMES) + "\"" + commit.handle.name +
+                       "\" cannot be written (" + done.error + "); kept on this machine");
+            if (mFolder) {
+                KeepPending(commit.handle, commit.data);
+            }
+            // The handle goes back to what the cloud still holds.
+            if (auto handle = mHandles.find(commit.game.handle); handle != mHandles.end()) {
+                handle->second = commit.handle;
+            }
+            status = SavedGameRequestStatus::ConflictPending;
+        }
+        if (commit.onWritten) {
+            commit.onWritten(status, result);
+        }
+    }
+}
+
+bool CloudSavedGames::IsOpen(const SavedGameMetadata& game) const {
+    const auto handle = mHandles.find(game.handle);
+    if (!Ready() || handle == mHandles.end()) {
+        return false;
+    }
+    if (Writing(handle->second.name)) {
+        return true;
+    }
+    std::string error;
+    const auto cloud = mFolder->ReadCloud(handle->second.name, error, false);
+    // A cloud out of reach says nothing of other writers: the commit will wait locally.
+    return !cloud || cloud->metadata.version == handle->second.version;
+}
+
+std::optional<std::vector<std::uint8_t>> CloudSavedGames::Peek(const std::string& name) const {
+    if (!CloudSaveFolder::ValidName(name)) {
+        return std::nullopt;
+    }
+    // Signed out or not, the file is what it is; peeking needs no writer.
+    const CloudSaveFolder folder(mCloudDir, mDataDir, std::string());
+    std::string error;
+    const auto cloud = folder.ReadCloud(name, error, false);
+    if (!cloud || cloud->data.empty()) {
+        return std::nullopt;
+    }
+    return cloud->data;
+}
+
+}  // namespace vorlix
