@@ -50,6 +50,9 @@ DbConnection::DbConnection(const std::string& conninfo) {
         mConn = nullptr;
         throw DbError("cannot connect to the database: " + message, "08006", true);
     }
+    // Notices ("already exists, skipping") are chatter, not failures; libpq would print them
+    // to standard error in a format of its own.
+    PQsetNoticeProcessor(mConn, [](void*, const char*) {}, nullptr);
 }
 
 DbConnection::~DbConnection() {
