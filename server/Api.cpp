@@ -122,7 +122,8 @@ Api::Api(const Options& options, DbPool& pool, Tokens tokens, Prover& prover, Me
       mAddressLimit(options.rateAddress.perSecond, options.rateAddress.burst),
       mAccountLimit(options.rateAccount.perSecond, options.rateAccount.burst),
       mLinkRedeemLimit(options.rateLinkRedeem.perSecond, options.rateLinkRedeem.burst),
-      mLinkCreateLimit(options.rateLinkCreate.perSecond, options.rateLinkCreate.burst) {}
+      mLinkCreateLimit(options.rateLinkCreate.perSecond, options.rateLinkCreate.burst),
+      mRanks(pool, std::chrono::milliseconds(options.rankCacheMs)) {}
 
 std::string Api::RouteName(const std::string& method, const std::string& path) {
     std::vector<std::string> parts = SplitPath(path);
@@ -637,28 +638,11 @@ HttpResponse Api::ReportScore(Context& context) {
                                   {"reported", score->get<std::int64_t>()}});
 }
 
-// Competition ranks (1, 2, 2, 4) of a window of leaderboard rows ordered best first: each
-// distinct score's rank is one more than the accounts with a higher score.
-std::vector<json> Api::WithRanks(DbConnection& conn, const DbResult& rows) {
-    std::vector<json> entries;
-    if (rows.rows() == 0) {
-        return entries;
-    }
-    std::string scores = "{";
-    for (int i = 0; i < rows.rows(); ++i) {
-        scores += (i ? "," : "") + std::string(rows.Text(i, 2));
-    }
-    scores += "}";
-    const DbResult ranks = conn.Exec(
-        "SELECT u.s, 1 + coalesce((SELECT sum(c.n) FROM score_counts c WHERE c.score > u.s), 0) "
-        "FROM (SELECT DISTINCT unnest($1::integer[]) AS s) u",
-        {scores});
-    std::map<std::int64_t, std::int64_t> rankOf;
-    for (int i = 0; i < ranks.rows(); ++i) {
-        rankOf[ranks.Int(i, 0)] = ranks.Int(i, 1);
-    }
-    for (int i = 0; i < rows.rows(); ++i) {
-        entries.push_back(json{{"rank", rankOf[rows.Int(i, 2)]},
+// Rows [from, to) of (account_id, name, score) as entries with competition ranks (1, 2, 2, 4).
+json Api::Entries(const DbResult& rows, int from, int to, const RankCache::Snapshot& ranks) {
+    json entries = json::array();
+    for (int i = from; i < to; ++i) {
+        entries.push_back(json{{"rank", ranks.Rank(rows.Int(i, 2))},
                                {"accountId", rows.Int(i, 0)},
                                {"name", rows.Text(i, 1)},
                                {"score", rows.Int(i, 2)}});
@@ -692,8 +676,7 @@ HttpResponse Api::Top(Context& context) {
                                {"name", rows.Text(i, 1)},
                                {"score", rows.Int(i, 2)}});
     }
-    const DbResult total = conn->Exec("SELECT coalesce(sum(n), 0) FROM score_counts");
-    return JsonResponse(200, json{{"entries", entries}, {"total", total.Int(0, 0)}});
+    return JsonResponse(200, json{{"entries", entries}, {"total", mRanks.Get()->total}});
 }
 
 HttpResponse Api::Around(Context& context) {
@@ -705,41 +688,47 @@ HttpResponse Api::Around(Context& context) {
         }
         account = *value;
     }
-    DbPool::Lease conn = mPool.Acquire();
     const std::string id = std::to_string(account);
-    const DbResult mine = conn->Exec("SELECT score FROM scores WHERE account_id = $1::bigint", {id});
-    if (mine.rows() == 0) {
+    const std::string radius = std::to_string(AROUND_RADIUS);
+    DbResult rows = [&] {
+        DbPool::Lease conn = mPool.Acquire();
+        // One round trip: the account, then both sides walking the board's order (score down,
+        // then id) outward from it. side: 0 the account, -1 above (nearest first), 1 below.
+        return conn->Exec(
+            "WITH me AS (SELECT account_id, score FROM scores WHERE account_id = $1::bigint) "
+            "SELECT * FROM ("
+            " SELECT s.account_id, a.name, s.score, 0 AS side FROM me s JOIN accounts a ON a.id = s.account_id"
+            ") m UNION ALL SELECT * FROM ("
+            " SELECT s.account_id, a.name, s.score, -1 FROM scores s JOIN accounts a ON a.id = s.account_id, me"
+            " WHERE (-s.score, s.account_id) < (-me.score, me.account_id)"
+            " ORDER BY -s.score DESC, s.account_id DESC LIMIT $2::integer"
+            ") u UNION ALL SELECT * FROM ("
+            " SELECT s.account_id, a.name, s.score, 1 FROM scores s JOIN accounts a ON a.id = s.account_id, me"
+            " WHERE (-s.score, s.account_id) > (-me.score, me.account_id)"
+            " ORDER BY -s.score, s.account_id LIMIT $2::integer"
+            ") d",
+            {id, radius});
+    }();
+    bool found = false;
+    for (int i = 0; i < rows.rows(); ++i) {
+        found = found || rows.Int(i, 3) == 0;
+    }
+    if (!found) {
         return JsonResponse(200, json{{"me", nullptr}, {"entries", json::array()}});
     }
-    const std::string score(mine.Text(0, 0));
-    const std::string radius = std::to_string(AROUND_RADIUS);
-    // Both sides walk the board's order (score down, then id) from this account outward.
-    const DbResult above = conn->Exec(
-        "SELECT s.account_id, a.name, s.score FROM scores s JOIN accounts a ON a.id = s.account_id "
-        "WHERE (-s.score, s.account_id) < (-$2::integer, $1::bigint) "
-        "ORDER BY -s.score DESC, s.account_id DESC LIMIT $3::integer",
-        {id, score, radius});
-    const DbResult self = conn->Exec(
-        "SELECT s.account_id, a.name, s.score FROM scores s JOIN accounts a ON a.id = s.account_id "
-        "WHERE s.account_id = $1::bigint",
-        {id});
-    const DbResult below = conn->Exec(
-        "SELECT s.account_id, a.name, s.score FROM scores s JOIN accounts a ON a.id = s.account_id "
-        "WHERE (-s.score, s.account_id) > (-$2::integer, $1::bigint) "
-        "ORDER BY -s.score, s.account_id LIMIT $3::integer",
-        {id, score, radius});
-    std::vector<json> up = WithRanks(*conn, above);
-    std::vector<json> me = WithRanks(*conn, self);
-    std::vector<json> down = WithRanks(*conn, below);
-    json entries = json::array();
-    for (auto it = up.rbegin(); it != up.rend(); ++it) {
-        entries.push_back(*it);
+    const std::shared_ptr<const RankCache::Snapshot> ranks = mRanks.Get();
+    json entries = Entries(rows, 0, rows.rows(), *ranks);
+    // Board order, whatever order the union came back in.
+    std::sort(entries.begin(), entries.end(), [](const json& a, const json& b) {
+        return a["score"] != b["score"] ? a["score"] > b["score"] : a["accountId"] < b["accountId"];
+    });
+    json me;
+    for (const json& entry : entries) {
+        if (entry["accountId"] == account) {
+            me = entry;
+        }
     }
-    entries.push_back(me.front());
-    for (json& entry : down) {
-        entries.push_back(std::move(entry));
-    }
-    return JsonResponse(200, json{{"me", me.front()}, {"entries", entries}});
+    return JsonResponse(200, json{{"me", me}, {"entries", entries}});
 }
 
 HttpResponse Api::History(Context& context) {

@@ -13,6 +13,7 @@
 #include "server/Metrics.h"
 #include "server/Options.h"
 #include "server/Prover.h"
+#include "server/RankCache.h"
 #include "server/RateLimiter.h"
 #include "server/Tokens.h"
 
@@ -75,7 +76,7 @@ private:
     HttpResponse Ready();
 
     nlohmann::json IssuePair(std::int64_t account, std::int64_t device);
-    std::vector<nlohmann::json> WithRanks(DbConnection& conn, const DbResult& rows);
+    nlohmann::json Entries(const DbResult& rows, int from, int to, const RankCache::Snapshot& ranks);
 
     const Options& mOptions;
     DbPool& mPool;
@@ -87,6 +88,7 @@ private:
     RateLimiter mAccountLimit;
     RateLimiter mLinkRedeemLimit;
     RateLimiter mLinkCreateLimit;
+    RankCache mRanks;
 };
 
 }  // namespace vorlix::server

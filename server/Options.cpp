@@ -97,6 +97,8 @@ std::optional<Options> Options::Parse(int argc, char** argv, std::string& error)
                 options.playBudgetCap = std::stod(*v);
             } else if (arg == "--play-time-scale") {
                 options.playTimeScale = std::stod(*v);
+            } else if (arg == "--rank-cache-ms") {
+                options.rankCacheMs = std::max(0, std::stoi(*v));
             } else if (arg == "--to") {
                 options.migrateTo = std::stoi(*v);
             } else if (arg == "--rate-address" || arg == "--rate-account" ||

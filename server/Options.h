@@ -33,6 +33,7 @@ struct Options {
     RateOption rateLinkCreate{0.01, 5};  // per account: link codes made
     double playBudgetCap = 24 * 3600;
     double playTimeScale = 1;            // 0 switches the play-time check off (benchmarks)
+    int rankCacheMs = 1000;             // how stale leaderboard ranks may be
     bool trustForwarded = false;
     bool logRequests = true;
     std::optional<int> migrateTo;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
 
 #include "tests/server/ServerProcess.h"
 
@@ -87,6 +88,15 @@ TEST(ServerLeaderboard, RanksMatchABruteForceCountOnTenThousandScoresWithTies) {
         }
         EXPECT_EQ(around.json()["me"]["rank"], BruteRank(rows, ordered[at].score));
     }
+    // Ranks are read from a histogram that each replica refreshes every second: a new best
+    // score shows within that.
+    db.sql().Exec("UPDATE scores SET score = 100000 WHERE account_id = $1::bigint",
+                  {std::to_string(ordered.back().account)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const Reply moved = client.Send("GET", "/v1/leaderboard/around", json(),
+                                    MintToken(ordered.back().account, Now(), Now() + 60));
+    EXPECT_EQ(moved.json()["me"]["rank"], 1);
+    EXPECT_EQ(moved.json()["entries"].size(), 6u);
     // An account without a score is not on the board.
     const Reply none = client.Send("GET", "/v1/leaderboard/around", json(), MintToken(1, Now(), Now() + 60));
     EXPECT_TRUE(none.json()["me"].is_null());
