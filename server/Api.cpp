@@ -693,20 +693,23 @@ HttpResponse Api::Around(Context& context) {
     DbResult rows = [&] {
         DbPool::Lease conn = mPool.Acquire();
         // One round trip: the account, then both sides walking the board's order (score down,
-        // then id) outward from it. side: 0 the account, -1 above (nearest first), 1 below.
+        // then id) outward from it; LATERAL makes each side an index range scan from the
+        // account's key. side: 0 the account, -1 above, 1 below.
         return conn->Exec(
             "WITH me AS (SELECT account_id, score FROM scores WHERE account_id = $1::bigint) "
-            "SELECT * FROM ("
-            " SELECT s.account_id, a.name, s.score, 0 AS side FROM me s JOIN accounts a ON a.id = s.account_id"
-            ") m UNION ALL SELECT * FROM ("
-            " SELECT s.account_id, a.name, s.score, -1 FROM scores s JOIN accounts a ON a.id = s.account_id, me"
+            "SELECT m.account_id, a.name, m.score, 0 FROM me m JOIN accounts a ON a.id = m.account_id "
+            "UNION ALL "
+            "SELECT u.account_id, a.name, u.score, -1 FROM me CROSS JOIN LATERAL ("
+            " SELECT s.account_id, s.score FROM scores s"
             " WHERE (-s.score, s.account_id) < (-me.score, me.account_id)"
-            " ORDER BY -s.score DESC, s.account_id DESC LIMIT $2::integer"
-            ") u UNION ALL SELECT * FROM ("
-            " SELECT s.account_id, a.name, s.score, 1 FROM scores s JOIN accounts a ON a.id = s.account_id, me"
+            " ORDER BY -s.score DESC, s.account_id DESC LIMIT $2::integer) u "
+            "JOIN accounts a ON a.id = u.account_id "
+            "UNION ALL "
+            "SELECT d.account_id, a.name, d.score, 1 FROM me CROSS JOIN LATERAL ("
+            " SELECT s.account_id, s.score FROM scores s"
             " WHERE (-s.score, s.account_id) > (-me.score, me.account_id)"
-            " ORDER BY -s.score, s.account_id LIMIT $2::integer"
-            ") d",
+            " ORDER BY -s.score, s.account_id LIMIT $2::integer) d "
+            "JOIN accounts a ON a.id = d.account_id",
             {id, radius});
     }();
     bool found = false;
