@@ -81,7 +81,7 @@ DbResult DbConnection::Check(PGresult* raw) {
     throw DbError(message, sqlState, unavailable);
 }
 
-DbResult DbConnection::Exec(const char* sql, const std::vector<DbParam>& params) {
+DbResult DbConnection::ExecOnce(const char* sql, const std::vector<DbParam>& params) {
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const DbParam& param : params) {
@@ -89,6 +89,22 @@ DbResult DbConnection::Exec(const char* sql, const std::vector<DbParam>& params)
     }
     return Check(PQexecParams(mConn, sql, static_cast<int>(params.size()), nullptr, values.data(),
                               nullptr, nullptr, 0));
+}
+
+DbResult DbConnection::Exec(const char* sql, const std::vector<DbParam>& params) {
+    auto found = mPrepared.find(sql);
+    if (found == mPrepared.end()) {
+        std::string name = "v" + std::to_string(mPrepared.size());
+        Check(PQprepare(mConn, name.c_str(), sql, 0, nullptr));
+        found = mPrepared.emplace(sql, std::move(name)).first;
+    }
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const DbParam& param : params) {
+        values.push_back(param ? param->c_str() : nullptr);
+    }
+    return Check(PQexecPrepared(mConn, found->second.c_str(), static_cast<int>(params.size()),
+                                values.data(), nullptr, nullptr, 0));
 }
 
 void DbConnection::ExecScript(const std::string& sql) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <libpq-fe.h>
@@ -62,6 +63,8 @@ public:
     DbConnection& operator=(const DbConnection&) = delete;
 
     DbResult Exec(const char* sql, const std::vector<DbParam>& params = {});
+    // Exec without preparing: statements that change the transaction state or run once.
+    DbResult ExecOnce(const char* sql, const std::vector<DbParam>& params = {});
     // For text without parameters that holds several statements (migrations).
     void ExecScript(const std::string& sql);
     bool ok() const { return mConn && PQstatus(mConn) == CONNECTION_OK && !mBroken; }
@@ -73,6 +76,9 @@ private:
 
     PGconn* mConn = nullptr;
     bool mBroken = false;
+    // Statements prepared on this connection, by their text: each is planned once per
+    // connection instead of on every call.
+    std::unordered_map<std::string, std::string> mPrepared;
 };
 
 // Binary values as bytea hex literals, for parameters.
@@ -128,15 +134,15 @@ private:
 template <typename Work>
 auto InTransaction(DbConnection& conn, Work&& work) {
     for (int attempt = 0;; ++attempt) {
-        conn.Exec("BEGIN");
+        conn.ExecOnce("BEGIN");
         try {
             auto result = work(conn);
-            conn.Exec("COMMIT");
+            conn.ExecOnce("COMMIT");
             return result;
         } catch (const DbError& error) {
             if (conn.ok()) {
                 try {
-                    conn.Exec("ROLLBACK");
+                    conn.ExecOnce("ROLLBACK");
                 } catch (const DbError&) {
                 }
             }
@@ -147,7 +153,7 @@ auto InTransaction(DbConnection& conn, Work&& work) {
         } catch (...) {
             if (conn.ok()) {
                 try {
-                    conn.Exec("ROLLBACK");
+                    conn.ExecOnce("ROLLBACK");
                 } catch (const DbError&) {
                 }
             }
