@@ -69,7 +69,9 @@ DbResult DbConnection::Check(PGresult* raw) {
     }
     const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
     std::string sqlState = state ? state : "";
-    const bool unavailable = PQstatus(mConn) != CONNECTION_OK || sqlState.rfind("08", 0) == 0 ||
+    // No SQLSTATE at all means the server went away mid-statement.
+    const bool unavailable = PQstatus(mConn) != CONNECTION_OK || sqlState.empty() ||
+                             sqlState.rfind("08", 0) == 0 ||
                              sqlState == "57P01" || sqlState == "57P02" || sqlState == "57P03";
     if (unavailable) {
         mBroken = true;
