@@ -32,21 +32,32 @@ std::filesystem::path WorkDir() {
 }
 
 pid_t Spawn(const std::vector<std::string>& args, const std::string& conninfo, const std::string& output) {
+    // Everything is built before fork: tests spawn from several threads, and the child may
+    // only make async-signal-safe calls until exec.
+    std::string binary = VORLIX_SERVER_BINARY;
+    std::vector<std::string> words = args;
+    std::vector<char*> argv{binary.data()};
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment{"VORLIX_DB=" + conninfo};
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::string_view(*entry).rfind("VORLIX_DB=", 0) != 0) {
+            environment.emplace_back(*entry);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
-        ::setenv("VORLIX_DB", conninfo.c_str(), 1);
-        std::vector<char*> argv;
-        std::string binary = VORLIX_SERVER_BINARY;
-        argv.push_back(binary.data());
-        std::vector<std::string> copy = args;
-        for (std::string& arg : copy) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(binary.c_str(), argv.data());
+        ::execve(binary.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     return pid;
