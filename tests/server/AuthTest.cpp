@@ -2,33 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "server/Crypto.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/server/ServerSuite.h"
 
 namespace vorlix::server::test {
 namespace {
 
 using nlohmann::json;
 
-class ServerAuth : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!TestDatabase::Available()) {
-            return;
-        }
-        sDb = new TestDatabase("auth");
-        sServer = new ServerProcess(sDb->conninfo(), {"--rate-link-redeem", "0.001:4"});
-    }
-    static void TearDownTestSuite() {
-        delete sServer;
-        delete sDb;
-        sServer = nullptr;
-        sDb = nullptr;
-    }
-    void SetUp() override { VORLIX_REQUIRE_DATABASE(); }
-
-    static inline TestDatabase* sDb = nullptr;
-    static inline ServerProcess* sServer = nullptr;
+struct ServerAuthOptions {
+    static constexpr const char* NAME = "auth";
+    static std::vector<std::string> Args() { return {"--rate-link-redeem", "0.001:4"}; }
 };
+using ServerAuth = ServerSuite<ServerAuthOptions>;
 
 TEST_F(ServerAuth, ADeviceKeyMakesOneAccountAndOnlyItsHashIsStored) {
     HttpClient client = sServer->Client();

@@ -8,34 +8,18 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/server/ServerProcess.h"
+#include "tests/server/ServerSuite.h"
 
 namespace vorlix::server::test {
 namespace {
 
 using nlohmann::json;
 
-class ServerLimits : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!TestDatabase::Available()) {
-            return;
-        }
-        sDb = new TestDatabase("limits");
-        sServer = new ServerProcess(sDb->conninfo(), {"--cors-origin", "https://play.example.test",
-                                                      "--rate-account", "5:10"});
-    }
-    static void TearDownTestSuite() {
-        delete sServer;
-        delete sDb;
-        sServer = nullptr;
-        sDb = nullptr;
-    }
-    void SetUp() override { VORLIX_REQUIRE_DATABASE(); }
-
-    static inline TestDatabase* sDb = nullptr;
-    static inline ServerProcess* sServer = nullptr;
+struct ServerLimitsOptions {
+    static constexpr const char* NAME = "limits";
+    static std::vector<std::string> Args() { return {"--cors-origin", "https://play.example.test", "--rate-account", "5:10"}; }
 };
+using ServerLimits = ServerSuite<ServerLimitsOptions>;
 
 std::string Nested(int depth) {
     return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
