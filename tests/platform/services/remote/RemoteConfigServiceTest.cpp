@@ -251,12 +251,12 @@ TEST_F(RemoteConfigServiceTest, TheExitDoesNotWaitLongForAStuckSource) {
     gate->changed.notify_all();
     exit.wait();
     EXPECT_TRUE(finished) << "the exit waited for the stuck fetch";
-    EXPECT_TRUE(Warned("did not finish within"));
-    // The thread left behind ends once its call returns.
+    // The thread left behind ends once its call returns (and then the log is quiet).
     for (int i = 0; i < 2000 && WorkerThread::abandonedCount() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(WorkerThread::abandonedCount(), 0);
+    ASSERT_EQ(WorkerThread::abandonedCount(), 0);
+    EXPECT_TRUE(Warned("did not finish within"));
 }
 
 TEST(RemoteValueTest, ConvertsTheWayTheServiceDoes) {
