@@ -67,6 +67,8 @@ struct Options {
     // The device's locale as --locale gave it: the language, and the language with the region.
     std::string localeLanguage;
     std::string locale;
+    // Taken from the environment at start, so that no program the game starts inherits it.
+    std::string environmentSecret;
 };
 
 int Fail(const std::string& message) {
@@ -80,18 +82,21 @@ bool ParseNumber(std::string_view text, T& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
+// At least one move; an empty list (or an empty item) would play nothing, silently.
 std::optional<std::vector<vorlix::Coords>> ParseMoves(std::string_view text) {
     std::vector<vorlix::Coords> moves;
-    while (!text.empty()) {
+    while (true) {
         const std::size_t comma = text.find(',');
         const std::optional<vorlix::Coords> move = vorlix::ParseDirection(text.substr(0, comma));
         if (!move) {
             return std::nullopt;
         }
         moves.push_back(*move);
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        if (comma == std::string_view::npos) {
+            return moves;
+        }
+        text = text.substr(comma + 1);
     }
-    return moves;
 }
 
 // The environment's choice, else the installed game's, else the source tree's (a build run
@@ -227,7 +232,8 @@ void InstallServices(vorlix::Engine& engine, const Options& options) {
     setup.dataDir = dataDir;
     setup.player = !options.demo;
     setup.headless = options.headless;
-    vorlix::InstallPlatformServices(engine, vorlix::ServiceConfig::Load(options.assetsDir, dataDir),
+    vorlix::InstallPlatformServices(engine, vorlix::ServiceConfig::Load(options.assetsDir, dataDir,
+                                                                  options.environmentSecret),
                                     std::move(setup));
 }
 
@@ -343,6 +349,7 @@ int RunWindowed(const Options& options) {
 
 int main(int argc, char** argv) {
     Options options;
+    options.environmentSecret = vorlix::ServiceConfig::TakeSecretFromEnvironment();
     options.assetsDir = DefaultAssetsDir();
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help") {

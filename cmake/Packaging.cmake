@@ -22,6 +22,7 @@ its solution, played on your own machine.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The consent screen speaks nineteen languages: Noto covers their scripts, DejaVu the game.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-core, fonts-noto-cjk")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
+# Links, the consent screen's pages and sharing open through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, xdg-utils")
 
 include(CPack)

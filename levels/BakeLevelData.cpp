@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/base/JsonInt32.h"
+#include "platform/base/JsonReader.h"
 
 namespace vorlix {
 
@@ -28,11 +29,13 @@ void BakeLevelData::SetSeeds(std::vector<std::int32_t> seeds, std::int32_t offse
 
 std::optional<BakeLevelData> BakeLevelData::Parse(std::string_view text, std::string& error) {
     // Without exceptions: the game must also build where they are switched off.
-    const nlohmann::json root = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded()) {
-        error = "not valid JSON";
+    std::string problem;
+    const std::optional<nlohmann::json> parsed = JsonReader::Parse(text, problem);
+    if (!parsed) {
+        error = "not valid JSON (" + problem + ")";
         return std::nullopt;
     }
+    const nlohmann::json& root = *parsed;
     if (!root.is_object()) {
         error = "expected an object {\"offset\": A, \"seeds\": [...]}";
         return std::nullopt;
@@ -85,6 +88,13 @@ BakeLevelDataLoad BakeLevelData::Load(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, code)) {
         result.status = BakeLoadStatus::Unreadable;
         result.error = "seed table '" + path + "' is not a regular file";
+        return result;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, code);
+    if (!code && size > MAX_FILE_BYTES) {
+        result.status = BakeLoadStatus::Unreadable;
+        result.error = "seed table '" + path + "' is too large (over " +
+                       std::to_string(MAX_FILE_BYTES >> 20) + " MiB)";
         return result;
     }
     std::ifstream stream(path, std::ios::binary);

@@ -14,6 +14,9 @@ struct BakeLevelDataLoad;
 // A negative seed means the level has none. Stored as {"offset": A, "seeds": [...]}.
 class BakeLevelData {
 public:
+    // A table of every level up to a million is about 8 MiB; larger files are refused unread.
+    static constexpr std::uintmax_t MAX_FILE_BYTES = std::uintmax_t{16} << 20;
+
     // The seed of `levelID`, or -1 when the table has none for it.
     std::int32_t GetSeed(std::int32_t levelID) const;
     void SetSeeds(std::vector<std::int32_t> seeds, std::int32_t offset);

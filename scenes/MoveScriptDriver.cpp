@@ -72,7 +72,10 @@ void MoveScriptDriver::OnFrame() {
         return;
     }
     const bool movesLeft = mNextMove < mMoves.size();
-    if (!movesLeft && !(mWon && mLevelsToSolve > 0)) {
+    const bool goesOn = movesLeft || mLevelsToSolve > 0;
+    // The last win is told like every other (the demo's picture of it) when someone listens.
+    const bool lastWinToTell = mWon && !mTapped && mOnLevelWon;
+    if (!goesOn && !lastWinToTell) {
         engine().RequestQuit();
         return;
     }
@@ -84,7 +87,11 @@ void MoveScriptDriver::OnFrame() {
             if (mOnLevelWon) {
                 mOnLevelWon(model->levelID());
             }
-            GameflowController::Instance().LoadCurrent();
+            if (goesOn) {
+                GameflowController::Instance().LoadCurrent();
+            } else {
+                engine().RequestQuit();
+            }
         }
         return;  // waiting for the next level to be delivered
     }

@@ -1,9 +1,8 @@
 #include "platform/engine/Resources.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/storage/SmallFile.h"
 
 namespace vorlix {
 
@@ -17,16 +16,18 @@ std::optional<std::string> Resources::LoadText(std::string_view resourcePath) co
             return std::nullopt;
         }
     }
-    std::ifstream file(mRoot / (relative.string() + TEXT_EXTENSION), std::ios::binary);
-    if (!file) {
+    const std::filesystem::path file = mRoot / (relative.string() + TEXT_EXTENSION);
+    std::string text;
+    const SmallFile::Status status = SmallFile::Read(file, MAX_TEXT_BYTES, text);
+    if (status == SmallFile::Status::Missing) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
+    if (status != SmallFile::Status::Ok) {
+        Log::Warning("Resources: " + file.string() + " " + SmallFile::Describe(status) +
+                     "; it is not used");
         return std::nullopt;
     }
-    return std::move(text).str();
+    return text;
 }
 
 std::optional<std::string> Resources::Load(std::string_view resourcePath) {

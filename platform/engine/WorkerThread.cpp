@@ -1,63 +1,90 @@
 #include "platform/engine/WorkerThread.h"
 
+#include <atomic>
 #include <utility>
 
-namespace vorlix {
+#include "platform/base/Log.h"
 
-WorkerThread::WorkerThread() : mThread([this] { Run(); }) {}
+namespace vorlix {
+namespace {
+
+std::atomic<int> gAbandoned{0};
+
+}  // namespace
+
+WorkerThread::WorkerThread()
+    : mState(std::make_shared<State>()), mThread(&WorkerThread::Run, mState) {}
 
 WorkerThread::~WorkerThread() {
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mStopping = true;
-        mJobs.clear();
+    std::unique_lock<std::mutex> lock(mState->mutex);
+    mState->stopping = true;
+    mState->jobs.clear();
+    mState->wake.notify_all();
+    if (mState->idle.wait_for(lock, EXIT_WAIT, [this] { return mState->running == 0; })) {
+        lock.unlock();
+        mThread.join();
+        return;
     }
-    mWake.notify_all();
-    mThread.join();
+    mState->abandoned = true;
+    ++gAbandoned;
+    lock.unlock();
+    mThread.detach();
+    Log::Warning("A background job did not finish within " + std::to_string(EXIT_WAIT.count()) +
+                 " ms; it is left behind");
 }
 
 void WorkerThread::Post(std::function<void()> job) {
     {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        if (mStopping) {
+        const std::lock_guard<std::mutex> lock(mState->mutex);
+        if (mState->stopping) {
             return;
         }
-        mJobs.push_back(std::move(job));
+        mState->jobs.push_back(std::move(job));
     }
-    mWake.notify_one();
+    mState->wake.notify_one();
 }
 
 void WorkerThread::WaitIdle() {
-    std::unique_lock<std::mutex> lock(mMutex);
-    mIdle.wait(lock, [this] { return mJobs.empty() && mRunning == 0; });
+    std::unique_lock<std::mutex> lock(mState->mutex);
+    mState->idle.wait(lock, [this] { return mState->jobs.empty() && mState->running == 0; });
 }
 
 std::size_t WorkerThread::pending() const {
-    const std::lock_guard<std::mutex> lock(mMutex);
-    return mJobs.size() + mRunning;
+    const std::lock_guard<std::mutex> lock(mState->mutex);
+    return mState->jobs.size() + mState->running;
 }
 
-void WorkerThread::Run() {
-    std::unique_lock<std::mutex> lock(mMutex);
+int WorkerThread::abandonedCount() {
+    return gAbandoned.load();
+}
+
+void WorkerThread::Run(std::shared_ptr<State> state) {
+    std::unique_lock<std::mutex> lock(state->mutex);
     while (true) {
-        mWake.wait(lock, [this] { return mStopping || !mJobs.empty(); });
-        if (mStopping) {
+        state->wake.wait(lock, [&state] { return state->stopping || !state->jobs.empty(); });
+        if (state->stopping) {
             break;
         }
-        std::function<void()> job = std::move(mJobs.front());
-        mJobs.pop_front();
-        ++mRunning;
+        std::function<void()> job = std::move(state->jobs.front());
+        state->jobs.pop_front();
+        ++state->running;
         lock.unlock();
         job();
         job = nullptr;
         lock.lock();
-        --mRunning;
-        if (mJobs.empty() && mRunning == 0) {
-            mIdle.notify_all();
+        --state->running;
+        if (state->jobs.empty() && state->running == 0) {
+            state->idle.notify_all();
         }
     }
-    mRunning = 0;
-    mIdle.notify_all();
+    state->running = 0;
+    state->idle.notify_all();
+    const bool abandoned = state->abandoned;
+    lock.unlock();
+    state.reset();
+    if (abandoned) {
+        --gAbandoned;
+    }
 }
 
 }  // namespace vorlix

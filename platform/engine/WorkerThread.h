@@ -1,18 +1,26 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 namespace vorlix {
 
 // One background thread that runs posted jobs in order. The destructor drops the jobs that
-// have not begun, waits for the running one and joins: no thread outlives its owner.
+// have not begun and waits for the running one, but at most EXIT_WAIT: a job stuck in a call
+// that never returns (an open of a pipe, a dead network share) must not hold up the exit.
+// Such a thread is left to finish on its own; it then touches only the worker's own state and
+// what its job holds itself, so a job that may block must keep what it uses alive (shared or
+// copied), not borrow its owner.
 class WorkerThread {
 public:
+    static constexpr std::chrono::milliseconds EXIT_WAIT{1000};
+
     WorkerThread();
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
@@ -24,15 +32,23 @@ public:
     // Jobs posted and not yet finished.
     std::size_t pending() const;
 
-private:
-    void Run();
+    // Threads left behind by their workers and still running (tests).
+    static int abandonedCount();
 
-    mutable std::mutex mMutex;
-    std::condition_variable mWake;
-    std::condition_variable mIdle;
-    std::deque<std::function<void()>> mJobs;
-    std::size_t mRunning = 0;
-    bool mStopping = false;
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable idle;
+        std::deque<std::function<void()>> jobs;
+        std::size_t running = 0;
+        bool stopping = false;
+        bool abandoned = false;
+    };
+
+    static void Run(std::shared_ptr<State> state);
+
+    std::shared_ptr<State> mState;
     std::thread mThread;  // last: started once everything above exists
 };
 

@@ -66,16 +66,28 @@ void AtomicFile::RemoveStaleTemps(const std::filesystem::path& file) {
 
 bool AtomicFile::Replace(const std::filesystem::path& file, std::string_view bytes,
                          std::string& error) {
-    const std::filesystem::path temp = file.string() + TEMP_SUFFIX + std::to_string(::getpid());
+    // A name that is taken (by a link planted there, a folder, another writer's file) is never
+    // opened: O_EXCL refuses it, and O_NOFOLLOW a link even where O_EXCL is not honoured.
+    const std::string base = file.string() + TEMP_SUFFIX + std::to_string(::getpid());
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < MAX_TEMP_ATTEMPTS && fd < 0; ++attempt) {
+        temp = attempt == 0 ? base : base + "." + std::to_string(attempt);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        // Not ours to remove: the name belongs to whatever holds it.
+        error = std::string("open: ") + std::strerror(errno);
+        return false;
+    }
     const auto fail = [&](const char* what) {
         error = std::string(what) + ": " + std::strerror(errno);
         ::unlink(temp.c_str());
         return false;
     };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return fail("open");
-    }
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
         const int saved = errno;
         ::close(fd);

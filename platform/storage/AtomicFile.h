@@ -9,12 +9,15 @@ namespace vorlix {
 // Whole-file and whole-record writes that a crash or a full disk cannot leave half done.
 class AtomicFile {
 public:
-    // Temporary files are named <file> + TEMP_SUFFIX + <writer's pid>.
+    // Temporary files are named <file> + TEMP_SUFFIX + <writer's pid>, with "." and a number
+    // after it when that name is taken.
     static constexpr const char* TEMP_SUFFIX = ".tmp.";
+    static constexpr int MAX_TEMP_ATTEMPTS = 16;
 
     // Replaces `file` with `bytes`: a temporary file beside it, written, flushed to disk and
-    // renamed over it, then the folder flushed. On failure the old file is untouched, the
-    // temporary file is gone and `error` names the step and the reason.
+    // renamed over it, then the folder flushed. The temporary file is made new (never a file,
+    // or a link, that was already there). On failure the old file is untouched, the temporary
+    // file is gone and `error` names the step and the reason.
     static bool Replace(const std::filesystem::path& file, std::string_view bytes,
                         std::string& error);
 

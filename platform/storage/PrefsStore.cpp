@@ -13,12 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/storage/AtomicFile.h"
 #include "platform/base/JsonInt32.h"
+#include "platform/base/JsonReader.h"
 #include "platform/base/Log.h"
 #include "platform/base/QuotedText.h"
-#include "platform/storage/SmallFile.h"
 #include "platform/base/Utf8.h"
+#include "platform/storage/AtomicFile.h"
+#include "platform/storage/SmallFile.h"
 
 namespace vorlix {
 namespace {
@@ -85,8 +86,7 @@ void PrefsStore::Load() {
     // Anything but a regular file (a pipe would block the open, a folder reads as nothing) is
     // left alone.
     std::string text;
-    const SmallFile::Status status =
-        SmallFile::Read(mFile, std::numeric_limits<std::size_t>::max(), text);
+    const SmallFile::Status status = SmallFile::Read(mFile, text);
     if (status == SmallFile::Status::Missing) {
         return;
     }
@@ -100,14 +100,14 @@ void PrefsStore::Load() {
     // only the values that held them carry.
     bool hadInvalidBytes = false;
     const std::string source = MarkInvalidUtf8(text, hadInvalidBytes);
-    nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(source);
-    } catch (const nlohmann::json::exception& exception) {
-        // Not only syntax: a number beyond any double ends the parse with out_of_range.
-        MoveAside(exception.what());
+    std::string problem;
+    std::optional<nlohmann::json> parsed = JsonReader::Parse(source, problem);
+    if (!parsed) {
+        // Not only syntax: a number beyond any double and a nesting no file of ours has too.
+        MoveAside(problem);
         return;
     }
+    const nlohmann::json json = std::move(*parsed);
     if (!json.is_object()) {
         MoveAside("not a JSON object");
         return;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -276,6 +277,8 @@ TEST_F(AppTest, BadArgumentsAndScriptErrorsEndWithStatusTwoAndSayWhat) {
     const std::vector<Case> cases = {
         {"--headless --frames zero", "--frames takes a positive number"},
         {"--headless --moves up,sideways", "--moves takes up, down, left or right"},
+        {"--headless --moves ''", "--moves takes up, down, left or right"},
+        {"--headless --moves up,", "--moves takes up, down, left or right"},
         {"--window 10x10", "--window takes WIDTHxHEIGHT"},
         {"--headless --locale C", "--locale takes a language code"},
         {"--bogus", "unknown or incomplete argument '--bogus'"},
@@ -314,6 +317,13 @@ TEST_F(AppTest, TheDemoLeavesThePlayersDataFolderAsItWas) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_THAT(run.out, HasSubstr("won level 5"));
         EXPECT_EQ(Contents(dir / "data"), before);
+        // Every won level has its picture, the last one too.
+        for (int level = 1; level <= 5; ++level) {
+            const fs::path picture =
+                dir / "cache" / "demo" / ("level-" + std::to_string(level) + ".png");
+            EXPECT_TRUE(fs::is_regular_file(picture)) << picture;
+        }
+        fs::remove_all(dir / "cache");
     }
 }
 
@@ -368,6 +378,25 @@ TEST_F(AppTest, HelpListsEveryOption) {
                                "--window", "--moves", "--demo", "--frames", "--locale",
                                "--version"}) {
         EXPECT_THAT(run.out, HasSubstr(option));
+    }
+    // The manual page tells of every option the help lists (roff writes "-" as "\-").
+    const char* source = std::getenv("VORLIX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream page(fs::path(source) / "app" / "man" / "vorlix.6");
+    std::ostringstream text;
+    text << page.rdbuf();
+    std::istringstream help(run.out);
+    for (std::string word; help >> word;) {
+        while (!word.empty() && (word.back() == ':' || word.back() == ',')) {
+            word.pop_back();
+        }
+        if (word.rfind("--", 0) == 0) {
+            std::string escaped;
+            for (const char c : word) {
+                escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+            }
+            EXPECT_THAT(text.str(), HasSubstr(escaped)) << word;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "consent/GDPR.h"
@@ -208,6 +209,27 @@ TEST(ResourcesTest, PathsStayInsideTheAssetsFolder) {
     EXPECT_EQ(Resources(dir / "Localization").LoadText("../outside"), std::nullopt);
     EXPECT_EQ(resources.LoadText("/etc/passwd"), std::nullopt);
     EXPECT_EQ(resources.LoadText("Localization/none"), std::nullopt);
+    fs::remove_all(dir);
+}
+
+// A message file holding one 5 MB word took the consent screen minutes and hundreds of MB to
+// lay out; the game's text files are a few kilobytes, and anything far larger, or not a
+// regular file, is refused unread with one line.
+TEST(ResourcesTest, AFileFarLargerThanAnyOfTheGamesIsRefused) {
+    const fs::path dir = fs::temp_directory_path() / ("vorlix-big-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "Localization");
+    std::ofstream(dir / "Localization" / "en.txt") << "GDPR_ACCEPT~" << std::string(5 << 20, 'w');
+    ::mkfifo((dir / "Localization" / "de.txt").c_str(), 0644);
+    const Resources resources(dir);
+    LogCapture log;
+    EXPECT_EQ(resources.LoadText("Localization/en"), std::nullopt);
+    EXPECT_EQ(resources.LoadText("Localization/de"), std::nullopt);
+    ASSERT_EQ(log.Count(LogLevel::Warning), 2u);
+    EXPECT_NE(log.entries()[0].message.find("is too large"), std::string::npos);
+    EXPECT_NE(log.entries()[1].message.find("is not a regular file"), std::string::npos);
+    std::ofstream(dir / "Localization" / "en.txt")
+        << "GDPR_ACCEPT~" << std::string(Resources::MAX_TEXT_BYTES / 2, 'w');
+    EXPECT_TRUE(resources.LoadText("Localization/en"));
     fs::remove_all(dir);
 }
 

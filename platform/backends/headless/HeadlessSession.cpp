@@ -1,12 +1,11 @@
 #include "platform/backends/headless/HeadlessSession.h"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "platform/device/Device.h"
 #include "platform/device/Keyboard.h"
 #include "platform/ui/CanvasDialogs.h"
+#include "platform/storage/SmallFile.h"
 #include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/EventSystem.h"
 
@@ -36,15 +35,15 @@ HeadlessSession::~HeadlessSession() {
 }
 
 bool HeadlessSession::RunScriptFile(const std::string& path, std::ostream& err) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        err << "vorlix: cannot read the script " << path << '\n';
+    std::string text;
+    const SmallFile::Status status = SmallFile::Read(path, text);
+    if (status != SmallFile::Status::Ok) {
+        err << "vorlix: cannot read the script " << path << ": it " << SmallFile::Describe(status)
+            << '\n';
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
     std::string error;
-    if (!mScripts.Run(Script::Parse(text.str()), error)) {
+    if (!mScripts.Run(Script::Parse(text), error)) {
         err << "vorlix: " << path << ": " << error << '\n';
         return false;
     }

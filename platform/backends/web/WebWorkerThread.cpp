@@ -5,6 +5,7 @@
 
 #include <emscripten.h>
 
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -18,27 +19,27 @@ std::set<WorkerThread*>& Live() {
 
 }  // namespace
 
-WorkerThread::WorkerThread() {
+WorkerThread::WorkerThread() : mState(std::make_shared<State>()) {
     Live().insert(this);
 }
 
 WorkerThread::~WorkerThread() {
-    mStopping = true;
-    mJobs.clear();
+    mState->stopping = true;
+    mState->jobs.clear();
     Live().erase(this);
 }
 
 void WorkerThread::Post(std::function<void()> job) {
-    if (mStopping) {
+    if (mState->stopping) {
         return;
     }
-    mJobs.push_back(std::move(job));
-    if (mJobs.size() == 1 && mRunning == 0) {
+    mState->jobs.push_back(std::move(job));
+    if (mState->jobs.size() == 1 && mState->running == 0) {
         emscripten_async_call(
             [](void* self) {
                 auto* worker = static_cast<WorkerThread*>(self);
                 if (Live().count(worker) != 0) {
-                    worker->Run();
+                    Run(worker->mState);
                 }
             },
             this, 0);
@@ -46,22 +47,27 @@ void WorkerThread::Post(std::function<void()> job) {
 }
 
 void WorkerThread::WaitIdle() {
-    if (mRunning == 0) {
-        Run();
+    if (mState->running == 0) {
+        Run(mState);
     }
 }
 
 std::size_t WorkerThread::pending() const {
-    return mJobs.size() + mRunning;
+    return mState->jobs.size() + mState->running;
 }
 
-void WorkerThread::Run() {
-    while (!mJobs.empty() && !mStopping) {
-        std::function<void()> job = std::move(mJobs.front());
-        mJobs.pop_front();
-        ++mRunning;
+// Nothing runs beside the page's one thread, so nothing is ever left behind.
+int WorkerThread::abandonedCount() {
+    return 0;
+}
+
+void WorkerThread::Run(std::shared_ptr<State> state) {
+    while (!state->jobs.empty() && !state->stopping) {
+        std::function<void()> job = std::move(state->jobs.front());
+        state->jobs.pop_front();
+        ++state->running;
         job();
-        --mRunning;
+        --state->running;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/services/analytics/FileAnalytics.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -56,8 +57,8 @@ std::string FileAnalytics::Line(const AnalyticsRecord& record) {
 
 void FileAnalytics::Failed(AnalyticsChannel channel, Sink& sink, const std::string& what) {
     if (!sink.failing) {
-        Log::Error("Analytics: " + FilePath(channel).string() + ": " + what + " (" +
-                   std::strerror(errno) + "); its events are lost until it works again");
+        Log::Error("Analytics: " + FilePath(channel).string() + " " + what +
+                   "; its events are lost until it works again");
         sink.failing = true;
     }
 }
@@ -68,11 +69,24 @@ bool FileAnalytics::Open(AnalyticsChannel channel, Sink& sink) {
     }
     std::error_code error;
     std::filesystem::create_directories(mFolder, error);
-    sink.fd = ::open(FilePath(channel).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (sink.fd < 0) {
-        Failed(channel, sink, "cannot be opened");
+    // Without blocking: a pipe in the file's place would otherwise hold the frame until
+    // someone reads it. What was opened must be a regular file, as for every other store.
+    const int fd = ::open(FilePath(channel).c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // A pipe that nobody reads refuses a writer that will not wait.
+        Failed(channel, sink,
+               errno == ENXIO ? std::string("is not a regular file")
+                              : std::string("cannot be opened (") + std::strerror(errno) + ")");
         return false;
     }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Failed(channel, sink, "is not a regular file");
+        return false;
+    }
+    sink.fd = fd;
     return true;
 }
 
@@ -82,7 +96,7 @@ void FileAnalytics::Write(AnalyticsChannel channel, const AnalyticsRecord& recor
         return;
     }
     if (!AtomicFile::Append(sink.fd, Line(record))) {
-        Failed(channel, sink, "cannot be written");
+        Failed(channel, sink, std::string("cannot be written (") + std::strerror(errno) + ")");
         return;
     }
     sink.failing = false;

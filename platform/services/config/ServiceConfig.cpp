@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "platform/base/JsonReader.h"
 #include "platform/base/Log.h"
 #include "platform/base/QuotedText.h"
 #include "platform/storage/SmallFile.h"
@@ -26,7 +27,16 @@ void WrongType(std::string_view origin, const std::string& key, const char* want
 
 }  // namespace
 
-ServiceConfig ServiceConfig::Load(const fs::path& assetsDir, const fs::path& dataDir) {
+std::string ServiceConfig::TakeSecretFromEnvironment() {
+    const char* value = std::getenv(SECRET_VARIABLE);
+    std::string secret = value != nullptr ? value : "";
+    // Every program the game starts (a browser for a link, a share) would inherit it.
+    ::unsetenv(SECRET_VARIABLE);
+    return secret;
+}
+
+ServiceConfig ServiceConfig::Load(const fs::path& assetsDir, const fs::path& dataDir,
+                                  const std::string& environmentSecret) {
     ServiceConfig config;
     if (!assetsDir.empty()) {
         config.ApplyFile(assetsDir / FILE_NAME, false);
@@ -34,8 +44,8 @@ ServiceConfig ServiceConfig::Load(const fs::path& assetsDir, const fs::path& dat
     if (!dataDir.empty()) {
         config.ApplyFile(dataDir / FILE_NAME, true);
     }
-    if (const char* secret = std::getenv(SECRET_VARIABLE); secret != nullptr && *secret != '\0') {
-        config.attributionSecret = secret;
+    if (!environmentSecret.empty()) {
+        config.attributionSecret = environmentSecret;
     }
     return config;
 }
@@ -62,11 +72,14 @@ bool ServiceConfig::Apply(std::string_view text, std::string_view origin, bool u
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
-    const json document = json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
-        Log::Error(Origin(origin) + " is not a JSON object; it is ignored");
+    std::string problem;
+    const std::optional<json> parsed = JsonReader::Parse(text, problem);
+    if (!parsed || !parsed->is_object()) {
+        Log::Error(Origin(origin) + " is not a JSON object" +
+                   (parsed ? std::string() : " (" + problem + ")") + "; it is ignored");
         return false;
     }
+    const json& document = *parsed;
 
     using Setter = std::function<void(const std::string& key, const json& value)>;
     const auto text_ = [&](std::string& field) -> Setter {

@@ -16,7 +16,8 @@ namespace vorlix {
 // whose value has the wrong type, are logged and ignored key by key: the game always starts.
 //
 // The attribution secret is never in the game's own file: it comes from the user's file or
-// the environment (VORLIX_ATTRIBUTION_SECRET, which wins), and it is never logged or written.
+// the environment (VORLIX_ATTRIBUTION_SECRET, which wins, read at start and removed from the
+// environment), and it is never logged or written.
 class ServiceConfig : public EngineSystem {
 public:
     static constexpr const char* FILE_NAME = "config.json";
@@ -40,10 +41,16 @@ public:
     std::map<std::string, std::string, std::less<>> attributionEventTokens;
     std::string attributionSecret;
 
-    // The game's defaults from `assetsDir`, the user's file from `dataDir`, then the
-    // environment. Either folder may be empty (no file there).
+    // The secret in the environment, removed from it so that no program the game starts
+    // inherits it. Called once at start, before any thread: empty when there is none.
+    static std::string TakeSecretFromEnvironment();
+
+    // The game's defaults from `assetsDir`, the user's file from `dataDir`, then the secret
+    // taken from the environment (which wins when not empty). Either folder may be empty (no
+    // file there).
     static ServiceConfig Load(const std::filesystem::path& assetsDir,
-                              const std::filesystem::path& dataDir);
+                              const std::filesystem::path& dataDir,
+                              const std::string& environmentSecret = {});
 
     // Applies one JSON document; `origin` names it in log lines. `userFile` allows the keys
     // that only the player may set (the secret). Returns false when the text is not a JSON

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 namespace vorlix {
 namespace {
@@ -37,6 +39,46 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The local path a file:// address names (file:///p or file://localhost/p, %-escapes
+// decoded); nothing for another host or a broken escape.
+std::optional<fs::path> LocalPathOf(const std::string& address) {
+    std::string rest = address.substr(std::string_view("file://").size());
+    if (StartsWith(rest, "localhost/")) {
+        rest.erase(0, std::string_view("localhost").size());
+    }
+    if (!StartsWith(rest, "/")) {
+        return std::nullopt;
+    }
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        const int high = i + 2 < rest.size() ? HexDigit(rest[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(rest[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0)) {
+            return std::nullopt;
+        }
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return fs::path(path);
+}
+
 }  // namespace
 
 CurlDocumentSource::CurlDocumentSource(std::string source, const fs::path& dataDir,
@@ -48,12 +90,21 @@ CurlDocumentSource::CurlDocumentSource(std::string source, const fs::path& dataD
 
     if (mSource.empty()) {
         mKind = Kind::None;
-    } else if (StartsWith(mSource, "http://") || StartsWith(mSource, "https://") ||
-               StartsWith(mSource, "file://")) {
+    } else if (StartsWith(mSource, "http://") || StartsWith(mSource, "https://")) {
         mKind = Kind::Address;
         mAddress = mSource;
+    } else if (StartsWith(mSource, "file://")) {
+        // Read as a path, not by libcurl: its open of a pipe or a device never returns.
+        if (std::optional<fs::path> local = LocalPathOf(mSource)) {
+            mKind = Kind::Path;
+            mPath = std::move(*local);
+        } else {
+            mKind = Kind::Unsupported;
+            mUnsupported = "a file:// address names a file on this machine (file:///path)";
+        }
     } else if (mSource.find("://") != std::string::npos) {
         mKind = Kind::Unsupported;
+        mUnsupported = "only http://, https:// and file:// addresses or paths are fetched";
     } else {
         mKind = Kind::Path;
         const fs::path path(mSource);
@@ -83,7 +134,7 @@ bool CurlDocumentSource::Fetch(const std::atomic<bool>& cancel, std::string& bod
             error = "no source is configured (remoteConfigSource is empty)";
             return false;
         case Kind::Unsupported:
-            error = "only http://, https:// and file:// addresses or paths are fetched";
+            error = mUnsupported;
             return false;
         case Kind::Path:
             return ReadPath(body, error);
@@ -116,7 +167,7 @@ bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::stri
     const long timeoutMs = static_cast<long>(mTimeoutSeconds * 1000.0);
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, mAddress.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // A server must not be able to send the fetch to a local file.
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);

@@ -9,7 +9,7 @@ namespace vorlix {
 
 // The desktop's remote configuration source, named in the configuration as:
 //   - an http:// or https:// address, fetched with libcurl (redirects only to http or https);
-//   - a file:// address, read by libcurl;
+//   - a file:// address, read as the path it names (file:///p, file://localhost/p);
 //   - a path: absolute, or relative to the data folder (beside the user's config.json);
 //   - nothing (empty): there is no source, and every fetch fails.
 // A fetch gives up after `timeoutSeconds`; an HTTP error status is a failure.
@@ -23,7 +23,7 @@ public:
     bool Fetch(const std::atomic<bool>& cancel, std::string& body, std::string& error) override;
     std::string Describe() const override;
 
-    // What the source was read as; for tests.
+    // What the source was read as; for tests. A file:// address is a Path.
     enum class Kind { None, Address, Path, Unsupported };
     Kind kind() const { return mKind; }
     const std::string& address() const { return mAddress; }
@@ -35,6 +35,7 @@ private:
 
     Kind mKind = Kind::None;
     std::string mSource;
+    std::string mUnsupported;  // why, for Kind::Unsupported
     std::string mAddress;
     std::filesystem::path mPath;
     double mTimeoutSeconds;

@@ -3,26 +3,33 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "platform/base/JsonReader.h"
 #include "platform/base/Log.h"
 
 namespace vorlix {
 
 RemoteConfigService::RemoteConfigService(std::unique_ptr<RemoteDocumentSource> source)
-    : mSource(std::move(source)) {}
+    : mState(std::make_shared<State>()) {
+    mState->source = std::move(source);
+}
 
 RemoteConfigService::~RemoteConfigService() {
     // A fetch in progress gives up at once instead of running out its timeout.
-    mStopping = true;
+    mState->stopping = true;
 }
 
-std::optional<RemoteConfigService::Values> RemoteConfigService::ParseDocument(
-    std::string_view text) {
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+std::optional<RemoteConfigService::Values> RemoteConfigService::ParseDocument(std::string_view text,
+                                                                              std::string* why) {
+    std::string error;
+    const std::optional<nlohmann::json> document = JsonReader::Parse(text, error);
+    if (!document || !document->is_object()) {
+        if (why != nullptr) {
+            *why = document ? std::string() : error;
+        }
         return std::nullopt;
     }
     Values values;
-    for (const auto& [key, value] : document.items()) {
+    for (const auto& [key, value] : document->items()) {
         if (value.is_null()) {
             continue;
         }
@@ -35,41 +42,43 @@ std::optional<RemoteConfigService::Values> RemoteConfigService::ParseDocument(
 
 void RemoteConfigService::FetchAsync() {
     ++mFetches;
-    mFetchWorker.Post([this] { RunFetch(); });
+    mFetchWorker.Post([state = mState] { RunFetch(*state); });
 }
 
-void RemoteConfigService::RunFetch() {
-    const std::string from = mSource->Describe();
+void RemoteConfigService::RunFetch(State& state) {
+    const std::string from = state.source->Describe();
     std::string body;
     std::string error;
-    if (!mSource->Fetch(mStopping, body, error)) {
+    if (!state.source->Fetch(state.stopping, body, error)) {
         Log::Warning("Remote configuration: the fetch from " + from + " failed (" + error +
                      "); the current values stay");
         return;
     }
-    std::optional<Values> values = ParseDocument(body);
+    std::string why;
+    std::optional<Values> values = ParseDocument(body, &why);
     if (!values) {
-        Log::Warning("Remote configuration: " + from +
-                     " is not a JSON object; the fetch failed and the current values stay");
+        Log::Warning("Remote configuration: " + from + " is not a JSON object" +
+                     (why.empty() ? std::string() : " (" + why + ")") +
+                     "; the fetch failed and the current values stay");
         return;
     }
     Log::Info("Remote configuration: fetched " + std::to_string(values->size()) + " values from " +
               from + "; they wait for activation");
     {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mFetched = std::move(values);
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        state.fetched = std::move(values);
     }
-    ++mFetchSuccesses;
+    ++state.fetchSuccesses;
 }
 
 std::future<bool> RemoteConfigService::ActivateAsync() {
     ++mActivations;
     bool activated = false;
     {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        if (mFetched) {
-            mActive = std::move(*mFetched);
-            mFetched.reset();
+        const std::lock_guard<std::mutex> lock(mState->mutex);
+        if (mState->fetched) {
+            mState->active = std::move(*mState->fetched);
+            mState->fetched.reset();
             activated = true;
         }
     }
@@ -79,19 +88,19 @@ std::future<bool> RemoteConfigService::ActivateAsync() {
 }
 
 RemoteValue RemoteConfigService::GetValue(std::string_view key) const {
-    const std::lock_guard<std::mutex> lock(mMutex);
-    if (const auto active = mActive.find(key); active != mActive.end()) {
+    const std::lock_guard<std::mutex> lock(mState->mutex);
+    if (const auto active = mState->active.find(key); active != mState->active.end()) {
         return RemoteValue(RemoteValueSource::Remote, active->second);
     }
-    if (const auto fallback = mDefaults.find(key); fallback != mDefaults.end()) {
+    if (const auto fallback = mState->defaults.find(key); fallback != mState->defaults.end()) {
         return RemoteValue(RemoteValueSource::Default, fallback->second);
     }
     return RemoteValue();
 }
 
 void RemoteConfigService::SetDefaults(Values defaults) {
-    const std::lock_guard<std::mutex> lock(mMutex);
-    mDefaults = std::move(defaults);
+    const std::lock_guard<std::mutex> lock(mState->mutex);
+    mState->defaults = std::move(defaults);
 }
 
 void RemoteConfigService::RunInBackground(std::function<void()> job) {

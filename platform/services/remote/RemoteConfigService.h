@@ -22,7 +22,8 @@ namespace vorlix {
 // typed reads with each value's source (activated, in-app default or static fallback). Any
 // thread may call it. A fetch that fails (no source, a timeout, an HTTP error, a document that
 // is not a JSON object) is logged and changes nothing. The destructor cancels a running fetch
-// and joins its threads.
+// and stops its threads (waiting at most WorkerThread::EXIT_WAIT for a source that ignores
+// the cancel).
 //
 // The desktop service keeps no cache: every fetch asks the source.
 class RemoteConfigService final : public EngineSystem {
@@ -49,27 +50,34 @@ public:
 
     // Fetches asked for, fetches that succeeded, activations asked for.
     int fetchCount() const { return mFetches.load(); }
-    int fetchSuccessCount() const { return mFetchSuccesses.load(); }
+    int fetchSuccessCount() const { return mState->fetchSuccesses.load(); }
     int activationCount() const { return mActivations.load(); }
 
     // The document's values as the service keeps them: text (strings as they stand, other
-    // values as JSON); null entries are left out. None when it is not a JSON object.
+    // values as JSON); null entries are left out. None when it is not a JSON object (and
+    // then, if it is not JSON at all or is nested too deep, why in `why`).
     using Values = std::map<std::string, std::string, std::less<>>;
-    static std::optional<Values> ParseDocument(std::string_view text);
+    static std::optional<Values> ParseDocument(std::string_view text, std::string* why = nullptr);
 
 private:
-    void RunFetch();
+    // What a fetch touches, shared with the job: a fetch stuck in its source (past the
+    // worker's wait at exit) finishes on state that is still there.
+    struct State {
+        std::unique_ptr<RemoteDocumentSource> source;
+        mutable std::mutex mutex;
+        Values defaults;
+        Values active;
+        std::optional<Values> fetched;  // waiting for activation
+        std::atomic<bool> stopping{false};
+        std::atomic<int> fetchSuccesses{0};
+    };
 
-    std::unique_ptr<RemoteDocumentSource> mSource;
-    mutable std::mutex mMutex;
-    Values mDefaults;
-    Values mActive;
-    std::optional<Values> mFetched;  // waiting for activation
-    std::atomic<bool> mStopping{false};
+    static void RunFetch(State& state);
+
+    std::shared_ptr<State> mState;
     std::atomic<int> mFetches{0};
-    std::atomic<int> mFetchSuccesses{0};
     std::atomic<int> mActivations{0};
-    // Last: joined before anything above goes.
+    // Last: stopped before anything above goes.
     WorkerThread mFetchWorker;
     WorkerThread mBackground;
 };

@@ -122,17 +122,21 @@ TEST_F(PrefsStoreTest, AKeyHoldsOneTypeAtATime) {
 }
 
 TEST_F(PrefsStoreTest, ADamagedFileIsMovedAsideAndTheStoreStartsFromDefaults) {
-    const char* const damaged[] = {
+    // Nested far beyond any file of ours: walking it would overflow the stack.
+    const std::string deep =
+        "{\"currentLevel\": 4, \"x\": " + std::string(60000, '[') + std::string(60000, ']') + "}";
+    const std::string damaged[] = {
         "",                                     // empty
         "{\"currentLevel\": 4",                 // cut short
         "not json at all",                      //
         "[1, 2, 3]",                            // not an object
-        "{\"a\": 1,, \"b\": 2}",                 //
-        "{\"a\": \"x\"} \xff",                   // not UTF-8 outside any value
+        "{\"a\": 1,, \"b\": 2}",                //
+        "{\"a\": \"x\"} \xff",                  // not UTF-8 outside any value
         "{\"currentLevel\": 4, \"x\": 1e999}",  // a number beyond any double
+        deep,
     };
-    for (const char* text : damaged) {
-        SCOPED_TRACE(text);
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text.substr(0, 40));
         fs::remove_all(mDir);
         WriteFile(text);
         LogCapture log;
@@ -206,16 +210,17 @@ TEST_F(PrefsStoreTest, APipeAtThePathIsRefusedWithoutBlocking) {
 
 TEST_F(PrefsStoreTest, AWriteErrorIsLoggedWhenItStartsAndWhenItClears) {
     PrefsStore store(mDir);
-    // The temporary file cannot be made where a folder holds its name.
-    const fs::path blocker = File().string() + ".tmp." + std::to_string(::getpid());
-    fs::create_directories(blocker);
+    // Nothing can be renamed over a folder that holds something.
+    const fs::path blocker = File();
+    fs::create_directories(blocker / "inside");
     LogCapture log;
     for (std::int32_t level = 2; level < 6; ++level) {
         store.SetInt("currentLevel", level);
     }
     EXPECT_FALSE(store.Flush());
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
-    fs::remove(blocker);
+    EXPECT_TRUE(FilesStartingWith("prefs.json.").empty()) << "no temporary file is left";
+    fs::remove_all(blocker);
     store.SetInt("currentLevel", 6);
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
     EXPECT_EQ(log.Count(LogLevel::Info), 1u);
@@ -243,7 +248,34 @@ TEST_F(PrefsStoreTest, AnUnusableFolderOrFileKeepsValuesInMemoryAndTouchesNothin
         EXPECT_EQ(log.Count(LogLevel::Error), 1u);
         store.SetInt("a", 1);
         EXPECT_TRUE(fs::is_directory(File() / "inside"));
+        fs::remove_all(mDir);
     }
+    {
+        // The file is far larger than any the game writes: it is not read into memory.
+        fs::create_directories(mDir);
+        { std::ofstream create(File()); }
+        fs::resize_file(File(), std::uintmax_t{200} << 20);
+        LogCapture log;
+        PrefsStore store(mDir);
+        EXPECT_FALSE(store.persistent());
+        EXPECT_TRUE(Mentions(log, "is too large"));
+        store.SetInt("a", 1);
+        EXPECT_EQ(fs::file_size(File()), std::uintmax_t{200} << 20);
+    }
+}
+
+// A link planted at the temporary name (a sync peer copies links) is not written through.
+TEST_F(PrefsStoreTest, ALinkAtTheTemporaryNameIsNotWrittenThrough) {
+    PrefsStore store(mDir);
+    const fs::path outside = mDir.string() + "-outside";
+    std::ofstream(outside) << "keep";
+    const fs::path temp = File().string() + ".tmp." + std::to_string(::getpid());
+    fs::create_symlink(outside, temp);
+    store.SetInt("currentLevel", 5);
+    EXPECT_EQ(Read(outside), "keep");
+    EXPECT_TRUE(fs::is_symlink(temp)) << "not ours to remove";
+    EXPECT_EQ(PrefsStore(mDir).GetInt("currentLevel"), 5);
+    fs::remove(outside);
 }
 
 // A writer killed at an arbitrary moment leaves the file holding one complete state.

@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -120,6 +123,37 @@ TEST_F(FileAnalyticsTest, AFolderThatCannotBeMadeLosesEventsWithOneError) {
     analytics.EngineEvent("a");
     analytics.EngineEvent("b");
     EXPECT_EQ(mLog.Count(LogLevel::Error), 1u);
+}
+
+// A pipe in a file's place is refused at once, read or not: an open that waits would freeze the
+// frame until someone reads it.
+TEST_F(FileAnalyticsTest, APipeInAFilesPlaceIsRefusedWithoutWaiting) {
+    const fs::path folder = mDir / FileAnalytics::FOLDER;
+    fs::create_directories(folder);
+    for (const char* name : {"engine.jsonl", "events.jsonl"}) {
+        ASSERT_EQ(::mkfifo((folder / name).c_str(), 0644), 0);
+    }
+    const int reader = ::open((folder / "events.jsonl").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto writes = std::async(std::launch::async, [this] {
+        FileAnalytics analytics(mDir);
+        analytics.EngineEvent("gameflow.appLoaded");
+        analytics.EngineEvent("gameflow.levelLoaded");
+        analytics.LogEvent("Privacy_Accepted", {});
+    });
+    const bool finished = writes.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!finished) {
+        // Lets the waiting open go, so that the test ends.
+        const int release = ::open((folder / "engine.jsonl").c_str(), O_RDONLY | O_NONBLOCK);
+        writes.wait();
+        ::close(release);
+    }
+    ::close(reader);
+    EXPECT_TRUE(finished) << "a pipe held up the analytics";
+    ASSERT_EQ(mLog.Count(LogLevel::Error), 2u);  // once for each file
+    for (const LogCapture::Entry& entry : mLog.entries()) {
+        EXPECT_NE(entry.message.find("is not a regular file"), std::string::npos) << entry.message;
+    }
 }
 
 TEST(AttributionTest, WithoutATokenItSaysOnceThatItIsOffAndDropsItsEvents) {

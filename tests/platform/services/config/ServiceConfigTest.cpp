@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/base/Log.h"
 #include "tests/platform/TempFolder.h"
@@ -60,11 +62,15 @@ TEST_F(ServiceConfigTest, UserFileOverridesTheDefaultsKeyByKeyAndBadValuesAreSki
 
 TEST_F(ServiceConfigTest, UnreadableFilesLeaveTheDefaultsAndTheGameStarts) {
     Write(Assets() / "config.json", R"({"termsUrl": "https://terms"})");
-    for (const char* text : {"", "[1, 2]", "{\"termsUrl\": ", "\"text\"", "{\"a\": \"\xFF\"}"}) {
+    const std::string deep = "{\"a\": " + std::string(60000, '[') + std::string(60000, ']') + "}";
+    for (const std::string& text :
+         {std::string(), std::string("[1, 2]"), std::string("{\"termsUrl\": "),
+          std::string("\"text\""), std::string("{\"a\": \"\xFF\"}"), deep}) {
         Write(Data() / "config.json", text);
         LogCapture log;
-        EXPECT_EQ(ServiceConfig::Load(Assets(), Data()).termsUrl, "https://terms") << text;
-        EXPECT_EQ(log.Count(LogLevel::Error), 1u) << text;
+        EXPECT_EQ(ServiceConfig::Load(Assets(), Data()).termsUrl, "https://terms")
+            << text.substr(0, 20);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u) << text.substr(0, 20);
     }
 }
 
@@ -86,7 +92,18 @@ TEST_F(ServiceConfigTest, TheSecretComesFromTheUserOrTheEnvironmentAndIsNeverLog
     EXPECT_EQ(ServiceConfig::Load(Assets(), Data()).attributionSecret, "from-user");
 
     ::setenv(ServiceConfig::SECRET_VARIABLE, "from-environment", 1);
-    EXPECT_EQ(ServiceConfig::Load(Assets(), Data()).attributionSecret, "from-environment");
+    const std::string taken = ServiceConfig::TakeSecretFromEnvironment();
+    EXPECT_EQ(ServiceConfig::Load(Assets(), Data(), taken).attributionSecret, "from-environment");
+    // Taken out of the environment: a program the game starts (xdg-open) does not inherit it.
+    EXPECT_EQ(std::getenv(ServiceConfig::SECRET_VARIABLE), nullptr);
+    const fs::path seen = mRoot / "child-environment.txt";
+    ASSERT_EQ(std::system(("env > " + seen.string()).c_str()), 0);
+    std::ifstream child(seen);
+    const std::string childEnvironment((std::istreambuf_iterator<char>(child)),
+                                       std::istreambuf_iterator<char>());
+    EXPECT_NE(childEnvironment.find("PATH="), std::string::npos);
+    EXPECT_EQ(childEnvironment.find("from-environment"), std::string::npos);
+    EXPECT_EQ(ServiceConfig::TakeSecretFromEnvironment(), "");
     for (const auto& entry : log.entries()) {
         EXPECT_EQ(entry.message.find("from-"), std::string::npos) << entry.message;
         EXPECT_EQ(entry.message.find("built-in"), std::string::npos) << entry.message;

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/base/Log.h"
 #include "platform/services/remote/CurlDocumentSource.h"
@@ -34,6 +40,16 @@ protected:
         service.WaitIdle();
         mActivated = service.ActivateAsync().get();
         return service.GetValue("level");
+    }
+
+    // A warning holding `part` was logged (the workers are quiet).
+    bool Warned(const std::string& part) const {
+        for (const LogCapture::Entry& entry : mLog.entries()) {
+            if (entry.level == LogLevel::Warning && entry.message.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
     }
 
     testing::TempFolder mTemp{"remote"};
@@ -150,6 +166,97 @@ TEST_F(RemoteConfigServiceTest, ShutdownDoesNotWaitForAHangingFetch) {
     }
     EXPECT_TRUE(mLog.Count(LogLevel::Warning) == 1 &&
                 mLog.entries().front().message.find("cancelled") != std::string::npos);
+}
+
+// Nested tens of thousands deep, the values overflowed the worker's stack when written out:
+// any server could crash every client.
+TEST_F(RemoteConfigServiceTest, ADocumentNestedTooDeepIsRefused) {
+    Write("deep.json", "{\"a\":" + std::string(60000, '[') + std::string(60000, ']') + "}");
+    const RemoteValue value = FetchAndActivate("deep.json");
+    EXPECT_FALSE(mActivated);
+    EXPECT_EQ(value.source(), RemoteValueSource::Static);
+    ASSERT_EQ(mLog.Count(LogLevel::Warning), 1u);
+    EXPECT_NE(mLog.entries().front().message.find("nested deeper than"), std::string::npos)
+        << mLog.entries().front().message;
+    // As deep as a real document may go, it is read.
+    Write("fine.json",
+          "{\"level\": 5, \"a\": " + std::string(40, '[') + std::string(40, ']') + "}");
+    EXPECT_EQ(FetchAndActivate("fine.json").AsLong(), 5);
+}
+
+// A pipe named by a path or a file:// address is refused at once: reading it would wait for a
+// writer for ever, and the exit with it.
+TEST_F(RemoteConfigServiceTest, APipeIsRefusedWhateverNamesIt) {
+    const fs::path pipe = mDir / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    for (const std::string& source :
+         {pipe.string(), "file://" + pipe.string(), "file://localhost" + pipe.string(),
+          "file://" + (mDir / "pipe%2Ejson").string()}) {
+        mLog.Clear();
+        auto fetch = std::async(std::launch::async, [&] { return FetchAndActivate(source); });
+        const bool finished = fetch.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!finished) {
+            // A writer that goes at once lets the waiting read end.
+            ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+            fetch.wait();
+        }
+        ASSERT_TRUE(finished) << source;
+        EXPECT_EQ(fetch.get().source(), RemoteValueSource::Static);
+        EXPECT_TRUE(Warned("is not a regular file")) << source;
+    }
+    // Another machine's file is not this one's.
+    mLog.Clear();
+    FetchAndActivate("file://example.org" + pipe.string());
+    EXPECT_TRUE(Warned("names a file on this machine"));
+}
+
+// A source that ignores the cancel (a call that never returns) holds the exit up for at most
+// the worker's wait; it finishes later on state of its own.
+TEST_F(RemoteConfigServiceTest, TheExitDoesNotWaitLongForAStuckSource) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool open = false;
+    };
+    class StuckSource final : public RemoteDocumentSource {
+    public:
+        explicit StuckSource(std::shared_ptr<Gate> gate) : mGate(std::move(gate)) {}
+        bool Fetch(const std::atomic<bool>&, std::string& body, std::string&) override {
+            std::unique_lock<std::mutex> lock(mGate->mutex);
+            mGate->entered = true;
+            mGate->changed.notify_all();
+            mGate->changed.wait(lock, [this] { return mGate->open; });
+            body = "{}";
+            return true;
+        }
+        std::string Describe() const override { return "a stuck source"; }
+
+    private:
+        std::shared_ptr<Gate> mGate;
+    };
+    const auto gate = std::make_shared<Gate>();
+    auto service = std::make_unique<RemoteConfigService>(std::make_unique<StuckSource>(gate));
+    service->FetchAsync();
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->changed.wait(lock, [&] { return gate->entered; });
+    }
+    auto exit = std::async(std::launch::async, [&service] { service.reset(); });
+    const bool finished = exit.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    {
+        const std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+    exit.wait();
+    EXPECT_TRUE(finished) << "the exit waited for the stuck fetch";
+    // The thread left behind ends once its call returns (and then the log is quiet).
+    for (int i = 0; i < 2000 && WorkerThread::abandonedCount() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(WorkerThread::abandonedCount(), 0);
+    EXPECT_TRUE(Warned("did not finish within"));
 }
 
 TEST(RemoteValueTest, ConvertsTheWayTheServiceDoes) {
