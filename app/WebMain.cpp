@@ -20,6 +20,7 @@
 #include "platform/backends/web/WebDocumentSource.h"
 #include "platform/backends/web/TakenText.h"
 #include "platform/backends/web/WebShareSheet.h"
+#include "consent/ConsentScreen.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
@@ -29,6 +30,8 @@
 EM_JS(char*, VorlixPageLocale, (), {
     return Module.vorlixText(new URLSearchParams(window.location.search).get("locale") || "");
 });
+// Asks the browser to keep the page's storage when it runs short of space.
+EM_JS(void, VorlixAskToPersist, (), { Module.vorlixAskToPersist(); });
 // clang-format on
 
 namespace {
@@ -80,6 +83,17 @@ int main() {
     engine.LoadScene(vorlix::GameScenes::FIRST_SCENE);
     app->AddStateProvider(&vorlix::GameState::Write);
     app->AddStateProvider(&vorlix::ConsentScene::WriteState);
+    // Progress is worth keeping from the player's first answer on.
+    if (vorlix::ConsentScreen::AskedForConsent()) {
+        VorlixAskToPersist();
+    } else {
+        app->AddFrameHook([asked = false]() mutable {
+            if (!asked && vorlix::ConsentScreen::AskedForConsent()) {
+                asked = true;
+                VorlixAskToPersist();
+            }
+        });
+    }
     app->Start();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +55,9 @@ public:
     bool Covers(FontId face, std::uint32_t codePoint) override;
     // The file a face was read from ("" for none).
     const std::string& path(FontId face) const;
+    // Characters measured in a face that has no glyph for them ("U+0415 /fonts/…"), the
+    // first few: what shows as a box on the screen.
+    const std::set<std::string>& missingGlyphs() const { return mMissing; }
 
 private:
     struct Face {
@@ -77,7 +81,11 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const std::vector<unsigned char>>> mFiles;
     std::unordered_map<std::uint64_t, FontId> mStyled;
     std::unordered_map<std::uint32_t, TTF_Font*> mOpen;
+    void NoteMissing(FontId font, TTF_Font* ttf, std::string_view utf8);
+    static constexpr std::size_t MAX_MISSING_NOTED = 64;
+
     std::string mScratch;
+    std::set<std::string> mMissing;
     bool mTtfReady = false;
 };
 
