@@ -32,6 +32,9 @@ const SWIPE = 0.8 * 96;
 const THROTTLE = { downBitsPerSecond: 9e6, upBitsPerSecond: 3e6, latencyMs: 60 };
 const TARGET_FIRST_FRAME_MS = 1500;
 const TARGET_TRANSFER_BYTES = 4 * 1024 * 1024;
+// At rest the page may cost this many times what a page that only clears its canvas does.
+const REST_RATIO = 1.5;
+const REST_SECONDS = 5;
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -156,6 +159,53 @@ function headlessShots(dir) {
     consent: decodePng(path.join(dir, "headless-consent.png")),
     level1: decodePng(path.join(dir, "headless-level1.png")),
   };
+}
+
+// The CPU the renderer and GPU processes use, in seconds so far.
+async function browserCpu(cdp) {
+  const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
+  return processInfo.filter((p) => p.type === "renderer" || p.type === "GPU")
+    .reduce((sum, p) => sum + p.cpuTime, 0);
+}
+
+async function cpuOver(cdp, page, seconds) {
+  const before = await browserCpu(cdp);
+  await page.waitForTimeout(seconds * 1000);
+  return (await browserCpu(cdp) - before) / seconds;
+}
+
+// The page resting on level 1, then a page of the same size that clears its WebGL canvas on
+// every animation frame, in the same browser one after the other: the share of a core each
+// costs.
+async function restCost(browser, options, url) {
+  const cdp = await browser.newBrowserCDPSession();
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  await page.goto(url);
+  const g = driver(page);
+  await g.started("the game for the rest measure");
+  await g.clickNamed("AcceptButton");
+  await g.waitFor("level 1", () => window.vorlix.state().level === 1);
+  await g.gameSeconds(4);
+  const game = await cpuOver(cdp, page, REST_SECONDS);
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById("canvas");
+    return { width: canvas.width, height: canvas.height };
+  });
+  await context.close();
+  const plain = await browser.newContext(options);
+  const clearing = await plain.newPage();
+  await clearing.setContent(`<body style="margin:0;background:#1E2235"><canvas width="${box.width}"
+    height="${box.height}"></canvas><script>
+    const gl = document.querySelector("canvas").getContext("webgl2");
+    (function frame() { gl.clearColor(0.12, 0.13, 0.21, 1); gl.clear(gl.COLOR_BUFFER_BIT);
+      requestAnimationFrame(frame); })();
+    </script></body>`);
+  await clearing.waitForTimeout(1000);
+  const clearOnly = await cpuOver(cdp, clearing, REST_SECONDS);
+  await plain.close();
+  await cdp.detach();
+  return { game, clearOnly };
 }
 
 // What a test does with one page of the game.
@@ -441,10 +491,13 @@ async function main() {
         return { width: canvas.width, height: canvas.height, css: box.width * r, cssHeight: box.height * r,
                  left: box.left * r, top: box.top * r };
       });
-      const near = (a) => Math.abs(a - Math.round(a)) < 0.01;
-      check(Math.abs(fit.css - fit.width) < 0.01 && Math.abs(fit.cssHeight - fit.height) < 0.01 &&
+      // Layout keeps CSS lengths to a 64th of a pixel: within that of whole screen pixels.
+      const slack = ratio / 64 + 1e-6;
+      const near = (a) => Math.abs(a - Math.round(a)) <= slack;
+      check(Math.abs(fit.css - fit.width) <= slack && Math.abs(fit.cssHeight - fit.height) <= slack &&
             near(fit.left) && near(fit.top),
-            `at pixel ratio ${ratio} the canvas's ${fit.width}x${fit.height} pixels map 1:1 onto the screen`);
+            `at pixel ratio ${ratio} the canvas's ${fit.width}x${fit.height} pixels map 1:1 onto the screen ` +
+            `(${fit.css.toFixed(3)}x${fit.cssHeight.toFixed(3)} at ${fit.left.toFixed(3)}, ${fit.top.toFixed(3)})`);
       if (ratio === 3) {
         check(await p.evaluate(() => getComputedStyle(document.getElementById("turn")).display === "none"),
               "upright, the game shows");
@@ -491,6 +544,13 @@ async function main() {
                              () => window.vorlix && window.vorlix.frames > 0, 60000);
     const throttledFirstFrame = await sp.evaluate(() => window.vorlix.firstFrameAt);
     await slow.close();
+
+    // At rest on level 1 the page costs the browser (renderer and GPU processes) about what a
+    // page that only clears its canvas every frame does.
+    const rest = await restCost(browser, desktop, url);
+    check(rest.game <= REST_RATIO * rest.clearOnly,
+          `at rest the page costs ${(100 * rest.game).toFixed(0)} % of a core against ${(100 * rest.clearOnly).toFixed(0)} % ` +
+          `for a page that only clears its canvas (ratio ${(rest.game / rest.clearOnly).toFixed(2)}, at most ${REST_RATIO})`);
 
     // Every language: its consent screen and its first level, each character in its face.
     const languages = fs.readdirSync(path.join(ROOT, "assets", "Localization"))

@@ -53,8 +53,9 @@ public:
     FontId FaceFor(FontId font, std::string_view script, bool rightToLeft,
                    std::uint32_t sample) override;
     bool Covers(FontId face, std::uint32_t codePoint) override;
-    // The file a face was read from ("" for none).
+    // The file a face was read from ("" for none), and the face's index in it.
     const std::string& path(FontId face) const;
+    int faceIndex(FontId face) const { return face < mFaces.size() ? mFaces[face].index : 0; }
     // Characters measured in a face that has no glyph for them ("U+0415 /fonts/…"), the
     // first few: what shows as a box on the screen.
     const std::set<std::string>& missingGlyphs() const { return mMissing; }

@@ -97,6 +97,9 @@ public:
     // The offscreen target surface; null for a window.
     SDL_Surface* surface() const { return mSurface; }
     bool software() const { return mSoftware; }
+    // The window keeps its pixels between frames (a page's canvas with a preserved drawing
+    // buffer): only what changed is drawn again, and an unchanged frame draws nothing.
+    void setKeepsPixels(bool keeps) { mKeepsPixels = keeps || mSoftware; }
 
     TintMode tintMode() const { return mTintMode; }
     // Chosen from the renderer at creation; changing it drops the sprite textures.

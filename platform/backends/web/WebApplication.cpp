@@ -45,6 +45,7 @@ EM_JS(void, VorlixFitCanvas, (int width, int height), {
 EM_JS(void, VorlixSyncStorage, (), { Module.vorlixSync(); });
 // Stopping the game: the page goes back past the game's entry.
 EM_JS(void, VorlixLeavePage, (), { Module.vorlixLeave(); });
+EM_JS(int, VorlixCanvasKeepsPixels, (), { return Module.vorlixKeepsPixels ? 1 : 0; });
 EM_JS(void, VorlixFrameDrawn, (double milliseconds), {
     if (Module.vorlixFrameDrawn) Module.vorlixFrameDrawn(milliseconds);
 });
@@ -93,6 +94,8 @@ WebApplication::WebApplication(Engine& engine, std::unique_ptr<SdlApplication> s
                                std::filesystem::path persistentDir)
     : mEngine(engine), mSdl(std::move(sdl)), mPersistentDir(std::move(persistentDir)) {
     SDL_GetWindowSize(mSdl->window(), &mWidth, &mHeight);
+    // At rest the game then costs the page next to nothing (no GL calls, no new frame).
+    mSdl->renderer().setKeepsPixels(VorlixCanvasKeepsPixels() != 0);
     mSynced = Fingerprint();
     gApplication = this;
 }

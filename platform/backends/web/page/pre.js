@@ -109,8 +109,28 @@
     });
   };
 
-  // The data folder lives in IndexedDB; main waits for the lock and for what was kept there.
+  // The canvas keeps its pixels between frames, so that the game draws only what changed and
+  // nothing at all when nothing did (SDL asks for no such thing itself).
+  var getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+    if (this === Module.canvas && /webgl/.test(type)) {
+      attributes = Object.assign({}, attributes || {}, {preserveDrawingBuffer: true});
+      Module.vorlixKeepsPixels = true;
+    }
+    return getContext.call(this, type, attributes);
+  };
+
+  // The faces that came with the page's first load (index.html), where the game looks for them.
   Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    var faces = Module.vorlixFaces ? Module.vorlixFaces() : {};
+    for (var face in faces) {
+      try { FS.mkdir("/fonts"); } catch (e) {}
+      FS.writeFile("/" + face, faces[face]);
+    }
+  });
+
+  // The data folder lives in IndexedDB; main waits for the lock and for what was kept there.
   Module.preRun.push(function () {
     FS.mkdir("/data");
     addRunDependency("vorlix-storage");
@@ -175,6 +195,7 @@
       vorlix.firstFrameAt = performance.now();
       var status = document.getElementById("status");
       if (status) status.remove();
+      if (Module.vorlixKeepOffline) setTimeout(Module.vorlixKeepOffline, 0);
       if (page.memoryOnly) {
         note("This browser does not let the game keep your progress: it lasts until the page " +
              "is closed.", "OK", hideNote);
