@@ -471,7 +471,7 @@ void SdlRenderer::AddDamage(PixelBox box) {
             return;
         }
     }
-    if (mDamage.size() < MAX_DAMAGE_BOXES) {
+    if (mDamage.size() < std::min(MAX_DAMAGE_BOXES, mMaxDamageBoxes)) {
         mDamage.push_back(box);
         return;
     }

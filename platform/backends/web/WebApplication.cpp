@@ -56,6 +56,7 @@ namespace {
 
 
 WebApplication* gApplication = nullptr;
+constexpr std::size_t WEB_DAMAGE_BOXES = 12;
 
 }  // namespace
 
@@ -96,6 +97,9 @@ WebApplication::WebApplication(Engine& engine, std::unique_ptr<SdlApplication> s
     SDL_GetWindowSize(mSdl->window(), &mWidth, &mHeight);
     // At rest the game then costs the page next to nothing (no GL calls, no new frame).
     mSdl->renderer().setKeepsPixels(VorlixCanvasKeepsPixels() != 0);
+    // Each draw call costs the browser's GL more than the pixels it covers: a dozen boxes
+    // at most (the resting level 1 cost 166 % of a core with 48, 93 % with 12, 113 % with 4).
+    mSdl->renderer().setMaxDamageBoxes(WEB_DAMAGE_BOXES);
     mSynced = Fingerprint();
     gApplication = this;
 }
@@ -195,6 +199,10 @@ void WebApplication::FlushNow() {
 std::string WebApplication::StateText() const {
     nlohmann::json state = ScriptRunner::StateOf(mEngine, mProviders);
     state["missingGlyphs"] = mSdl->renderer().fonts().missingGlyphs();
+    const SdlRenderer::Stats& drawn = mSdl->renderer().stats();
+    state["drawing"] = {{"fullFrames", drawn.fullFrames},
+                        {"partialFrames", drawn.partialFrames},
+                        {"redrawnPixels", drawn.redrawnPixels}};
     return state.dump();
 }
 
