@@ -16,6 +16,7 @@
 #include "platform/services/config/ServiceConfig.h"
 #include "platform/backends/web/WebApplication.h"
 #include "platform/backends/web/TakenText.h"
+#include "consent/ConsentScreen.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
@@ -25,6 +26,8 @@
 EM_JS(char*, VorlixPageLocale, (), {
     return Module.vorlixText(new URLSearchParams(window.location.search).get("locale") || "");
 });
+// Asks the browser to keep the page's storage when it runs short of space.
+EM_JS(void, VorlixAskToPersist, (), { Module.vorlixAskToPersist(); });
 // clang-format on
 
 namespace {
@@ -71,6 +74,17 @@ int main() {
     engine.LoadScene(vorlix::GameScenes::FIRST_SCENE);
     app->AddStateProvider(vorlix::GameState::Provider(engine));
     app->AddStateProvider(&vorlix::ConsentScene::WriteState);
+    // Progress is worth keeping from the player's first answer on.
+    if (vorlix::ConsentScreen::AskedForConsent()) {
+        VorlixAskToPersist();
+    } else {
+        app->AddFrameHook([asked = false]() mutable {
+            if (!asked && vorlix::ConsentScreen::AskedForConsent()) {
+                asked = true;
+                VorlixAskToPersist();
+            }
+        });
+    }
     app->Start();
     return 0;
 }

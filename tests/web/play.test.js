@@ -1,9 +1,13 @@
 #!/usr/bin/env node
 // The page in a real browser: serves build/web on 127.0.0.1, opens it in Debian's chromium
-// (headless, through its DevTools protocol) and plays it with real input events: the consent
-// screen accepted with a click, levels 1 and 2 won with mouse drags and a touch tap, the back
-// button and Escape, the state read as tests read the headless game's, a reload that finds
-// the progress kept, and the page's pictures compared with the headless game's.
+// (headless, through its DevTools protocol) and plays it with real input events: the first load
+// on a throttled network, the consent screen accepted with a click, levels 1 and 2 won with
+// mouse drags and a touch tap, the back button, Alt+Left and Escape, a reload that finds the
+// progress kept, a reload with the server gone (the offline copy), chromium's installability
+// check, two tabs (one plays, the other waits), the back button leaving the page, a phone on
+// its side and at fractional pixel ratios, a character check of every language's consent
+// screen and first level, the in-memory fallback when IndexedDB is refused, and the page's
+// pictures compared with the headless game's.
 //
 //   node tests/web/play.test.js [--game PATH-TO-vorlix] [--web build/web] [--keep DIR]
 //
@@ -24,8 +28,12 @@ const HEIGHT = 960;
 // A swipe as the headless `swipe` makes it: 0.8 inch at 96 CSS pixels an inch, in a quarter
 // of a second, from the middle of the canvas.
 const SWIPE = 0.8 * 96;
+// A phone's network for a measured first load.
+const THROTTLE = { downBitsPerSecond: 9e6, upBitsPerSecond: 3e6, latencyMs: 60 };
 const TARGET_FIRST_FRAME_MS = 1500;
 const TARGET_TRANSFER_BYTES = 4 * 1024 * 1024;
+// How long each page rests while its cost is measured.
+const REST_SECONDS = 5;
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -115,13 +123,22 @@ function compare(a, b) {
   return { mean: total / (count * 3), farShare: far / count };
 }
 
-function serve() {
+// Serves build/web on `port` (0: any free one).
+function serve(port = 0) {
   return new Promise((resolve, reject) => {
     const server = spawn("python3", [path.join(__dirname, "serve.py"), webDir], {
-      stdio: ["ignore", "pipe", "inherit"],
+      stdio: ["ignore", "pipe", "inherit"], env: { ...process.env, PORT: String(port) },
     });
     server.once("error", reject);
     server.stdout.once("data", (chunk) => resolve({ server, url: chunk.toString().trim() }));
+  });
+}
+
+function stopServer(server) {
+  return new Promise((resolve) => {
+    if (server.exitCode !== null) return resolve();
+    server.once("exit", () => resolve());
+    server.kill();
   });
 }
 
@@ -143,69 +160,156 @@ function headlessShots(dir) {
   };
 }
 
+// The CPU the renderer and GPU processes use, in seconds so far.
+async function browserCpu(cdp) {
+  const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
+  return processInfo.filter((p) => p.type === "renderer" || p.type === "GPU")
+    .reduce((sum, p) => sum + p.cpuTime, 0);
+}
+
+async function cpuOver(cdp, page, seconds) {
+  const before = await browserCpu(cdp);
+  await page.waitForTimeout(seconds * 1000);
+  return (await browserCpu(cdp) - before) / seconds;
+}
+
+// The page resting on level 1, then a page of the same size that clears its WebGL canvas on
+// every animation frame, in the same browser one after the other: the share of a core each
+// costs.
+async function restCost(browser, options, url) {
+  const cdp = await browser.newBrowserCDPSession();
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  await page.goto(url);
+  const g = driver(page);
+  await g.started("the game for the rest measure");
+  // The consent screen, once its entrance is over, does not change at all.
+  await g.gameSeconds(3);
+  const still = async () => (await g.state()).drawing;
+  const before = await still();
+  await g.gameSeconds(1);
+  const after = await still();
+  const stillDrawsNothing = before.fullFrames === after.fullFrames && before.redrawnPixels === after.redrawnPixels;
+  await g.clickNamed("AcceptButton");
+  await g.waitFor("level 1", () => window.vorlix.state().level === 1);
+  await g.gameSeconds(4);
+  const game = await cpuOver(cdp, page, REST_SECONDS);
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById("canvas");
+    return { width: canvas.width, height: canvas.height };
+  });
+  await context.close();
+  const plain = await browser.newContext(options);
+  const clearing = await plain.newPage();
+  await clearing.setContent(`<body style="margin:0;background:#1E2235"><canvas width="${box.width}"
+    height="${box.height}"></canvas><script>
+    const gl = document.querySelector("canvas").getContext("webgl2");
+    (function frame() { gl.clearColor(0.12, 0.13, 0.21, 1); gl.clear(gl.COLOR_BUFFER_BIT);
+      requestAnimationFrame(frame); })();
+    </script></body>`);
+  await clearing.waitForTimeout(1000);
+  const clearOnly = await cpuOver(cdp, clearing, REST_SECONDS);
+  await plain.close();
+  await cdp.detach();
+  return { game, clearOnly, stillDrawsNothing };
+}
+
+// What a test does with one page of the game.
+function driver(page) {
+  const state = () => page.evaluate(() => window.vorlix.state());
+  const waitFor = (what, predicate, timeout = 20000, arg = null) =>
+    page.waitForFunction(predicate, arg, { timeout, polling: 50 })
+      .catch(() => fail("timed out waiting for " + what));
+  const gameSeconds = async (seconds) => {
+    const start = (await state()).time;
+    await page.waitForFunction((end) => window.vorlix.state().time >= end, start + seconds,
+                               { timeout: 30000, polling: 50 });
+  };
+  const centre = () => page.evaluate(() => {
+    const box = document.getElementById("canvas").getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2, left: box.left, top: box.top };
+  });
+  const drag = async (dx, dy) => {
+    const c = await centre();
+    await page.mouse.move(c.x, c.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 8; ++i) {
+      await page.mouse.move(c.x + (dx * SWIPE * i) / 8, c.y + (dy * SWIPE * i) / 8);
+      await page.waitForTimeout(30);
+    }
+    await page.mouse.up();
+    await page.waitForTimeout(50);
+  };
+  const clickNamed = async (name) => {
+    const at = await page.evaluate((n) => window.vorlix.locate(n), name);
+    if (!at) fail("no control named " + name + " on the page");
+    const c = await centre();
+    await page.mouse.click(c.left + at.x + at.width / 2, c.top + at.y + at.height / 2);
+  };
+  const started = (what) => waitFor(what, () => window.vorlix && window.vorlix.frames > 2, 30000);
+  // Level 1 after the consent screen, and its win: one drag up.
+  const acceptAndWinLevel1 = async () => {
+    await clickNamed("AcceptButton");
+    await waitFor("the game after consent", () => window.vorlix.state().level === 1);
+    await gameSeconds(3);
+    await drag(0, -1);
+    await waitFor("the win of level 1", () => window.vorlix.state().hud.winState === true);
+  };
+  // Chromium now and then aborts a reload of a page that has pushed history entries; a second
+  // one goes through.
+  const reload = () => page.reload().catch((error) => {
+    if (!/ERR_ABORTED/.test(error.message)) throw error;
+    return page.reload();
+  });
+  const settled = () => waitFor("the storage flush",
+    () => window.vorlix.flushes() > 0 && !window.vorlix.flushing());
+  return { page, state, waitFor, gameSeconds, centre, drag, clickNamed, started, acceptAndWinLevel1, settled, reload };
+}
+
 async function main() {
-  for (const file of ["index.html", "index.js", "index.wasm", "index.data"]) {
+  for (const file of ["index.html", "index.js", "index.wasm", "index.data", "sw.js", "manifest.webmanifest"]) {
     if (!fs.existsSync(path.join(webDir, file))) fail(`${webDir}/${file} is missing (run scripts/web)`);
   }
   if (keepDir) fs.mkdirSync(keepDir, { recursive: true });
   const work = keepDir || fs.mkdtempSync(path.join(os.tmpdir(), "vorlix-web-test-"));
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vorlix-chromium-"));
-  const { server, url } = await serve();
-  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+  let { server, url } = await serve();
+  const port = Number(new URL(url).port);
+  const args = ["--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--autoplay-policy=user-gesture-required"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.VORLIX_CHROMIUM || "/usr/bin/chromium",
-    headless: true, args, viewport: { width: WIDTH, height: HEIGHT }, deviceScaleFactor: 1,
-    hasTouch: true, locale: "en-US",
+  const browser = await chromium.launch({
+    executablePath: process.env.VORLIX_CHROMIUM || "/usr/bin/chromium", headless: true, args,
   });
+  const desktop = { viewport: { width: WIDTH, height: HEIGHT }, deviceScaleFactor: 1, hasTouch: true, locale: "en-US" };
+  // The main run in a profile of its own (chromium installs nothing from an incognito one);
+  // the other visits in fresh contexts of a second browser.
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vorlix-chromium-"));
+  let context = null;
   try {
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: process.env.VORLIX_CHROMIUM || "/usr/bin/chromium", headless: true, args, ...desktop,
+    });
     const page = context.pages()[0] || (await context.newPage());
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
+    if (process.env.VORLIX_WEB_DEBUG) {
+      page.on("framenavigated", (frame) => console.log("     navigated to " + frame.url()));
+      page.on("console", (message) => console.log("     console: " + message.text().slice(0, 160)));
+    }
     let transfer = 0;
-    page.on("response", async (response) => {
-      const size = Number(response.headers()["content-length"] || 0);
-      transfer += size;
+    page.on("response", (response) => {
+      transfer += Number(response.headers()["content-length"] || 0);
     });
-    const state = () => page.evaluate(() => window.vorlix.state());
-    const waitFor = (what, predicate, timeout = 20000) =>
-      page.waitForFunction(predicate, null, { timeout, polling: 50 })
-        .catch(() => fail("timed out waiting for " + what));
-    const gameSeconds = async (seconds) => {
-      const start = (await state()).time;
-      await page.waitForFunction((end) => window.vorlix.state().time >= end, start + seconds,
-                                 { timeout: 30000, polling: 50 });
-    };
-    const centre = () => page.evaluate(() => {
-      const box = document.getElementById("canvas").getBoundingClientRect();
-      return { x: box.left + box.width / 2, y: box.top + box.height / 2, left: box.left, top: box.top };
-    });
-    const drag = async (dx, dy) => {
-      const c = await centre();
-      await page.mouse.move(c.x, c.y);
-      await page.mouse.down();
-      for (let i = 1; i <= 8; ++i) {
-        await page.mouse.move(c.x + (dx * SWIPE * i) / 8, c.y + (dy * SWIPE * i) / 8);
-        await page.waitForTimeout(30);
-      }
-      await page.mouse.up();
-      await page.waitForTimeout(50);
-    };
-    const clickNamed = async (name) => {
-      const at = await page.evaluate((n) => window.vorlix.locate(n), name);
-      if (!at) fail("no control named " + name + " on the page");
-      const c = await centre();
-      await page.mouse.click(c.left + at.x + at.width / 2, c.top + at.y + at.height / 2);
-    };
+    const g = driver(page);
+    const { state, waitFor, gameSeconds, centre, drag, clickNamed } = g;
     const shot = async (name) => {
       const file = path.join(work, name);
       await page.locator("#canvas").screenshot({ path: file });
       return decodePng(file);
     };
 
-    // The first start: the consent screen, drawn soon after navigation.
+    const cdp = await context.newCDPSession(page);
     await page.goto(url);
     await waitFor("the first frame", () => window.vorlix && window.vorlix.frames > 0);
     const firstFrame = await page.evaluate(() => window.vorlix.firstFrameAt);
@@ -214,6 +318,16 @@ async function main() {
     check(s.scene === "Consent Screen Scene" && s.consent.asked === false, "the consent screen opens on a first start");
     const consentShot = await shot("page-consent.png");
     const firstTransfer = transfer;
+    check(s.missingGlyphs.length === 0, "every character of the consent screen is in its face");
+
+    // Installable: a manifest, icons, a service worker that answers fetches.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const installability = await cdp.send("Page.getInstallabilityErrors");
+    check(installability.installabilityErrors.length === 0, "chromium finds the page installable" +
+      (installability.installabilityErrors.length ? ": " + JSON.stringify(installability.installabilityErrors) : ""));
+    const manifest = await cdp.send("Page.getAppManifest");
+    check(manifest.errors.length === 0 && /"orientation": "portrait"/.test(manifest.data),
+          "the manifest parses and asks for portrait");
 
     // Frame times while the page is at rest (the browser's animation loop paces them).
     const frameTimes = await page.evaluate(() => new Promise((resolve) => {
@@ -236,6 +350,8 @@ async function main() {
     s = await state();
     check(s.consent.accepted === true && s.prefs["ads-consent"] === 1, "consent is accepted and stored");
     const level1Shot = await shot("page-level1.png");
+    check(await page.evaluate(() => window.vorlix.page().persisted !== null),
+          "the page asked to keep its storage when consent was answered");
 
     // Level 1: one drag up wins it; a touch tap goes on to level 2.
     await drag(0, -1);
@@ -247,13 +363,20 @@ async function main() {
     await waitFor("level 2", () => window.vorlix.state().level === 2);
     await gameSeconds(1.5);
 
-    // The back button is Escape: the dialog that asks whether to stop, closed with Escape.
+    // The back button asks once whether to stop; Escape goes on playing, and so does the
+    // dialog asked by Alt+Left (which the game must not swallow as an arrow key).
     await page.goBack();
     await waitFor("the dialog from the back button", () => window.vorlix.state().dialog !== null);
     check(true, "the back button asks whether to stop playing");
     await page.keyboard.press("Escape");
     await waitFor("the dialog to close", () => window.vorlix.state().dialog === null);
     check(true, "Escape goes on playing");
+    await gameSeconds(0.5);
+    await page.keyboard.press("Alt+ArrowLeft");
+    await waitFor("the dialog from Alt+Left", () => window.vorlix.state().dialog !== null);
+    await page.keyboard.press("Escape");
+    await waitFor("the dialog to close", () => window.vorlix.state().dialog === null);
+    check(page.url().startsWith(url), "Alt+Left is the back button: it asks, and Escape stays");
     await gameSeconds(0.5);
 
     // Level 2: up, right, up.
@@ -264,6 +387,8 @@ async function main() {
     await waitFor("the win of level 2", () => window.vorlix.state().hud.winState === true);
     s = await state();
     check(s.level === 2 && s.fillRate === 1, "level 2 is won with drags");
+    check(s.missingGlyphs.length === 0, "every character drawn in levels 1 and 2 is in its face" +
+      (s.missingGlyphs.length ? ": " + s.missingGlyphs.join(", ") : ""));
     // What the frames of the play cost (the fold, the moves, the win marks among them).
     const costs = (await page.evaluate(() => window.vorlix.frameCosts.slice())).sort((a, b) => a - b);
     const percentile = (p) => costs[Math.min(costs.length - 1, Math.floor(p * costs.length))];
@@ -271,9 +396,9 @@ async function main() {
     check(kept.savedLevel >= 3, "the progress reaches level 3 (savedLevel " + kept.savedLevel + ")");
 
     // Everything written is flushed to IndexedDB right after the frame that wrote it.
-    await waitFor("the storage flush", () => window.vorlix.flushes() > 0 && !window.vorlix.flushing());
-    await page.reload();
-    await waitFor("the game after the reload", () => window.vorlix && window.vorlix.state() && window.vorlix.state().frame > 2);
+    await g.settled();
+    await g.reload();
+    await g.started("the game after the reload");
     await gameSeconds(1);
     s = await state();
     check(s.scene !== "Consent Screen Scene" && s.consent.accepted === true, "consent is not asked again after a reload");
@@ -282,7 +407,179 @@ async function main() {
     check(s.level === kept.currentLevel, "the game opens on the level in play");
     const stored = await page.evaluate(() => FS.readdir("/data"));
     check(stored.includes("services.db") && stored.includes("prefs.json"), "the leaderboard and the preferences are in the browser's storage");
-    check(errors.length === 0, "no script errors on the page" + (errors.length ? ": " + errors.join("; ") : ""));
+
+    // With the server gone, the page still loads and plays from its offline copy.
+    await waitFor("the offline copy to serve the page", () => navigator.serviceWorker.controller !== null);
+    await stopServer(server);
+    await g.reload();
+    await g.started("the game with no server");
+    await gameSeconds(1);
+    s = await state();
+    check(s.level === kept.currentLevel && s.prefs.savedLevel === kept.savedLevel,
+          "with no server the page loads from its offline copy, progress and all");
+    await drag(0, -1);
+    await gameSeconds(0.5);
+    check((await state()).fillRate > 0, "and plays");
+    await g.settled();
+    ({ server } = await serve(port));
+    await g.reload();
+    await g.started("the game back online");
+    await gameSeconds(0.5);
+    const saved = (await state()).prefs.savedLevel;
+
+    // Two tabs: the second waits and says so; closing it loses nothing. Playing there makes
+    // the first save and stop; closing the first then loses nothing either.
+    const second = await context.newPage();
+    second.on("pageerror", (error) => errors.push("second tab: " + error.message));
+    await second.goto(url);
+    const g2 = driver(second);
+    await g2.waitFor("the second tab to wait", () => window.vorlix && window.vorlix.page().waiting &&
+      !document.getElementById("note").hidden);
+    await second.waitForTimeout(1000);
+    check(await second.evaluate(() => window.vorlix.frames === 0),
+          "a second tab waits while the first plays, and says the game is open elsewhere");
+    await second.close();
+    await page.waitForTimeout(300);
+    check((await state()).prefs.savedLevel === saved, "closing the waiting tab changes nothing");
+    await g.settled();
+    await g.reload();
+    await g.started("the first tab after the second closed");
+    check((await state()).prefs.savedLevel === saved, "no level is lost when the second tab closes first");
+
+    const third = await context.newPage();
+    third.on("pageerror", (error) => errors.push("third tab: " + error.message));
+    await third.goto(url);
+    const g3 = driver(third);
+    await g3.waitFor("the new tab to wait", () => window.vorlix && window.vorlix.page().waiting &&
+      !document.getElementById("note").hidden);
+    await third.click("#note button");
+    await g3.started("the new tab to take the game over");
+    await g.waitFor("the first tab to stop", () => window.vorlix.page().stopped &&
+      !document.getElementById("note").hidden);
+    await g3.gameSeconds(1);
+    check((await g3.state()).prefs.savedLevel === saved, "playing in the new tab stops the old one, with the progress it had");
+    const framesBefore = await page.evaluate(() => window.vorlix.frames);
+    await page.waitForTimeout(300);
+    check(await page.evaluate((n) => window.vorlix.frames === n, framesBefore), "the stopped tab draws no more frames");
+    await page.close();
+    await third.waitForTimeout(300);
+    await g3.reload();
+    await g3.started("the new tab after the old one closed");
+    check((await g3.state()).prefs.savedLevel === saved, "no level is lost when the first tab closes first");
+
+    // Back, then Yes: the page is left for the one before it.
+    const player = third;
+    await player.goto("about:blank");
+    await player.goto(url);
+    await g3.started("the game for leaving");
+    await g3.gameSeconds(1);
+    await player.keyboard.press("Shift");  // the gesture the page needs to catch Back
+    await player.goBack();
+    await g3.waitFor("the dialog from the back button", () => window.vorlix.state().dialog !== null);
+    await g3.clickNamed("DialogButton0");
+    await player.waitForURL("about:blank", { timeout: 10000 }).catch(() => fail("Yes did not leave the page"));
+    check(true, "Back, then Yes, leaves the page");
+    await context.close();
+
+    // A phone: portrait at fractional pixel ratios maps the canvas 1:1; on its side, the page
+    // asks to turn it.
+    for (const ratio of [3, 2.625, 1.25]) {
+      const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: ratio,
+                                               isMobile: true, hasTouch: true, locale: "en-US" });
+      const p = await phone.newPage();
+      await p.goto(url);
+      const d = driver(p);
+      await d.started("the game on a phone");
+      const fit = await p.evaluate(() => {
+        const canvas = document.getElementById("canvas");
+        const box = canvas.getBoundingClientRect();
+        const r = window.devicePixelRatio;
+        return { width: canvas.width, height: canvas.height, css: box.width * r, cssHeight: box.height * r,
+                 left: box.left * r, top: box.top * r };
+      });
+      // Layout keeps CSS lengths to a 64th of a pixel: within that of whole screen pixels.
+      const slack = ratio / 64 + 1e-6;
+      const near = (a) => Math.abs(a - Math.round(a)) <= slack;
+      check(Math.abs(fit.css - fit.width) <= slack && Math.abs(fit.cssHeight - fit.height) <= slack &&
+            near(fit.left) && near(fit.top),
+            `at pixel ratio ${ratio} the canvas's ${fit.width}x${fit.height} pixels map 1:1 onto the screen ` +
+            `(${fit.css.toFixed(3)}x${fit.cssHeight.toFixed(3)} at ${fit.left.toFixed(3)}, ${fit.top.toFixed(3)})`);
+      if (ratio === 3) {
+        check(await p.evaluate(() => getComputedStyle(document.getElementById("turn")).display === "none"),
+              "upright, the game shows");
+        await p.setViewportSize({ width: 844, height: 390 });
+        await p.waitForTimeout(200);
+        check(await p.evaluate(() => getComputedStyle(document.getElementById("turn")).display !== "none" &&
+                                      getComputedStyle(document.getElementById("canvas")).visibility === "hidden"),
+              "on its side, the phone shows the turn-your-phone screen");
+      }
+      await phone.close();
+    }
+
+    // IndexedDB refused: the game plays all the same and says once that progress is not kept.
+    const refused = await browser.newContext(desktop);
+    await refused.addInitScript(() => {
+      Object.defineProperty(window, "indexedDB", { get: () => undefined });
+    });
+    const rp = await refused.newPage();
+    rp.on("pageerror", (error) => errors.push("no IndexedDB: " + error.message));
+    await rp.goto(url);
+    const rd = driver(rp);
+    await rd.started("the game with no IndexedDB");
+    await rd.gameSeconds(1);
+    const noteText = await rp.evaluate(() => !document.getElementById("note").hidden &&
+      document.querySelector("#note p").textContent);
+    check(/progress/.test(noteText || "") && await rp.evaluate(() => window.vorlix.page().memoryOnly),
+          "with IndexedDB refused the page says that progress lasts until it is closed");
+    await rp.click("#note button");
+    await rd.acceptAndWinLevel1();
+    check(await rp.evaluate(() => document.getElementById("note").hidden), "and says it once");
+    await refused.close();
+
+    // The first visit on a phone's network: 9 Mbit/s down, 60 ms each way (a figure).
+    const slow = await browser.newContext(desktop);
+    const sp = await slow.newPage();
+    const slowCdp = await slow.newCDPSession(sp);
+    await slowCdp.send("Network.enable");
+    await slowCdp.send("Network.emulateNetworkConditions", {
+      offline: false, latency: THROTTLE.latencyMs,
+      downloadThroughput: THROTTLE.downBitsPerSecond / 8, uploadThroughput: THROTTLE.upBitsPerSecond / 8,
+    });
+    await sp.goto(url);
+    await driver(sp).waitFor("the first frame on the throttled network",
+                             () => window.vorlix && window.vorlix.frames > 0, 60000);
+    const throttledFirstFrame = await sp.evaluate(() => window.vorlix.firstFrameAt);
+    await slow.close();
+
+    // At rest: a still screen costs nothing to draw; what resting on level 1 (its drifting
+    // specks) costs next to a page that only clears its canvas is a figure.
+    const rest = await restCost(browser, desktop, url);
+    check(rest.stillDrawsNothing, "a still screen draws nothing: no GL call, no new frame");
+
+    // Every language: its consent screen and its first level, each character in its face.
+    const languages = fs.readdirSync(path.join(ROOT, "assets", "Localization"))
+      .map((file) => file.replace(/\.txt$/, "")).sort();
+    const missing = [];
+    for (const language of languages) {
+      const ctx = await browser.newContext(desktop);
+      const p = await ctx.newPage();
+      await p.goto(url + "?locale=" + language);
+      const d = driver(p);
+      await d.started("the consent screen in " + language);
+      await d.gameSeconds(1);
+      let st = await d.state();
+      if (st.scene !== "Consent Screen Scene") fail(language + ": no consent screen");
+      const onConsent = st.missingGlyphs.slice();
+      await d.clickNamed("AcceptButton");
+      await d.waitFor("level 1 in " + language, () => window.vorlix.state().level === 1);
+      await d.gameSeconds(2);
+      st = await d.state();
+      for (const glyph of new Set([...onConsent, ...st.missingGlyphs])) missing.push(language + ": " + glyph);
+      await ctx.close();
+    }
+    check(missing.length === 0, `every character of the consent screen and level 1 is in its face, in all ${languages.length} languages` +
+      (missing.length ? ": " + missing.join("; ") : ""));
+    check(errors.length === 0, "no script errors on the pages" + (errors.length ? ": " + errors.join("; ") : ""));
 
     // The page draws what the headless game draws.
     const headless = headlessShots(work);
@@ -298,16 +595,21 @@ async function main() {
       console.log("skip the comparison with the headless game (no --game given)");
     }
 
-    check(firstFrame < TARGET_FIRST_FRAME_MS, `the first frame is drawn ${firstFrame.toFixed(0)} ms after navigation`);
-    console.log(`figures: first frame ${firstFrame.toFixed(0)} ms; frame interval median ` +
+    console.log(`figures: first frame ${firstFrame.toFixed(0)} ms on loopback, ${throttledFirstFrame.toFixed(0)} ms at ` +
+                `${THROTTLE.downBitsPerSecond / 1e6} Mbit/s with ${THROTTLE.latencyMs} ms latency; frame interval median ` +
                 `${frameTimes[60].toFixed(1)} ms, p95 ${frameTimes[114].toFixed(1)} ms; frame cost ` +
                 `median ${percentile(0.5).toFixed(2)} ms, p95 ${percentile(0.95).toFixed(2)} ms, ` +
                 `max ${costs[costs.length - 1].toFixed(2)} ms over ${costs.length} frames; ` +
-                `transfer ${(firstTransfer / 1024).toFixed(0)} KiB (compressed, first load)`);
+                `transfer ${(firstTransfer / 1024).toFixed(0)} KiB (compressed, first load); at rest on level 1 ` +
+                `${(100 * rest.game).toFixed(0)} % of a core (renderer and GPU processes) against ` +
+                `${(100 * rest.clearOnly).toFixed(0)} % for a page that only clears its canvas ` +
+                `(ratio ${(rest.game / rest.clearOnly).toFixed(2)})`);
+    check(firstFrame < TARGET_FIRST_FRAME_MS, `the first frame is drawn ${firstFrame.toFixed(0)} ms after navigation`);
     check(firstTransfer > 0 && firstTransfer < TARGET_TRANSFER_BYTES, "the page's transfer is under 4 MiB");
   } finally {
-    await context.close();
-    server.kill();
+    if (context) await context.close().catch(() => {});
+    await browser.close();
+    await stopServer(server);
     fs.rmSync(profile, { recursive: true, force: true });
     if (!keepDir) fs.rmSync(work, { recursive: true, force: true });
   }

@@ -6,8 +6,12 @@
 #include <cstdio>
 
 #include "platform/base/Log.h"
+#include "platform/base/Utf8.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/text/FixedTextMeasurer.h"
 #include "platform/text/FontFinder.h"
+#include "platform/text/TextLanguage.h"
 
 namespace vorlix {
 namespace {
@@ -47,7 +51,33 @@ struct FamilyChoice {
     const char* language;
 };
 
-FamilyChoice FamilyFor(std::string_view script, FontScript slot) {
+// Which regional forms a run of Han characters takes when its font names no script: the text's
+// language (Japanese, Korean, traditional or simplified Chinese).
+enum class HanForms : std::uint8_t { Simplified, Traditional, Japanese, Korean };
+
+HanForms HanFormsFor(std::string_view language) {
+    const std::string_view code = language.substr(0, language.find_first_of("_-"));
+    if (code == "ja") return HanForms::Japanese;
+    if (code == "ko") return HanForms::Korean;
+    if (code == "zh" && language.size() > 2) {
+        const std::string_view region = language.substr(3);
+        if (region == "TW" || region == "HK" || region == "MO" || region == "Hant") {
+            return HanForms::Traditional;
+        }
+    }
+    return HanForms::Simplified;
+}
+
+HanForms CurrentHanForms() {
+    if (!TextLanguage::Get().empty()) {
+        return HanFormsFor(TextLanguage::Get());
+    }
+    const Engine* engine = Engine::Current();
+    const Device* device = engine != nullptr ? engine->GetSystem<Device>() : nullptr;
+    return HanFormsFor(device != nullptr ? device->languageAndRegionCode() : std::string());
+}
+
+FamilyChoice FamilyFor(std::string_view script, FontScript slot, HanForms han) {
     if (script == "Arab") return {"Noto Sans Arabic", "ar"};
     if (script == "Hebr") return {"Noto Sans Hebrew", "he"};
     if (script == "Deva") return {"Noto Sans Devanagari", "hi"};
@@ -57,6 +87,14 @@ FamilyChoice FamilyFor(std::string_view script, FontScript slot) {
     if (script == "Hani") {
         if (slot == FontScript::Japanese) return {"Noto Sans CJK JP", "ja"};
         if (slot == FontScript::Korean) return {"Noto Sans CJK KR", "ko"};
+        if (slot == FontScript::Any) {
+            switch (han) {
+                case HanForms::Japanese: return {"Noto Sans CJK JP", "ja"};
+                case HanForms::Korean: return {"Noto Sans CJK KR", "ko"};
+                case HanForms::Traditional: return {"Noto Sans CJK TC", "zh-tw"};
+                case HanForms::Simplified: break;
+            }
+        }
         return {"Noto Sans CJK SC", "zh-cn"};
     }
     if (IsLatinLike(script)) return {"Noto Sans", ""};
@@ -232,6 +270,7 @@ float SdlFonts::Width(FontId font, int pixelSize, std::string_view utf8) {
     if (!ttf) {
         return FixedTextMeasurer().Width(font, ClampSize(pixelSize), utf8);
     }
+    NoteMissing(font, ttf, utf8);
     mScratch.assign(utf8);
     int w = 0;
     int h = 0;
@@ -259,14 +298,17 @@ FontId SdlFonts::FaceFor(FontId font, std::string_view script, bool rightToLeft,
     for (std::size_t i = 0; i < 4 && i < script.size(); ++i) {
         tag = (tag << 8) | static_cast<unsigned char>(script[i]);
     }
-    const std::uint64_t key = (std::uint64_t{static_cast<std::uint8_t>(slot)} << 40) |
+    const HanForms han =
+        script == "Hani" && slot == FontScript::Any ? CurrentHanForms() : HanForms::Simplified;
+    const std::uint64_t key = (std::uint64_t{static_cast<std::uint8_t>(han)} << 44) |
+                              (std::uint64_t{static_cast<std::uint8_t>(slot)} << 40) |
                               (std::uint64_t{static_cast<std::uint8_t>(weight)} << 36) |
                               (std::uint64_t{rightToLeft} << 32) | tag;
     if (auto it = mStyled.find(key); it != mStyled.end()) {
         return it->second;
     }
     const FontId plain = weight >= FontWeight::Semibold ? FONT_BOLD : FONT_REGULAR;
-    const FamilyChoice choice = FamilyFor(script, slot);
+    const FamilyChoice choice = FamilyFor(script, slot, han);
     FontId found = plain;
     if (const std::optional<FontFile> file =
             FontFinder::Find(choice.family, choice.language, CssWeight(weight), sample)) {
@@ -282,6 +324,28 @@ FontId SdlFonts::FaceFor(FontId font, std::string_view script, bool rightToLeft,
     }
     mStyled.emplace(key, found);
     return found;
+}
+
+void SdlFonts::NoteMissing(FontId font, TTF_Font* ttf, std::string_view utf8) {
+    if (mMissing.size() >= MAX_MISSING_NOTED) {
+        return;
+    }
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const std::uint32_t c = DecodeUtf8(utf8, at);
+        // Controls and the invisible format characters draw nothing in any face.
+        if (c < 0x20 || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF || c == 0xFFFD ||
+            TTF_GlyphIsProvided32(ttf, c) != 0) {
+            continue;
+        }
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        const std::size_t face = IsStyledFont(font) || font >= mFaces.size() ? FONT_REGULAR : font;
+        mMissing.insert(std::string(code) + " " + mFaces[face].path);
+        if (mMissing.size() >= MAX_MISSING_NOTED) {
+            return;
+        }
+    }
 }
 
 bool SdlFonts::Covers(FontId face, std::uint32_t codePoint) {

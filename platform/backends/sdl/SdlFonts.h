@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,8 +53,12 @@ public:
     FontId FaceFor(FontId font, std::string_view script, bool rightToLeft,
                    std::uint32_t sample) override;
     bool Covers(FontId face, std::uint32_t codePoint) override;
-    // The file a face was read from ("" for none).
+    // The file a face was read from ("" for none), and the face's index in it.
     const std::string& path(FontId face) const;
+    int faceIndex(FontId face) const { return face < mFaces.size() ? mFaces[face].index : 0; }
+    // Characters measured in a face that has no glyph for them ("U+0415 /fonts/…"), the
+    // first few: what shows as a box on the screen.
+    const std::set<std::string>& missingGlyphs() const { return mMissing; }
 
 private:
     struct Face {
@@ -77,7 +82,11 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const std::vector<unsigned char>>> mFiles;
     std::unordered_map<std::uint64_t, FontId> mStyled;
     std::unordered_map<std::uint32_t, TTF_Font*> mOpen;
+    void NoteMissing(FontId font, TTF_Font* ttf, std::string_view utf8);
+    static constexpr std::size_t MAX_MISSING_NOTED = 64;
+
     std::string mScratch;
+    std::set<std::string> mMissing;
     bool mTtfReady = false;
 };
 

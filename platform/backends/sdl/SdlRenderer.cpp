@@ -471,7 +471,7 @@ void SdlRenderer::AddDamage(PixelBox box) {
             return;
         }
     }
-    if (mDamage.size() < MAX_DAMAGE_BOXES) {
+    if (mDamage.size() < std::min(MAX_DAMAGE_BOXES, mMaxDamageBoxes)) {
         mDamage.push_back(box);
         return;
     }
@@ -514,6 +514,18 @@ void SdlRenderer::Resolve(const DrawCommand& command) {
 }
 
 void SdlRenderer::EndFrame() {
+    if (mWindow != nullptr && mShowOnlyDamage && !mSoftware) {
+        // A GL window that keeps its pixels (a page's canvas) shows whatever was drawn into
+        // it; a frame that drew nothing is not presented at all.
+        mShowOnlyDamage = false;
+        if (!mDamage.empty()) {
+            SDL_RenderPresent(mRenderer);
+        }
+        if (mFrame % EVICT_EVERY_FRAMES == 0) {
+            Evict();
+        }
+        return;
+    }
     if (mWindow != nullptr && mShowOnlyDamage && mFrame % FULL_PRESENT_EVERY_FRAMES != 0) {
         // Only the boxes drawn again reach the screen; now and then the whole frame does,
         // so that a part of the window the system lost comes back soon.

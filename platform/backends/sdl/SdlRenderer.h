@@ -97,6 +97,12 @@ public:
     // The offscreen target surface; null for a window.
     SDL_Surface* surface() const { return mSurface; }
     bool software() const { return mSoftware; }
+    // The window keeps its pixels between frames (a page's canvas with a preserved drawing
+    // buffer): only what changed is drawn again, and an unchanged frame draws nothing.
+    void setKeepsPixels(bool keeps) { mKeepsPixels = keeps || mSoftware; }
+    // At most this many boxes are drawn again in a frame (nearby ones are joined): where each
+    // draw call costs more than the pixels it covers, fewer and larger boxes are cheaper.
+    void setMaxDamageBoxes(std::size_t boxes) { mMaxDamageBoxes = std::max<std::size_t>(1, boxes); }
 
     TintMode tintMode() const { return mTintMode; }
     // Chosen from the renderer at creation; changing it drops the sprite textures.
@@ -281,6 +287,7 @@ private:
 
     bool mReference = false;
     bool mKeepsPixels = false;
+    std::size_t mMaxDamageBoxes = static_cast<std::size_t>(-1);
     SDL_Window* mWindow = nullptr;  // the window drawn into, if any
     bool mShowOnlyDamage = false;   // the frame was drawn only in mDamage
     std::vector<SDL_Rect> mDamageRects;

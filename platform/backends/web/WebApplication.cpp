@@ -17,24 +17,35 @@
 EM_JS(double, VorlixPageWidth, (), { return window.innerWidth || 540; });
 EM_JS(double, VorlixPageHeight, (), { return window.innerHeight || 960; });
 EM_JS(double, VorlixPixelRatio, (), { return window.devicePixelRatio || 1; });
-// SDL sizes the canvas's pixels; its size on the page is set here, whatever SDL decided
-// about the page's own styles.
-EM_JS(void, VorlixSetCanvasCssSize, (int width, int height), {
+// SDL sizes the canvas's pixels; its size and place on the page are set here, from those
+// pixels, so that each is one of the screen's (a fractional pixel ratio would otherwise leave
+// it a little short and the browser would resample it), whatever SDL set in the page's styles.
+EM_JS(void, VorlixFitCanvas, (int width, int height), {
     const canvas = Module.canvas;
-    if (canvas) { canvas.style.width = width + "px"; canvas.style.height = height + "px"; }
+    if (!canvas) return;
+    const ratio = window.devicePixelRatio || 1;
+    const key = [canvas.width, canvas.height, width, height, ratio, window.innerWidth,
+                 window.innerHeight, canvas.style.width].join();
+    if (canvas.vorlixFit === key) return;
+    const highDensity = canvas.width >= width * ratio * 0.9;
+    const cssWidth = highDensity ? canvas.width / ratio : width;
+    const cssHeight = highDensity ? canvas.height / ratio : height;
+    const pixelWidth = highDensity ? canvas.width : width * ratio;
+    const pixelHeight = highDensity ? canvas.height : height * ratio;
+    const style = canvas.style;
+    style.position = "absolute";
+    style.width = cssWidth + "px";
+    style.height = cssHeight + "px";
+    style.left = Math.max(0, Math.round((window.innerWidth * ratio - pixelWidth) / 2)) / ratio + "px";
+    style.top = Math.max(0, Math.round((window.innerHeight * ratio - pixelHeight) / 2)) / ratio + "px";
+    canvas.vorlixFit = [canvas.width, canvas.height, width, height, ratio, window.innerWidth,
+                        window.innerHeight, style.width].join();
 });
-// One flush at a time; a change during a flush is flushed right after it.
-EM_JS(void, VorlixSyncStorage, (), {
-    const storage = Module.vorlixStorage || (Module.vorlixStorage = {busy: false, again: false});
-    if (storage.busy) { storage.again = true; return; }
-    storage.busy = true;
-    FS.syncfs(false, function (error) {
-        storage.busy = false;
-        if (error) console.error("vorlix: the browser's storage could not be written", error);
-        Module.vorlixFlushes = (Module.vorlixFlushes || 0) + 1;
-        if (storage.again) { storage.again = false; _vorlix_web_sync(); }
-    });
-});
+// The page's flush (pre.js): one at a time, and only from the tab that holds the game.
+EM_JS(void, VorlixSyncStorage, (), { Module.vorlixSync(); });
+// Stopping the game: the page goes back past the game's entry.
+EM_JS(void, VorlixLeavePage, (), { Module.vorlixLeave(); });
+EM_JS(int, VorlixCanvasKeepsPixels, (), { return Module.vorlixKeepsPixels ? 1 : 0; });
 EM_JS(void, VorlixFrameDrawn, (double milliseconds), {
     if (Module.vorlixFrameDrawn) Module.vorlixFrameDrawn(milliseconds);
 });
@@ -45,6 +56,7 @@ namespace {
 
 
 WebApplication* gApplication = nullptr;
+constexpr std::size_t WEB_DAMAGE_BOXES = 12;
 
 }  // namespace
 
@@ -83,6 +95,11 @@ WebApplication::WebApplication(Engine& engine, std::unique_ptr<SdlApplication> s
                                std::filesystem::path persistentDir)
     : mEngine(engine), mSdl(std::move(sdl)), mPersistentDir(std::move(persistentDir)) {
     SDL_GetWindowSize(mSdl->window(), &mWidth, &mHeight);
+    // At rest the game then costs the page next to nothing (no GL calls, no new frame).
+    mSdl->renderer().setKeepsPixels(VorlixCanvasKeepsPixels() != 0);
+    // Each draw call costs the browser's GL more than the pixels it covers: a dozen boxes
+    // at most (the resting level 1 cost 166 % of a core with 48, 93 % with 12, 113 % with 4).
+    mSdl->renderer().setMaxDamageBoxes(WEB_DAMAGE_BOXES);
     mSynced = Fingerprint();
     gApplication = this;
 }
@@ -110,16 +127,37 @@ void WebApplication::FollowPage() {
         mWidth = width;
         mHeight = height;
         SDL_SetWindowSize(mSdl->window(), width, height);
-        VorlixSetCanvasCssSize(width, height);
     }
+    VorlixFitCanvas(width, height);
 }
 
 void WebApplication::RunFrame() {
+    if (mStopped) {
+        return;
+    }
     const double start = emscripten_get_now();
     FollowPage();
     mSdl->RunFrame();
+    if (mEngine.quitRequested()) {
+        // The player chose to stop: nothing more is drawn and the page is left.
+        Stop();
+        VorlixLeavePage();
+        return;
+    }
+    for (const auto& hook : mFrameHooks) {
+        hook();
+    }
     SyncIfChanged();
     VorlixFrameDrawn(emscripten_get_now() - start);
+}
+
+void WebApplication::Stop() {
+    if (mStopped) {
+        return;
+    }
+    FlushNow();
+    mStopped = true;
+    emscripten_pause_main_loop();
 }
 
 std::uint64_t WebApplication::Fingerprint() const {
@@ -159,7 +197,13 @@ void WebApplication::FlushNow() {
 }
 
 std::string WebApplication::StateText() const {
-    return ScriptRunner::StateOf(mEngine, mProviders).dump();
+    nlohmann::json state = ScriptRunner::StateOf(mEngine, mProviders);
+    state["missingGlyphs"] = mSdl->renderer().fonts().missingGlyphs();
+    const SdlRenderer::Stats& drawn = mSdl->renderer().stats();
+    state["drawing"] = {{"fullFrames", drawn.fullFrames},
+                        {"partialFrames", drawn.partialFrames},
+                        {"redrawnPixels", drawn.redrawnPixels}};
+    return state.dump();
 }
 
 std::string WebApplication::LocateText(const std::string& name) const {
@@ -223,8 +267,10 @@ EMSCRIPTEN_KEEPALIVE void vorlix_web_flush() {
     }
 }
 
-EMSCRIPTEN_KEEPALIVE void vorlix_web_sync() {
-    VorlixSyncStorage();
+EMSCRIPTEN_KEEPALIVE void vorlix_web_stop() {
+    if (vorlix::gApplication) {
+        vorlix::gApplication->Stop();
+    }
 }
 
 }

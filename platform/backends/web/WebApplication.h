@@ -23,7 +23,7 @@ class Engine;
 // reaches the game as Escape. The data folder lives in the browser's persistent storage
 // (IndexedDB, mounted by the page before the game starts): whatever a frame wrote there is
 // flushed to it right after that frame, and again when the page is hidden, so a reload or a
-// closed tab loses nothing the player earned. The page's script reads the game's state as
+// closed tab loses nothing the player earned; only the tab that holds the game writes there. The page's script reads the game's state as
 // `vorlix.state()`, the same JSON as a headless session's `state` line.
 class WebApplication {
 public:
@@ -41,6 +41,8 @@ public:
     WebApplication& operator=(const WebApplication&) = delete;
 
     void AddStateProvider(StateProvider provider) { mProviders.push_back(std::move(provider)); }
+    // Called after every frame the game runs (what the page watches the game for).
+    void AddFrameHook(std::function<void()> hook) { mFrameHooks.push_back(std::move(hook)); }
     // Hands the frame to the browser's animation loop and returns; the application must live
     // as long as the page.
     void Start();
@@ -48,6 +50,9 @@ public:
     void RunFrame();
     // Flushes the preferences and the persistent folder now (the page is being hidden).
     void FlushNow();
+    // Saves everything and runs no more frames: the player quit, or another tab took the
+    // game over.
+    void Stop();
     // The state line as JSON text.
     std::string StateText() const;
     // The back button: an Escape press and release for the game.
@@ -72,9 +77,11 @@ private:
     std::unique_ptr<SdlApplication> mSdl;
     std::filesystem::path mPersistentDir;
     std::vector<StateProvider> mProviders;
+    std::vector<std::function<void()>> mFrameHooks;
     std::uint64_t mSynced = 0;
     int mWidth = 0;
     int mHeight = 0;
+    bool mStopped = false;
 };
 
 }  // namespace vorlix

@@ -1,14 +1,51 @@
 // FontFinder for the page: there is no fontconfig and no installed font, only the faces the
-// data package carries (subset at build time to the characters the game shows), in /fonts.
+// page carries (subset at build time to the characters the game shows), in /fonts: Latin in the
+// data package, the player's own script's faces with the first load, and any other fetched
+// from beside the page the first time a text needs it.
 #include "platform/text/FontFinder.h"
+
+#include <emscripten.h>
 
 #include <filesystem>
 #include <string>
+
+// Fetches fonts/NAME into /fonts/NAME, once; 1 when it is there. Synchronous: the face is
+// needed by the layout under way, and this happens once per face, when the language changes.
+// clang-format off
+EM_JS(int, VorlixFetchFace, (const char* name), {
+    const file = UTF8ToString(name);
+    const tried = Module.vorlixFacesTried || (Module.vorlixFacesTried = {});
+    if (file in tried) return tried[file];
+    tried[file] = 0;
+    try {
+        const request = new XMLHttpRequest();
+        request.open("GET", "fonts/" + file, false);
+        request.overrideMimeType("text/plain; charset=x-user-defined");
+        request.send(null);
+        if (request.status !== 200) return 0;
+        const text = request.responseText;
+        const bytes = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
+        try { FS.mkdir("/fonts"); } catch (e) {}
+        FS.writeFile("/fonts/" + file, bytes);
+        tried[file] = 1;
+    } catch (e) {
+        console.warn("vorlix: the face " + file + " could not be fetched", e);
+    }
+    return tried[file];
+});
+// clang-format on
 
 namespace vorlix {
 namespace {
 
 constexpr const char* FONT_FOLDER = "/fonts/";
+
+bool Present(const std::string& file) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(FONT_FOLDER + file, error) ||
+           VorlixFetchFace(file.c_str()) == 1;
+}
 
 // The packaged face's file name (without weight) for a family; empty when none is packaged.
 std::string FileFor(std::string_view family, std::uint32_t sample) {
@@ -35,16 +72,15 @@ std::string FileFor(std::string_view family, std::uint32_t sample) {
 
 std::optional<FontFile> FontFinder::Find(std::string_view family, std::string_view /*language*/,
                                          int weight, std::uint32_t sample) {
-    const std::string base = FONT_FOLDER + FileFor(family, sample);
+    const std::string base = FileFor(family, sample);
     // The desktop's fontconfig picks the bold face from 600 up, the regular one below.
-    const std::string path = base + (weight >= 600 ? "-Bold.ttf" : "-Regular.ttf");
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-        return FontFile{path, 0};
+    const std::string file = base + (weight >= 600 ? "-Bold.ttf" : "-Regular.ttf");
+    if (Present(file)) {
+        return FontFile{FONT_FOLDER + file, 0};
     }
     const std::string regular = base + "-Regular.ttf";
-    if (std::filesystem::is_regular_file(regular, error)) {
-        return FontFile{regular, 0};
+    if (Present(regular)) {
+        return FontFile{FONT_FOLDER + regular, 0};
     }
     return std::nullopt;
 }

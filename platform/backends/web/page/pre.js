@@ -1,14 +1,153 @@
-// Runs before the game's main: the persistent folder, the page's hooks and window.vorlix.
+// Runs before the game's main: one tab at a time, the persistent folder, the page's hooks and
+// window.vorlix.
 (function () {
-  // The data folder lives in IndexedDB; main waits until what was kept there is loaded.
+  var LOCK = "vorlix-play";
+  var TAKE = "vorlix-take";
+  // What the page is doing, for its own notes and for tests.
+  var page = {
+    // This tab holds the game (the lock); only the holder writes to storage.
+    owner: false,
+    // Another tab has the game: this one waits, or stopped after handing it over.
+    waiting: false,
+    stopped: false,
+    // IndexedDB was refused: progress lives in memory for this visit.
+    memoryOnly: false,
+    persisted: null,
+    leaving: false,
+  };
+  var channel = typeof BroadcastChannel !== "undefined" ? new BroadcastChannel("vorlix") : null;
+
+  // The page's notes over the canvas (index.html's #note), in the game's look.
+  function note(text, action, onAction) {
+    var box = document.getElementById("note");
+    if (!box) return;
+    box.querySelector("p").textContent = text;
+    var button = box.querySelector("button");
+    button.hidden = !action;
+    button.textContent = action || "";
+    button.onclick = onAction || null;
+    box.hidden = false;
+  }
+  function hideNote() {
+    var box = document.getElementById("note");
+    if (box) box.hidden = true;
+  }
+  Module.vorlixNote = note;
+
+  // The game is one tab's at a time: a second tab waits and offers to play here, which asks
+  // the first to save and stop. Each holder loads the folder only once the lock is its own,
+  // after the last holder's final write, so no tab ever writes over newer progress.
+  function whenOurTurn(start) {
+    if (!navigator.locks) {
+      page.owner = true;
+      start();
+      return;
+    }
+    var hold = function () {
+      page.owner = true;
+      page.waiting = false;
+      return new Promise(function (release) {
+        page.release = release;
+        start();
+      });
+    };
+    var take = function () {
+      page.waiting = true;
+      note("Waiting for the other tab to save the game…");
+      if (channel) channel.postMessage("stop");
+      navigator.locks.request(LOCK, function () { hideNote(); return hold(); });
+    };
+    var taking = false;
+    try { taking = sessionStorage.getItem(TAKE) === "1"; sessionStorage.removeItem(TAKE); } catch (e) {}
+    if (taking) { take(); return; }
+    navigator.locks.request(LOCK, {ifAvailable: true}, function (lock) {
+      if (lock) return hold();
+      page.waiting = true;
+      note("The game is open in another tab.", "Play here", take);
+      return undefined;
+    });
+  }
+
+  // Another tab asks for the game: save everything, stop, then let go of the lock.
+  function handOver() {
+    if (!page.owner) return;
+    page.owner = false;
+    page.stopped = true;
+    if (Module._vorlix_web_stop) Module._vorlix_web_stop();
+    var sdl = Module.SDL2;
+    if (sdl && sdl.audioContext) sdl.audioContext.suspend();
+    afterStorage(function () {
+      if (page.release) page.release();
+      note("The game is playing in another tab.", "Play here", function () {
+        try { sessionStorage.setItem(TAKE, "1"); } catch (e) {}
+        location.reload();
+      });
+    });
+  }
+  if (channel) {
+    channel.onmessage = function (event) { if (event.data === "stop") handOver(); };
+  }
+
+  // The storage flush: one at a time, a change during one flushed right after it; nothing
+  // from a tab that does not hold the game, nothing when there is no storage.
+  var storage = {busy: false, again: false, idle: []};
+  Module.vorlixStorage = storage;
+  function afterStorage(callback) {
+    if (!storage.busy && !storage.again) callback(); else storage.idle.push(callback);
+  }
+  Module.vorlixSync = function () {
+    if (page.memoryOnly || !page.owner) return;
+    if (storage.busy) { storage.again = true; return; }
+    storage.busy = true;
+    FS.syncfs(false, function (error) {
+      storage.busy = false;
+      if (error) console.error("vorlix: the browser's storage could not be written", error);
+      Module.vorlixFlushes = (Module.vorlixFlushes || 0) + 1;
+      if (storage.again) { storage.again = false; Module.vorlixSync(); return; }
+      var waiting = storage.idle.splice(0);
+      waiting.forEach(function (callback) { callback(); });
+    });
+  };
+
+  // The canvas keeps its pixels between frames, so that the game draws only what changed and
+  // nothing at all when nothing did (SDL asks for no such thing itself).
+  var getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+    if (this === Module.canvas && /webgl/.test(type)) {
+      attributes = Object.assign({}, attributes || {}, {preserveDrawingBuffer: true});
+      Module.vorlixKeepsPixels = true;
+    }
+    return getContext.call(this, type, attributes);
+  };
+
+  // The faces that came with the page's first load (index.html), where the game looks for them.
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    var faces = Module.vorlixFaces ? Module.vorlixFaces() : {};
+    for (var face in faces) {
+      try { FS.mkdir("/fonts"); } catch (e) {}
+      FS.writeFile("/" + face, faces[face]);
+    }
+  });
+
+  // The data folder lives in IndexedDB; main waits for the lock and for what was kept there.
+  Module.preRun.push(function () {
     FS.mkdir("/data");
-    FS.mount(IDBFS, {}, "/data");
     addRunDependency("vorlix-storage");
-    FS.syncfs(true, function (error) {
-      if (error) console.error("vorlix: the browser's storage could not be read", error);
-      removeRunDependency("vorlix-storage");
+    whenOurTurn(function () {
+      var done = function () { removeRunDependency("vorlix-storage"); };
+      var inMemory = function (why) {
+        page.memoryOnly = true;
+        console.warn("vorlix: progress is kept in memory only:", why);
+        done();
+      };
+      if (typeof indexedDB === "undefined" || !indexedDB) { inMemory("no IndexedDB"); return; }
+      try {
+        FS.mount(IDBFS, {}, "/data");
+      } catch (e) { inMemory(e); return; }
+      FS.syncfs(true, function (error) {
+        if (error) inMemory(error); else done();
+      });
     });
   });
 
@@ -39,7 +178,12 @@
     },
     // Flushes to the browser's storage finished so far, and whether one is under way.
     flushes: function () { return Module.vorlixFlushes || 0; },
-    flushing: function () { return !!(Module.vorlixStorage && Module.vorlixStorage.busy); },
+    flushing: function () { return storage.busy || storage.again; },
+    page: function () {
+      var copy = {};
+      for (var key in page) if (typeof page[key] !== "function") copy[key] = page[key];
+      return copy;
+    },
   };
   window.vorlix = vorlix;
   // What the last frames cost the game, in milliseconds (the page's own measure).
@@ -51,13 +195,26 @@
       vorlix.firstFrameAt = performance.now();
       var status = document.getElementById("status");
       if (status) status.remove();
+      if (Module.vorlixKeepOffline) setTimeout(Module.vorlixKeepOffline, 0);
+      if (page.memoryOnly) {
+        note("This browser does not let the game keep your progress: it lasts until the page " +
+             "is closed.", "OK", hideNote);
+      }
     }
+  };
+
+  // Keeping progress from being cleared when the browser is short of space: asked when the
+  // player first answers the consent screen (a moment they chose to stay).
+  Module.vorlixAskToPersist = function () {
+    if (!navigator.storage || !navigator.storage.persist) return;
+    navigator.storage.persist().then(function (granted) { page.persisted = granted; },
+                                     function () { page.persisted = false; });
   };
 
   // Browsers start sound only after a gesture: the first one resumes SDL's audio context.
   function resumeAudio() {
     var sdl = Module.SDL2;
-    if (sdl && sdl.audioContext && sdl.audioContext.state !== "running") {
+    if (!page.stopped && sdl && sdl.audioContext && sdl.audioContext.state !== "running") {
       sdl.audioContext.resume();
     }
   }
@@ -65,11 +222,13 @@
     window.addEventListener(type, resumeAudio, {capture: true});
   });
 
-  // The back button is the game's Escape: the page keeps one history entry of its own to
-  // catch it, made on the first gesture (browsers skip entries a page made without one).
+  // The back button: the page keeps one history entry of its own over the game's, made on a
+  // gesture (browsers skip entries a page made without one). Back pops it and the game asks
+  // whether to stop; going on playing makes it again on the next gesture, and stopping goes
+  // back past the game's entry.
   var trapped = false;
   function trapBack() {
-    if (trapped) return;
+    if (trapped || page.leaving || !vorlix.frames) return;
     trapped = true;
     history.pushState({vorlix: true}, "");
   }
@@ -77,12 +236,32 @@
     window.addEventListener(type, trapBack, {capture: true});
   });
   window.addEventListener("popstate", function () {
-    if (Module._vorlix_web_back) Module._vorlix_web_back();
-    history.pushState({vorlix: true}, "");
+    if (!trapped) return;
+    trapped = false;
+    if (Module._vorlix_web_back && page.owner) Module._vorlix_web_back();
   });
+  // Alt+Left is the browser's back: SDL would swallow it as an arrow key.
+  window.addEventListener("keydown", function (event) {
+    if (event.altKey && !event.ctrlKey && !event.metaKey && event.key === "ArrowLeft") {
+      event.stopImmediatePropagation();
+      event.preventDefault();
+      history.back();
+    }
+  }, {capture: true});
+  Module.vorlixLeave = function () {
+    page.leaving = true;
+    var before = location.href;
+    history.go(trapped ? -2 : -1);
+    // Opened as the first page of its tab or as an installed app: nothing to go back to.
+    setTimeout(function () {
+      if (location.href !== before) return;
+      window.close();
+      note("You can close this page.", "Play again", function () { location.reload(); });
+    }, 400);
+  };
 
   // A hidden page may be closed without another word: everything goes to storage now.
-  function flush() { if (Module._vorlix_web_flush) Module._vorlix_web_flush(); }
+  function flush() { if (page.owner && Module._vorlix_web_flush) Module._vorlix_web_flush(); }
   document.addEventListener("visibilitychange", function () {
     if (document.visibilityState === "hidden") flush();
   });

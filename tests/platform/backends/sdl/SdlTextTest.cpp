@@ -1,4 +1,5 @@
 #include "platform/backends/sdl/SdlFonts.h"
+#include "platform/text/TextLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,39 @@ TEST(SdlTextTest, StyledFontsFindAFacePerScriptAndShapeIt) {
         << "install fonts-noto-cjk";
     EXPECT_EQ(fonts.FaceFor(FONT_REGULAR, "Latn", false, 'a'), FONT_REGULAR)
         << "the game's own Latin text keeps its face";
+}
+
+TEST(SdlTextTest, HanCharactersTakeTheFaceOfTheTextsLanguage) {
+    // The collection's faces, as fontconfig numbers them.
+    const struct {
+        const char* language;
+        int index;
+    } cases[] = {{"ja", 0}, {"ko", 1}, {"zh", 2}, {"zh_CN", 2}, {"en", 2}, {"zh_TW", 3}};
+    for (const auto& c : cases) {
+        TextLanguage::Set(c.language);
+        SdlFonts fonts;
+        // "利用規約": Han characters alone, in a font chosen for no script.
+        const FontId face = fonts.FaceFor(StyledFont(FontScript::Any, FontWeight::Regular), "Hani",
+                                          false, 0x5229);
+        ASSERT_NE(fonts.path(face).find("NotoSansCJK"), std::string::npos)
+            << c.language << ": " << fonts.path(face) << " (install fonts-noto-cjk)";
+        EXPECT_EQ(fonts.faceIndex(face), c.index) << c.language;
+        // A font named for a script keeps that script's forms whatever the language.
+        const FontId chinese = fonts.FaceFor(StyledFont(FontScript::Chinese, FontWeight::Regular),
+                                             "Hani", false, 0x5229);
+        EXPECT_EQ(fonts.faceIndex(chinese), 2) << c.language;
+    }
+    TextLanguage::Set("");
+}
+
+TEST(SdlTextTest, CharactersAFaceCannotDrawAreNoted) {
+    SdlFonts fonts;
+    fonts.Width(FONT_REGULAR, 20, "Accept \u00c4\u00d6 \u041f\u0420\u0418\u041d\u042f\u0422\u042c");
+    EXPECT_TRUE(fonts.missingGlyphs().empty()) << *fonts.missingGlyphs().begin();
+    fonts.Width(FONT_REGULAR, 20, "\u5229\u7528 \u0e01");  // DejaVu has neither Han nor Thai
+    ASSERT_EQ(fonts.missingGlyphs().size(), 3u);
+    EXPECT_EQ(fonts.missingGlyphs().begin()->rfind("U+0E01 ", 0), 0u) << *fonts.missingGlyphs().begin();
+    EXPECT_NE(fonts.missingGlyphs().begin()->find("DejaVuSans.ttf"), std::string::npos);
 }
 
 TEST(SdlTextTest, AMixedLineIsDrawnInRunsOfItsScripts) {
