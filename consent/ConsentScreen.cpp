@@ -10,6 +10,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/text/TextCase.h"
 #include "platform/ui/CanvasGroup.h"
+#include "services/DataConsent.h"
 #include "services/Numbers.h"
 
 namespace vorlix {
@@ -97,7 +98,8 @@ void ConsentScreen::RefreshText() {
     Text* accept = mParts.Accept.get();
     Text* decline = mParts.Decline.get();
     Text* texts[6] = {title, subtext, terms, privacy, accept, decline};
-    if (!mSceneLook.taken) {
+    // Taken once the parts are there (a screen added to a running scene is created first).
+    if (!mSceneLook.taken && title != nullptr) {
         for (int i = 0; i < 6; ++i) {
             mSceneLook.fonts[i] = texts[i] != nullptr ? texts[i]->font() : FONT_REGULAR;
         }
@@ -199,9 +201,12 @@ void ConsentScreen::Answer(bool accepted) {
             group->setBlocksRaycasts(false);
         }
     }
-    setHasConsent(accepted);
+    // The answer applies before anything else runs: a refusal is not itself reported.
+    DataConsent::Answer(engine(), accepted);
     OnGivenConsent.Raise(accepted);
-    SendEvent(HasConsent());
+    if (accepted) {
+        SendEvent(HasConsent());
+    }
 }
 
 void ConsentScreen::OnClick_Accept() {
@@ -222,13 +227,34 @@ void ConsentScreen::OnClick_Reject() {
     if (mParts.PopupAnimator) {
         mParts.PopupAnimator->Play(DISAPPEAR);
     }
-    engine().LoadScene(mSceneToLoad);
     engine().prefs().SetInt(FIRST_BOOT_PREF_KEY, 1);
+    if (mSceneToLoad.empty()) {
+        StartTask(CloseAfter(REJECT_CLOSE_DELAY));
+    } else {
+        engine().LoadScene(mSceneToLoad);
+    }
 }
 
 Task ConsentScreen::LoadAfterDelay() {
     co_await WaitSeconds{DELAY};
-    engine().LoadScene(mSceneToLoad);
+    if (mSceneToLoad.empty()) {
+        Close();
+    } else {
+        engine().LoadScene(mSceneToLoad);
+    }
+}
+
+Task ConsentScreen::CloseAfter(float seconds) {
+    co_await WaitSeconds{seconds};
+    Close();
+}
+
+void ConsentScreen::Close() {
+    if (mParts.PopupAnimator) {
+        mParts.PopupAnimator->Play(HIDE);  // the scene disposes of the popup when it ends
+    } else {
+        Dispose();
+    }
 }
 
 void ConsentScreen::SendEvent(bool accepted) {

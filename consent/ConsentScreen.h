@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "consent/SupportedLanguages.h"
+#include "services/DataConsent.h"
 #include "platform/engine/Component.h"
 #include "platform/base/Event.h"
 #include "platform/engine/Ref.h"
@@ -21,15 +22,18 @@ namespace vorlix {
 class Scene;
 
 // The first-start popup: a title, an explanatory text, the terms and privacy links, accept
-// and reject. The answer is stored under "ads-consent" (and "first_boot"), raised on
-// OnGivenConsent and sent as the "Privacy_Accepted" event; then SceneToLoad follows, at
+// and reject. The answer is stored under "ads-consent" (and "first_boot") and applied to the
+// analytics and sign-in (DataConsent), raised on OnGivenConsent and, when it is an
+// acceptance, sent as the "Privacy_Accepted" event; then SceneToLoad follows, at
 // once on reject and DELAY seconds after accept while the popup's animations play. The
 // popup's root outlives the scene change, stays on top and fades out ("Hide") when
 // FadeOnScene arrives.
 class ConsentScreen final : public Component {
 public:
     static constexpr float DELAY = 1.25f;
-    static constexpr const char* CONSENT_PREF_KEY = "ads-consent";
+    static constexpr const char* CONSENT_PREF_KEY = DataConsent::PREF_KEY;
+    // Seconds of the disappearing animation before a popup asked again from the game hides.
+    static constexpr float REJECT_CLOSE_DELAY = 0.4f;
     static constexpr const char* FIRST_BOOT_PREF_KEY = "first_boot";
     static constexpr const char* CONSENT_EVENT = "Privacy_Accepted";
     static constexpr const char* ACCEPT_PARTICLE = "AcceptParticle";
@@ -63,6 +67,7 @@ public:
     void setParts(const Parts& parts) { mParts = parts; }
     const Parts& parts() const { return mParts; }
     void setFonts(const Fonts& fonts) { mFonts = fonts; }
+    // Empty when the screen is asked again over the game: the answer then closes the popup.
     const std::string& SceneToLoad() const { return mSceneToLoad; }
     void setSceneToLoad(std::string scene) { mSceneToLoad = std::move(scene); }
     const std::string& FadeOnScene() const { return mFadeOnScene; }
@@ -107,6 +112,8 @@ private:
     void OpenLink(const std::string& url);
     void ApplyLayout(std::string_view language);
     Task LoadAfterDelay();
+    Task CloseAfter(float seconds);
+    void Close();
 
     Parts mParts;
     Fonts mFonts;

@@ -110,23 +110,40 @@ void ConsentScene::Build(Scene& scene, const std::string& termsUrl, const std::s
     background.AddComponent<Gradient>();
     background.AddComponent<BackgroundView>(Hex(0x6A5AE0), INK);
 
+    BuildPopup(scene, termsUrl, privacyUrl, false);
+}
+
+ConsentScreen& ConsentScene::BuildPopup(Scene& scene, const std::string& termsUrl,
+                                        const std::string& privacyUrl, bool overGame) {
     // The popup's root, a canvas of its own so that it can stay on top over the next scene.
     GameObject& holder = scene.CreateObject("PopupHolder");
-    GameObject& root = holder.CreateChild("Popup");
+    GameObject& root = holder.CreateChild(POPUP_NAME);
     root.AddComponent<RectTransform>();
     root.AddComponent<Canvas>().setSortingOrder(POPUP_SORTING_ORDER);
     root.AddComponent<CanvasGroup>();
+    if (overGame) {
+        // The game stays in view, dimmed, and out of reach until the answer.
+        GameObject& shade = root.CreateChild("Shade");
+        shade.AddComponent<RectTransform>().Stretch();
+        shade.AddComponent<Image>(Sprite::None, Hex(0x0B0D18, 0.6f)).setRaycastTarget(true);
+    }
 
     GameObject& card = root.CreateChild("Card");
     card.AddComponent<RectTransform>().setSizeDelta({CARD_WIDTH, CARD_HEIGHT});
     card.AddComponent<Image>(Sprite::Cell, Color::White()).setRaycastTarget(true);
     card.AddComponent<CanvasGroup>();
-    auto& popupAnimator = card.AddComponent<AnimationPlayer>();
-    // Shrinking and fading as the answer is given; the rest fades over the next scene.
-    popupAnimator.AddState(Keyed(ConsentScreen::DISAPPEAR, {{{0.0f, 1.0f}, {0.4f, 0.8f}}},
-                                 {{{0.0f, {1.0f, 1.0f}}, {0.4f, {0.92f, 0.92f}}}}));
-    popupAnimator.AddState(Keyed(ConsentScreen::HIDE, {{{0.0f, 0.8f}, {0.5f, 0.0f}}},
-                                 {{{0.0f, {0.92f, 0.92f}}, {0.5f, {0.85f, 0.85f}}}}));
+    // Over the game the whole popup, shade included, fades; on the first start the card
+    // shrinks and fades as the answer is given, and the rest fades over the next scene.
+    auto& popupAnimator = (overGame ? root : card).AddComponent<AnimationPlayer>();
+    if (overGame) {
+        popupAnimator.AddState(Keyed(ConsentScreen::DISAPPEAR, {{{0.0f, 1.0f}, {0.4f, 0.8f}}}, {}));
+        popupAnimator.AddState(Keyed(ConsentScreen::HIDE, {{{0.0f, 0.8f}, {0.5f, 0.0f}}}, {}));
+    } else {
+        popupAnimator.AddState(Keyed(ConsentScreen::DISAPPEAR, {{{0.0f, 1.0f}, {0.4f, 0.8f}}},
+                                     {{{0.0f, {1.0f, 1.0f}}, {0.4f, {0.92f, 0.92f}}}}));
+        popupAnimator.AddState(Keyed(ConsentScreen::HIDE, {{{0.0f, 0.8f}, {0.5f, 0.0f}}},
+                                     {{{0.0f, {0.92f, 0.92f}}, {0.5f, {0.85f, 0.85f}}}}));
+    }
 
     const FontId light = StyledFont(FontScript::Any, FontWeight::Light);
     const FontId regular = StyledFont(FontScript::Any, FontWeight::Regular);
@@ -219,8 +236,8 @@ void ConsentScene::Build(Scene& scene, const std::string& termsUrl, const std::s
     fonts.ChineseRegular = CHINESE_REGULAR;
     fonts.ChineseBold = CHINESE_BOLD;
     screen.setFonts(fonts);
-    screen.setSceneToLoad(CheckConsent::GAMEPLAY_SCENE);
-    screen.setFadeOnScene(CheckConsent::GAMEPLAY_SCENE);
+    screen.setSceneToLoad(overGame ? std::string() : std::string(CheckConsent::GAMEPLAY_SCENE));
+    screen.setFadeOnScene(overGame ? std::string() : std::string(CheckConsent::GAMEPLAY_SCENE));
 
     accept.GetComponent<Button>()->OnClick.Add(&screen, &ConsentScreen::OnClick_Accept);
     reject.GetComponent<Button>()->OnClick.Add(&screen, &ConsentScreen::OnClick_Reject);
@@ -239,6 +256,9 @@ void ConsentScene::Build(Scene& scene, const std::string& termsUrl, const std::s
             screenRef->Dispose();
         }
     });
+    // Built into a running scene, the screen was created before it had its parts.
+    screen.RefreshText();
+    return screen;
 }
 
 void ConsentScene::WriteState(nlohmann::json& state) {

@@ -1,17 +1,24 @@
 #include "scenes/GameplayHud.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "consent/ConsentScreen.h"
 
 #include "hints/HintsButtonController.h"
 #include "hints/HintsMediator.h"
 #include "hints/HintsView.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/config/ServiceConfig.h"
 #include "platform/text/Font.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/ConsentScene.h"
+#include "services/AttributionNumbers.h"
 #include "ui/LevelButtons.h"
 #include "ui/LevelButtonsMediator.h"
 #include "ui/Toggle.h"
@@ -26,7 +33,7 @@ namespace {
 // thumb covers about 100 units on a phone.
 constexpr float CORNER_BUTTON = 150.0f;
 constexpr float MENU_BUTTON = 130.0f;
-constexpr float MENU_SPACING = 190.0f;
+constexpr float MENU_SPACING = 170.0f;  // four buttons between the corner buttons
 constexpr float BOTTOM_ROW_Y = 130.0f;  // centre of the bottom row above the screen's edge
 constexpr float CORNER_X = 120.0f;      // centre of a corner button from the screen's side
 constexpr float SELECTOR_Y = -100.0f;   // centre of the level selector below the top edge
@@ -74,6 +81,25 @@ Toggle& IconToggle(GameObject& parent, const std::string& name, Sprite on, Sprit
     return toggle;
 }
 
+// Asks the consent question again over the game; one popup at a time. An acceptance starts
+// the attribution service the refusal kept off.
+void AskConsentAgain(Scene& scene, const std::shared_ptr<Ref<ConsentScreen>>& open) {
+    if (*open) {
+        return;
+    }
+    const auto* config = scene.engine().GetSystem<ServiceConfig>();
+    ConsentScreen& screen =
+        ConsentScene::BuildPopup(scene, config != nullptr ? config->termsUrl : std::string(),
+                                 config != nullptr ? config->privacyUrl : std::string(), true);
+    *open = &screen;
+    Engine* engine = &scene.engine();
+    screen.OnGivenConsent.Add([engine](bool accepted) {
+        if (accepted) {
+            AttributionNumbers::Start(*engine);
+        }
+    });
+}
+
 }  // namespace
 
 GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
@@ -85,14 +111,19 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
     GameObject& menu = Layer(hud, "Menu");
     auto& menuGroup = menu.AddComponent<CanvasGroup>();
     Toggle& sound = IconToggle(menu, SOUND_TOGGLE, Sprite::SoundOn, Sprite::SoundOff,
-                               {-MENU_SPACING, BOTTOM_ROW_Y}, colored);
+                               {-1.5f * MENU_SPACING, BOTTOM_ROW_Y}, colored);
     Toggle& signIn = IconToggle(menu, SIGN_IN_TOGGLE, Sprite::SignIn, Sprite::SignInOff,
-                                {0.0f, BOTTOM_ROW_Y}, colored);
+                                {-0.5f * MENU_SPACING, BOTTOM_ROW_Y}, colored);
     // Only the sign-in service may say whether the player is signed in.
     signIn.setToggleOnClick(false);
     signIn.setOn(false);
     Button& leaderboard = IconButton(menu, LEADERBOARD_BUTTON, Sprite::Leaderboard, BOTTOM,
-                                     {MENU_SPACING, BOTTOM_ROW_Y}, MENU_BUTTON, colored);
+                                     {0.5f * MENU_SPACING, BOTTOM_ROW_Y}, MENU_BUTTON, colored);
+    Button& privacy = IconButton(menu, PRIVACY_BUTTON, Sprite::Privacy, BOTTOM,
+                                 {1.5f * MENU_SPACING, BOTTOM_ROW_Y}, MENU_BUTTON, colored);
+    Scene* scene = &canvas.scene();
+    auto openConsent = std::make_shared<Ref<ConsentScreen>>();
+    privacy.OnClick.Add([scene, openConsent] { AskConsentAgain(*scene, openConsent); });
 
     // The level selector: "<  #12  >", on its own layer that follows the menu's fade.
     GameObject& selector = Layer(hud, "LevelSelector");

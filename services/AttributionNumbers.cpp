@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/services/config/ServiceConfig.h"
+#include "services/DataConsent.h"
 
 namespace vorlix {
 namespace {
@@ -14,7 +15,11 @@ const ServiceConfig* Config() {
     return engine != nullptr ? engine->GetSystem<ServiceConfig>() : nullptr;
 }
 
+// None without the player's consent: nothing is started or sent then.
 Analytics* Service() {
+    if (!DataConsent::Granted()) {
+        return nullptr;
+    }
     const Engine* engine = Engine::Current();
     return engine != nullptr ? engine->GetSystem<Analytics>() : nullptr;
 }
@@ -34,7 +39,7 @@ AttributionNumbers::AttributionNumbers(std::map<std::string, std::string, std::l
 
 void AttributionNumbers::Start(Engine& engine) {
     Analytics* analytics = engine.GetSystem<Analytics>();
-    if (analytics == nullptr || analytics->attributionStarted()) {
+    if (analytics == nullptr || analytics->attributionStarted() || !DataConsent::Granted()) {
         return;
     }
     sInstance = std::make_unique<AttributionNumbers>();
@@ -74,9 +79,11 @@ void AttributionNumbers::SendEvent(const std::string& key, const NumbersData& da
     for (const auto& [name, value] : data) {
         callbackParams.emplace_back(name, NumbersText(value));
     }
-    if (Analytics* analytics = Service()) {
-        analytics->TrackAttribution(token, callbackParams);
+    Analytics* analytics = Service();
+    if (analytics == nullptr) {
+        return;
     }
+    analytics->TrackAttribution(token, callbackParams);
     if (found == mEventTokens.end()) {
         Log::Error("[AttributionNumbers] SendEvent(): the event token for \"" + key +
                    "\" was not found; sending may fail");

@@ -4,12 +4,16 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/services/analytics/Analytics.h"
+#include "services/DataConsent.h"
 
 namespace vorlix {
 namespace {
 
-// A missing service only loses the event.
+// A missing service, or no consent, only loses the event.
 Analytics* EngineAnalytics() {
+    if (!DataConsent::Granted()) {
+        return nullptr;
+    }
     const Engine* engine = Engine::Current();
     return engine != nullptr ? engine->GetSystem<Analytics>() : nullptr;
 }
