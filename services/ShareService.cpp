@@ -24,6 +24,11 @@ std::string ShareLink() {
 
 ShareService::ShareService() : mSubject("Play Vorlix!"), mText("Link: " + ShareLink()) {}
 
+void ShareService::setTexts(std::string subject, std::string linkCaption) {
+    mSubject = std::move(subject);
+    mText = std::move(linkCaption) + " " + ShareLink();
+}
+
 void ShareService::ShareScreenshot() {
     Instance().Share();
 }

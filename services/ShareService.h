@@ -24,6 +24,8 @@ public:
     // The cache folder joined with FILE_NAME.
     static std::filesystem::path GetPath();
 
+    // The subject and the line before the link, in the player's language.
+    void setTexts(std::string subject, std::string linkCaption);
     const std::string& subject() const { return mSubject; }
     const std::string& text() const { return mText; }
 

@@ -105,15 +105,17 @@ TEST_F(ConsentSceneTest, AcceptStoresReportsAndOpensTheGameAfterTheAnimation) {
     EXPECT_EQ(Run("state").at(0)["consent"]["accepted"], true);
 }
 
-TEST_F(ConsentSceneTest, RejectStoresAndReportsAndOpensTheGameAtOnce) {
+// A refusal is stored, not reported: the game opens at once and nothing reaches any
+// analytics service, the consent event included; the automatic sign-in is off.
+TEST_F(ConsentSceneTest, RejectStoresWithoutReportingAndOpensTheGameAtOnce) {
     Start();
     Run("click RejectButton");
     EXPECT_EQ(SceneName(), GameScenes::GAMEPLAY);
     EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::CONSENT_PREF_KEY, -1), 0);
     EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::FIRST_BOOT_PREF_KEY, -1), 1);
-    const std::vector<AnalyticsRecord> events = Events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].params.at(1), (std::pair<std::string, AnalyticsValue>{"Accepted", std::string("False")}));
+    EXPECT_EQ(mEngine.prefs().GetInt("autoAuthenticate", -1), 0);
+    Run("wait 1.5");
+    EXPECT_TRUE(mAnalytics->entries().empty());
     EXPECT_EQ(Run("state").at(0)["consent"],
               (nlohmann::json{{"asked", true}, {"accepted", false}, {"language", "en"}}));
 }

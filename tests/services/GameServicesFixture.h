@@ -38,6 +38,8 @@ protected:
         config->shareLink = "https://vorlix.example.org/play";
         mEngine.AddSystem(std::move(config));
         mAnalytics = &mEngine.AddSystem(std::make_unique<RecordedAnalytics>());
+        // The player has agreed to data use: the analytics services record.
+        mEngine.prefs().SetInt("ads-consent", 1);
         auto document = std::make_unique<FixedDocumentSource>(R"({"greeting": "hello"})");
         mDocument = document.get();
         mRemote = &mEngine.AddSystem(std::make_unique<RemoteConfigService>(std::move(document)));

@@ -44,6 +44,12 @@ public:
     virtual void ShowLeaderboardUI(const std::string& leaderboardId) = 0;
     virtual bool leaderboardOpen() const = 0;
     virtual void CloseLeaderboardUI() = 0;
+    // The screen's title and the caption under the best score, in the player's language
+    // (a platform that draws its own screen ignores them).
+    virtual void SetLeaderboardTexts(std::string title, std::string bestCaption) {
+        (void)title;
+        (void)bestCaption;
+    }
     // The last score stored by a report of this run, if any.
     virtual std::optional<std::int64_t> lastReportedScore() const = 0;
 

@@ -124,7 +124,7 @@ LeaderboardScreen& LeaderboardScreen::Open(Engine& engine, const Content& conten
     Label(panel, "Player", content.player, 52, 360.0f, FONT_REGULAR, MUTED_TEXT);
     Label(panel, "Best", content.best ? std::to_string(*content.best) : std::string("-"), 140,
           230.0f, FONT_BOLD, TEXT_COLOR);
-    Label(panel, "BestCaption", "best", 40, 130.0f, FONT_REGULAR, MUTED_TEXT);
+    Label(panel, "BestCaption", content.bestCaption, 40, 130.0f, FONT_REGULAR, MUTED_TEXT);
 
     GameObject& close = panel.CreateChild(CLOSE_BUTTON);
     Place(close, {PANEL_SIZE.x * 0.5f - 90.0f, PANEL_SIZE.y * 0.5f - 90.0f}, {110.0f, 110.0f});

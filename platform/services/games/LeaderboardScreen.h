@@ -23,6 +23,7 @@ public:
     static constexpr const char* PANEL = "LeaderboardPanel";
     static constexpr const char* CLOSE_BUTTON = "LeaderboardCloseButton";
     static constexpr const char* TITLE = "Levels completed";
+    static constexpr const char* BEST_CAPTION = "best";
     // Above every canvas of the game.
     static constexpr int SORTING_ORDER = 1000;
     // Bars of the chart at most.
@@ -30,6 +31,7 @@ public:
 
     struct Content {
         std::string title = TITLE;
+        std::string bestCaption = BEST_CAPTION;
         std::string player;
         std::optional<std::int64_t> best;
         // Oldest first.

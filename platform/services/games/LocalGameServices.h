@@ -11,6 +11,7 @@
 #include "platform/engine/Ref.h"
 #include "platform/services/games/CloudSaveFolder.h"
 #include "platform/services/games/CloudWriter.h"
+#include "platform/services/games/LeaderboardScreen.h"
 #include "platform/services/games/GameServices.h"
 #include "platform/services/games/LeaderboardStore.h"
 
@@ -61,6 +62,10 @@ public:
     void ShowLeaderboardUI(const std::string& leaderboardId) override;
     bool leaderboardOpen() const override;
     void CloseLeaderboardUI() override;
+    void SetLeaderboardTexts(std::string title, std::string bestCaption) override {
+        mLeaderboardTitle = std::move(title);
+        mBestCaption = std::move(bestCaption);
+    }
     std::optional<std::int64_t> lastReportedScore() const override { return mLastScore; }
 
     void OpenWithManualConflictResolution(const std::string& name, DataSource source,
@@ -126,6 +131,8 @@ private:
     bool mAuthenticated = false;
     bool mSignInPending = false;
     std::vector<Completion> mSignInWaiting;
+    std::string mLeaderboardTitle = LeaderboardScreen::TITLE;
+    std::string mBestCaption = LeaderboardScreen::BEST_CAPTION;
     std::string mUserName;
     std::unique_ptr<LeaderboardStore> mStore;
     std::unique_ptr<CloudSaveFolder> mFolder;
