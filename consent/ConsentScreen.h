@@ -95,6 +95,7 @@ public:
 
 protected:
     void OnCreated() override;
+    void OnFrame() override;
     void OnDestroyed() override;
 
 private:
@@ -111,6 +112,7 @@ private:
     void Answer(bool accepted);
     void OpenLink(const std::string& url);
     void ApplyLayout(std::string_view language);
+    void UpdateUnderlines();
     Task LoadAfterDelay();
     Task CloseAfter(float seconds);
     void Close();

@@ -246,6 +246,13 @@ std::vector<ColorConfig> GameplayScene::ColorSets() {
 }
 
 void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
+    // The label tables, read first: the texts handed to components below come from them.
+    std::vector<GDPR::Language> labelTables;
+    for (const std::string_view code : SUPPORTED_LANGUAGE_NAMES) {
+        labelTables.push_back({std::string(code), GameScenes::LABELS_FOLDER + std::string(code)});
+    }
+    GDPR::Load(labelTables);
+
     // The game's logic.
     scene.CreateObject("PlayerPrefsService").AddComponent<PlayerPrefsService>();
     scene.CreateObject("LevelGenerator").AddComponent<CustomLevelGenerator>().setData(bakedSeeds);
@@ -271,12 +278,6 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     scene.CreateObject("HintsModel").AddComponent<HintsModel>();
     scene.CreateObject("FramerateController").AddComponent<FramerateController>();
     // The label tables for the translated labels; its panel is never shown in this scene.
-    // Read here already: the texts handed to components below come from them.
-    std::vector<GDPR::Language> labelTables;
-    for (const std::string_view code : SUPPORTED_LANGUAGE_NAMES) {
-        labelTables.push_back({std::string(code), GameScenes::LABELS_FOLDER + std::string(code)});
-    }
-    GDPR::Load(labelTables);
     scene.CreateObject("Labels").AddComponent<GDPR>().setLanguages(labelTables);
 
     // The board's views: colours, templates, factories and warm pools.
