@@ -183,11 +183,15 @@ void ConsentScreen::UpdateUnderlines() {
         const float scale = canvas != nullptr && canvas->scaleFactor() > 0.0f
                                 ? canvas->scaleFactor()
                                 : 1.0f;
+        // The line hangs from the bottom of the text's last line (its rectangle is anchored
+        // at the bottom centre of the text's, pivot at its top).
         const TextLineInfo& last = layout.lines.back();
+        const Rect box = rect->rect();
         const float width = last.width / scale;
-        const float centre = (last.x + last.width * 0.5f) / scale - rect->rect().width * 0.5f;
+        const float centre = (last.x + last.width * 0.5f) / scale - box.width * 0.5f;
+        const float top = box.height - (last.y + last.height) / scale;
         line->setSizeDelta({width, height});
-        line->setAnchoredPosition({centre, line->anchoredPosition().y});
+        line->setAnchoredPosition({centre, top});
     }
 }
 

@@ -166,12 +166,13 @@ ConsentScreen& ConsentScene::BuildPopup(Scene& scene, const std::string& termsUr
     parts.Subtext = &body;
 
     GameObject& terms = card.CreateChild("TermsLink");
-    FromTop(terms, 1120.0f, {CONTENT_WIDTH, 64.0f});
+    // Tall enough for the scripts with the tallest lines (Arabic) at the links' full size.
+    FromTop(terms, 1112.0f, {CONTENT_WIDTH, 80.0f});
     parts.Terms = &TextButton(terms, 38, bold, ACCENT);
     parts.LineTerms = &Underline(terms, ACCENT);
 
     GameObject& privacy = card.CreateChild("PrivacyLink");
-    FromTop(privacy, 1200.0f, {CONTENT_WIDTH, 64.0f});
+    FromTop(privacy, 1196.0f, {CONTENT_WIDTH, 80.0f});
     parts.Privacy = &TextButton(privacy, 38, bold, ACCENT);
     parts.LinePrivacy = &Underline(privacy, ACCENT);
 
@@ -212,7 +213,7 @@ ConsentScreen& ConsentScene::BuildPopup(Scene& scene, const std::string& termsUr
     parts.ButtonAnimator = &buttonAnimator;
 
     GameObject& reject = card.CreateChild("RejectButton");
-    FromTop(reject, 1460.0f, {640.0f, 70.0f});
+    FromTop(reject, 1452.0f, {640.0f, 84.0f});
     parts.Decline = &TextButton(reject, 38, bold, QUIET);
     parts.LineDecline = &Underline(reject, QUIET);
     parts.PopupAnimator = &popupAnimator;

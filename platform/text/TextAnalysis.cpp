@@ -100,7 +100,7 @@ bool InsideHangulWord(const Decoded& d, std::uint32_t offset) {
 // Thai words the line-break dictionary splits in two (a loanword, a compound): a line never
 // breaks inside them.
 constexpr std::string_view THAI_WHOLE_WORDS[] = {
-    "คลาวด์", "ข้อกำหนด", "ลีดเดอร์บอร์ด", "อินเทอร์เน็ต",
+    "คลาวด์", "ข้อกำหนด", "ส่วนตัว", "ลีดเดอร์บอร์ด", "อินเทอร์เน็ต",
 };
 
 bool IsThai(std::uint32_t codePoint) {
