@@ -5,6 +5,7 @@
 
 #include "consent/LocalizationManager.h"
 #include "platform/device/Device.h"
+#include "platform/device/Keyboard.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
@@ -158,7 +159,67 @@ void ConsentScreen::ApplyLayout(std::string_view language) {
 }
 
 void ConsentScreen::OnFrame() {
+    HandleKeys();
     UpdateUnderlines();
+}
+
+void ConsentScreen::HandleKeys() {
+    Keyboard* keyboard = engine().GetSystem<Keyboard>();
+    if (keyboard == nullptr || mAnswered) {
+        return;
+    }
+    const int tabs = keyboard->PressCount(Key::Tab);
+    const bool confirm = keyboard->WasPressed(Key::Confirm);
+    if (tabs == 0 && !confirm) {
+        return;
+    }
+    // The popup is on top: its keys do not reach the game under it.
+    keyboard->Consume();
+    if (tabs > 0) {
+        mFocused = (mFocused + tabs) % 4;
+        ShowFocus();
+        return;
+    }
+    switch (mFocused) {
+        case 0:
+            OnClick_TermsAndService();
+            break;
+        case 1:
+            OnClick_PrivacyPolicy();
+            break;
+        case 2:
+            OnClick_Accept();
+            break;
+        case 3:
+            OnClick_Reject();
+            break;
+        default:
+            break;  // nothing focused: no key answers by default
+    }
+    if (mAnswered) {
+        ShowFocus();
+    }
+}
+
+void ConsentScreen::ShowFocus() {
+    RectTransform* mark = mParts.Focus.get();
+    if (mark == nullptr) {
+        return;
+    }
+    const RectTransform* target =
+        mFocused >= 0 && !mAnswered ? mParts.Focusable[mFocused].get() : nullptr;
+    mark->gameObject().SetActive(target != nullptr);
+    if (target == nullptr) {
+        return;
+    }
+    mark->SetAnchors(target->anchorMin(), target->anchorMax());
+    mark->setPivot({0.5f, 0.5f});
+    const Rect box = target->rect();
+    // The target's centre, as an offset from its anchor point.
+    const Vector2 centre{target->anchoredPosition().x + (0.5f - target->pivot().x) * box.width,
+                         target->anchoredPosition().y + (0.5f - target->pivot().y) * box.height};
+    mark->setAnchoredPosition(centre);
+    mark->setSizeDelta({box.width + 2.0f * FOCUS_MARGIN, box.height + 2.0f * FOCUS_MARGIN});
 }
 
 void ConsentScreen::UpdateUnderlines() {
@@ -197,6 +258,7 @@ void ConsentScreen::UpdateUnderlines() {
 
 void ConsentScreen::Answer(bool accepted) {
     mAnswered = true;
+    ShowFocus();
     // One answer per screen: the popup lets the pointer through while it goes (over the
     // game, too), keeping its look.
     if (mPopupRoot) {

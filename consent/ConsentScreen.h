@@ -46,7 +46,12 @@ public:
         Ref<RectTransform> LineTerms, LinePrivacy, LineDecline;
         Ref<AnimationPlayer> ButtonAnimator, PopupAnimator;
         Ref<ParticleEmitter> AcceptBurst;  // optional: the burst of "AcceptParticle"
+        // Optional: the keyboard focus's mark, an inactive sibling drawn behind the controls,
+        // and the controls' rectangles in Tab order (terms, privacy, accept, decline).
+        Ref<RectTransform> Focus;
+        Ref<RectTransform> Focusable[4];
     };
+    static constexpr float FOCUS_MARGIN = 14.0f;
     // The script-specific faces of the scene.
     struct Fonts {
         FontId ArabBold = FONT_BOLD, ArabRegular = FONT_REGULAR;
@@ -78,6 +83,8 @@ public:
     void setLanguage(SupportedLanguages language) { mLanguage = language; }
     // Whether the player has answered on this screen (later presses do nothing).
     bool answered() const { return mAnswered; }
+    // The control the keyboard has focused, in Tab order; -1 (none) until Tab is pressed.
+    int focused() const { return mFocused; }
 
     void OnClick_Accept();
     void OnClick_Reject();
@@ -113,6 +120,8 @@ private:
     void OpenLink(const std::string& url);
     void ApplyLayout(std::string_view language);
     void UpdateUnderlines();
+    void HandleKeys();
+    void ShowFocus();
     Task LoadAfterDelay();
     Task CloseAfter(float seconds);
     void Close();
@@ -127,6 +136,7 @@ private:
     SupportedLanguages mLanguage = SupportedLanguages::en;
     Ref<GameObject> mPopupRoot;
     bool mAnswered = false;
+    int mFocused = -1;
     bool mSubscribed = false;
 };
 

@@ -150,6 +150,12 @@ ConsentScreen& ConsentScene::BuildPopup(Scene& scene, const std::string& termsUr
     const FontId bold = StyledFont(FontScript::Any, FontWeight::Bold);
 
     ConsentScreen::Parts parts;
+    // The keyboard focus's mark: behind the control it frames, so made before them.
+    GameObject& focus = card.CreateChild("Focus");
+    parts.Focus = &focus.AddComponent<RectTransform>();
+    focus.AddComponent<Image>(Sprite::Cell, Hex(0x5B4BDB, 0.18f)).setRaycastTarget(false);
+    focus.SetActive(false);
+
     GameObject& title = card.CreateChild("Title");
     FromTop(title, 70.0f, {CONTENT_WIDTH, 110.0f});
     parts.Title = &Label(title, 60, regular, INK);
@@ -217,6 +223,10 @@ ConsentScreen& ConsentScene::BuildPopup(Scene& scene, const std::string& termsUr
     parts.Decline = &TextButton(reject, 38, bold, QUIET);
     parts.LineDecline = &Underline(reject, QUIET);
     parts.PopupAnimator = &popupAnimator;
+    parts.Focusable[0] = terms.GetComponent<RectTransform>();
+    parts.Focusable[1] = privacy.GetComponent<RectTransform>();
+    parts.Focusable[2] = accept.GetComponent<RectTransform>();
+    parts.Focusable[3] = reject.GetComponent<RectTransform>();
 
     GameObject& screenObject = root.CreateChild("ConsentScreen");
     auto& screen = screenObject.AddComponent<ConsentScreen>(termsUrl, privacyUrl);

@@ -122,6 +122,35 @@ TEST_F(ConsentSceneTest, RejectStoresWithoutReportingAndOpensTheGameAtOnce) {
               (nlohmann::json{{"asked", true}, {"accepted", false}, {"language", "en"}}));
 }
 
+// Nothing is focused at first, so Enter answers nothing; Tab walks the links and buttons
+// with a visible mark, and Enter presses the one it marks.
+TEST_F(ConsentSceneTest, TabMovesAVisibleFocusAndEnterPressesTheFocusedControl) {
+    Start();
+    auto* screen = mEngine.FindObjectOfType<ConsentScreen>();
+    GameObject* mark = mEngine.FindObject("Focus");
+    ASSERT_NE(mark, nullptr);
+    Run("key enter\nframes 1");
+    EXPECT_FALSE(screen->answered());
+    EXPECT_EQ(screen->focused(), -1);
+    EXPECT_FALSE(mark->activeSelf());
+
+    const char* order[] = {"TermsLink", "PrivacyLink", "AcceptButton", "RejectButton", "TermsLink"};
+    for (const char* name : order) {
+        Run("key tab\nframes 1");
+        ASSERT_TRUE(mark->activeSelf()) << name;
+        const Rect target = mEngine.FindObject(name)->GetComponent<RectTransform>()->screenRect();
+        const Rect framed = mark->GetComponent<RectTransform>()->screenRect();
+        EXPECT_NEAR(framed.x + framed.width / 2, target.x + target.width / 2, 1.0f) << name;
+        EXPECT_NEAR(framed.y + framed.height / 2, target.y + target.height / 2, 1.0f) << name;
+        EXPECT_GT(framed.width, target.width) << name;
+    }
+    Run("key tab\nkey tab\nkey tab\nframes 1");  // three on in one frame: decline
+    EXPECT_EQ(screen->focused(), 3);
+    Run("key enter\nframes 1");
+    EXPECT_TRUE(screen->answered() || SceneName() == GameScenes::GAMEPLAY);
+    EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::CONSENT_PREF_KEY, -1), 0);
+}
+
 TEST_F(ConsentSceneTest, AnAnsweredConsentGoesStraightToTheGameWhateverTheAnswer) {
     for (int answer : {0, 1}) {
         mEngine.prefs().SetInt(ConsentScreen::CONSENT_PREF_KEY, answer);

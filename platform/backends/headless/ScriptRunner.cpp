@@ -31,6 +31,10 @@ Key KeyNamed(const std::string& name) {
         return Key::Left;
     if (name == "right")
         return Key::Right;
+    if (name == "enter")
+        return Key::Confirm;
+    if (name == "tab")
+        return Key::Tab;
     return Key::Back;  // "escape"
 }
 
