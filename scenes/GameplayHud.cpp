@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "consent/ConsentScreen.h"
+#include "consent/GDPR.h"
 
 #include "hints/HintsButtonController.h"
 #include "hints/HintsMediator.h"
@@ -21,6 +22,7 @@
 #include "services/AttributionNumbers.h"
 #include "ui/LevelButtons.h"
 #include "ui/LevelButtonsMediator.h"
+#include "ui/Toast.h"
 #include "ui/Toggle.h"
 #include "ui/UIController.h"
 #include "ui/UIMediator.h"
@@ -190,6 +192,29 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
     shareIcon.setRendererAlpha(0.0f);
     shareIcon.setRaycastTarget(false);
 
+    // Short messages, above the bottom row, in the HUD's colour on the board's dark.
+    GameObject& toastObject = hud.CreateChild("Toast");
+    auto& toastRect = Place(toastObject, BOTTOM, {0.0f, BOTTOM_ROW_Y + 200.0f}, 0.0f);
+    toastRect.setSizeDelta({940.0f, 170.0f});
+    auto& toastGroup = toastObject.AddComponent<CanvasGroup>();
+    toastGroup.setAlpha(0.0f);
+    toastGroup.setBlocksRaycasts(false);
+    toastObject.AddComponent<Image>(Sprite::Cell, Color(0.0f, 0.0f, 0.0f, 0.55f))
+        .setRaycastTarget(false);
+    GameObject& toastLabel = toastObject.CreateChild("ToastText");
+    auto& toastLabelRect = toastLabel.AddComponent<RectTransform>();
+    toastLabelRect.Stretch();
+    toastLabelRect.setSizeDelta({-60.0f, -30.0f});
+    auto& toastText = toastLabel.AddComponent<Text>("", 36);
+    toastText.setWrap(true);
+    toastText.setAutoSize(true);
+    toastText.setMinSize(20);
+    toastText.setAlignment(TextAnchor::MiddleCenter);
+    toastText.setRaycastTarget(false);
+    colored.emplace_back(&toastText);
+    auto& toast = toastObject.AddComponent<Toast>();
+    toast.setParts(&toastGroup, &toastText);
+
     auto& view = hud.AddComponent<UIView>();
     view.setUiGroup(&menuGroup);
     view.setLevelBtnsGroup(&selectorGroup);
@@ -208,6 +233,8 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
 
     hud.AddComponent<UIMediator>();
     auto& controller = hud.AddComponent<UIController>();
+    controller.setToast(&toast);
+    controller.setSavedCaption(GDPR::Localize("Picture saved:", "SHARE_SAVED"));
     sound.OnToggle.Add(&controller, &UIController::Sound);
     restart.OnClick.Add(&controller, &UIController::Restart);
     signIn.gameObject().GetComponent<Button>()->OnClick.Add(&controller, &UIController::PlayGames);

@@ -95,6 +95,12 @@ void ShareService::OnShareResult(const ShareResult& result) {
     Log::Info("Share result: " + result.status + ", selected app: " + result.selectedApp);
     ++mShareCount;
     mLastResult = result.status;
+    std::error_code error;
+    const std::filesystem::path path = GetPath();
+    if (result.status == ShareResult::FAILED && std::filesystem::is_regular_file(path, error) &&
+        std::filesystem::file_size(path, error) > 0) {
+        OnSavedOnly.Raise(path);
+    }
 }
 
 }  // namespace vorlix

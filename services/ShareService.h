@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/engine/SingletonBehaviour.h"
+#include "platform/base/Event.h"
 #include "platform/engine/Task.h"
+#include "platform/engine/Transient.h"
 
 namespace vorlix {
 
@@ -33,6 +35,10 @@ public:
     // for the headless state.
     int shareCount() const { return mShareCount; }
     const std::string& lastResult() const { return mLastResult; }
+
+    // Raised when the picture was written but no app could take it (no viewer on the
+    // system): where it is, so that the player can be told.
+    Transient<Event<const std::filesystem::path&>> OnSavedOnly;
 
 private:
     Task ShareCor(std::string text);
