@@ -40,7 +40,6 @@
 #include "input/BackButtonHandler.h"
 #include "input/InputSurface.h"
 #include "platform/services/games/GameServices.h"
-#include "platform/services/games/LeaderboardScreen.h"
 #include "platform/engine/Scene.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/Canvas.h"
@@ -270,8 +269,13 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
          Label(SocialMediator::ALERT_MESSAGE, "SIGNIN_FAILED_MESSAGE"),
          Label(SocialMediator::ALERT_BUTTON, "SIGNIN_FAILED_BUTTON")});
     if (auto* services = scene.engine().GetSystem<GameServices>()) {
-        services->SetLeaderboardTexts(Label(LeaderboardScreen::TITLE, "LEADERBOARD_TITLE"),
-                                      Label(LeaderboardScreen::BEST_CAPTION, "LEADERBOARD_BEST"));
+        LeaderboardTexts texts;
+        texts.title = Label(texts.title.c_str(), "LEADERBOARD_TITLE");
+        texts.bestCaption = Label(texts.bestCaption.c_str(), "LEADERBOARD_BEST");
+        texts.chart = Label(texts.chart.c_str(), "LEADERBOARD_CHART");
+        texts.empty = Label(texts.empty.c_str(), "LEADERBOARD_EMPTY");
+        texts.dateFormat = Label(texts.dateFormat.c_str(), "LEADERBOARD_DATE");
+        services->SetLeaderboardTexts(texts);
     }
     scene.CreateObject("SaveGameService").AddComponent<SaveGameService>();
     scene.CreateObject("SaveGameMediator").AddComponent<SaveGameMediator>();

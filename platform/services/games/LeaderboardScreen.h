@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/services/games/GameServices.h"
 #include "platform/services/games/LeaderboardStore.h"
 
 namespace vorlix {
@@ -23,15 +24,13 @@ public:
     static constexpr const char* PANEL = "LeaderboardPanel";
     static constexpr const char* CLOSE_BUTTON = "LeaderboardCloseButton";
     static constexpr const char* TITLE = "Levels completed";
-    static constexpr const char* BEST_CAPTION = "best";
     // Above every canvas of the game.
     static constexpr int SORTING_ORDER = 1000;
     // Bars of the chart at most.
     static constexpr std::size_t MAX_BARS = 24;
 
     struct Content {
-        std::string title = TITLE;
-        std::string bestCaption = BEST_CAPTION;
+        LeaderboardTexts texts;
         std::string player;
         std::optional<std::int64_t> best;
         // Oldest first.

@@ -173,8 +173,7 @@ void LocalGameServices::ShowLeaderboardUI(const std::string& leaderboardId) {
         return;
     }
     LeaderboardScreen::Content content;
-    content.title = mLeaderboardTitle;
-    content.bestCaption = mBestCaption;
+    content.texts = mLeaderboardTexts;
     content.player = mUserName;
     content.best = mStore->Best(leaderboardId, mUserName);
     content.history = mStore->History(leaderboardId, mUserName);

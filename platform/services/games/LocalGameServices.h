@@ -62,10 +62,7 @@ public:
     void ShowLeaderboardUI(const std::string& leaderboardId) override;
     bool leaderboardOpen() const override;
     void CloseLeaderboardUI() override;
-    void SetLeaderboardTexts(std::string title, std::string bestCaption) override {
-        mLeaderboardTitle = std::move(title);
-        mBestCaption = std::move(bestCaption);
-    }
+    void SetLeaderboardTexts(const LeaderboardTexts& texts) override { mLeaderboardTexts = texts; }
     std::optional<std::int64_t> lastReportedScore() const override { return mLastScore; }
 
     void OpenWithManualConflictResolution(const std::string& name, DataSource source,
@@ -131,8 +128,7 @@ private:
     bool mAuthenticated = false;
     bool mSignInPending = false;
     std::vector<Completion> mSignInWaiting;
-    std::string mLeaderboardTitle = LeaderboardScreen::TITLE;
-    std::string mBestCaption = LeaderboardScreen::BEST_CAPTION;
+    LeaderboardTexts mLeaderboardTexts;
     std::string mUserName;
     std::unique_ptr<LeaderboardStore> mStore;
     std::unique_ptr<CloudSaveFolder> mFolder;
