@@ -173,7 +173,7 @@ void ConsentScreen::HandleKeys() {
     if (tabs == 0 && !confirm) {
         return;
     }
-    // The popup is on top: its keys do not reach the game under it.
+    // These presses are the popup's: components that read keys later in the frame miss them.
     keyboard->Consume();
     if (tabs > 0) {
         mFocused = (mFocused + tabs) % 4;
@@ -195,9 +195,6 @@ void ConsentScreen::HandleKeys() {
             break;
         default:
             break;  // nothing focused: no key answers by default
-    }
-    if (mAnswered) {
-        ShowFocus();
     }
 }
 
