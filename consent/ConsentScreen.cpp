@@ -5,11 +5,14 @@
 
 #include "consent/LocalizationManager.h"
 #include "platform/device/Device.h"
+#include "platform/device/Keyboard.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/text/TextCase.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
+#include "services/DataConsent.h"
 #include "services/Numbers.h"
 
 namespace vorlix {
@@ -31,25 +34,12 @@ std::string Now() {
     return std::string(text, length);
 }
 
-std::size_t Utf16Length(std::string_view utf8) {
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if ((byte & 0xC0) != 0x80) {
-            units += byte >= 0xF0 ? 2 : 1;  // four-byte sequences are surrogate pairs
-        }
-    }
-    return units;
-}
-
 // One language's layout: fonts of Title, Subtext, Terms, Privacy, Accept, Decline (none:
-// the scene's), Subtext's line spacing and smallest size (0: the scene's), underline widths.
+// the scene's), Subtext's line spacing and smallest size (0: the scene's).
 struct LanguageLayout {
     const FontId* fonts[6];
     float lineSpacing;
     int minSize;
-    float widths[3];
-    bool acceptAtBottom;
 };
 
 }  // namespace
@@ -97,7 +87,8 @@ void ConsentScreen::RefreshText() {
     Text* accept = mParts.Accept.get();
     Text* decline = mParts.Decline.get();
     Text* texts[6] = {title, subtext, terms, privacy, accept, decline};
-    if (!mSceneLook.taken) {
+    // Taken once the parts are there (a screen added to a running scene is created first).
+    if (!mSceneLook.taken && title != nullptr) {
         for (int i = 0; i < 6; ++i) {
             mSceneLook.fonts[i] = texts[i] != nullptr ? texts[i]->font() : FONT_REGULAR;
         }
@@ -125,22 +116,23 @@ void ConsentScreen::ApplyLayout(std::string_view language) {
     // Korean and Thai: Korean takes the compact setting (its links are short words of wide
     // syllables), Thai the one with room for its long link captions and a smaller smallest
     // size for its long sentences; each in its own script's faces.
-    const LanguageLayout ar{{&f.ArabRegular, &f.ArabBold, &f.ArabBold, &f.ArabBold, &f.ArabRegular,
+    // Arabic: the title bold over a regular body, as in every other script.
+    const LanguageLayout ar{{&f.ArabBold, &f.ArabRegular, &f.ArabBold, &f.ArabBold, &f.ArabRegular,
                              &f.ArabBold},
-                            1.5f, 0, {212, 300, 120}, false};
+                            1.5f, 0};
     const LanguageLayout hi{{&f.HindiLight, &f.HindiRegular, &f.HindiSemibold, &f.HindiSemibold,
                              &f.HindiLight, &f.HindiSemibold},
-                            1.3f, 0, {212, 260, 240}, true};
+                            1.3f, 0};
     const LanguageLayout zh{{&f.ChineseLight, &f.ChineseRegular, &f.ChineseBold, &f.ChineseBold,
                              &f.ChineseLight, &f.ChineseBold},
-                            1.5f, 40, {200, 200, 140}, false};
-    const LanguageLayout ja{{}, 1.3f, 36, {200, 480, 160}, false};
+                            1.5f, 40};
+    const LanguageLayout ja{{}, 1.3f, 36};
     const LanguageLayout ko{{&f.KoreanLight, &f.KoreanMedium, &f.KoreanBold, &f.KoreanBold,
                              &f.KoreanLight, &f.KoreanBold},
-                            1.5f, 0, {212, 320, 160}, false};
+                            1.5f, 0};
     const LanguageLayout th{{&f.ThaiLight, &f.ThaiRegular, &f.ThaiMedium, &f.ThaiMedium,
                              &f.ThaiLight, &f.ThaiMedium},
-                            1.25f, 30, {340, 380, 160}, false};
+                            1.25f, 30};
     const LanguageLayout* layout = language == "ar"   ? &ar
                                    : language == "hi" ? &hi
                                    : language == "zh" ? &zh
@@ -163,35 +155,107 @@ void ConsentScreen::ApplyLayout(std::string_view language) {
         subtext->setMinSize(layout != nullptr && layout->minSize > 0 ? layout->minSize
                                                                      : mSceneLook.subtextMinSize);
     }
-    if (layout != nullptr && layout->acceptAtBottom && mParts.Accept) {
-        mParts.Accept->setAlignment(TextAnchor::BottomCenter);
-    }
+    UpdateUnderlines();
+}
 
-    float widths[3];
-    if (layout != nullptr) {
-        widths[0] = layout->widths[0];
-        widths[1] = layout->widths[1];
-        widths[2] = layout->widths[2];
-    } else {
-        const auto length = [](const Ref<Text>& text) {
-            return text ? static_cast<float>(Utf16Length(text->text())) : 0.0f;
-        };
-        widths[0] = 18.0f * length(mParts.Terms);
-        widths[1] = 18.0f * length(mParts.Privacy);
-        widths[2] = 20.0f * length(mParts.Decline);
+void ConsentScreen::OnFrame() {
+    HandleKeys();
+    UpdateUnderlines();
+}
+
+void ConsentScreen::HandleKeys() {
+    Keyboard* keyboard = engine().GetSystem<Keyboard>();
+    if (keyboard == nullptr || mAnswered) {
+        return;
     }
+    const int tabs = keyboard->PressCount(Key::Tab);
+    const bool confirm = keyboard->WasPressed(Key::Confirm);
+    if (tabs == 0 && !confirm) {
+        return;
+    }
+    // These presses are the popup's: components that read keys later in the frame miss them.
+    keyboard->Consume();
+    if (tabs > 0) {
+        mFocused = (mFocused + tabs) % 4;
+        ShowFocus();
+        return;
+    }
+    switch (mFocused) {
+        case 0:
+            OnClick_TermsAndService();
+            break;
+        case 1:
+            OnClick_PrivacyPolicy();
+            break;
+        case 2:
+            OnClick_Accept();
+            break;
+        case 3:
+            OnClick_Reject();
+            break;
+        default:
+            break;  // nothing focused: no key answers by default
+    }
+}
+
+void ConsentScreen::ShowFocus() {
+    RectTransform* mark = mParts.Focus.get();
+    if (mark == nullptr) {
+        return;
+    }
+    const RectTransform* target =
+        mFocused >= 0 && !mAnswered ? mParts.Focusable[mFocused].get() : nullptr;
+    mark->gameObject().SetActive(target != nullptr);
+    if (target == nullptr) {
+        return;
+    }
+    mark->SetAnchors(target->anchorMin(), target->anchorMax());
+    mark->setPivot({0.5f, 0.5f});
+    const Rect box = target->rect();
+    // The target's centre, as an offset from its anchor point.
+    const Vector2 centre{target->anchoredPosition().x + (0.5f - target->pivot().x) * box.width,
+                         target->anchoredPosition().y + (0.5f - target->pivot().y) * box.height};
+    mark->setAnchoredPosition(centre);
+    mark->setSizeDelta({box.width + 2.0f * FOCUS_MARGIN, box.height + 2.0f * FOCUS_MARGIN});
+}
+
+void ConsentScreen::UpdateUnderlines() {
+    // Along the text as laid out (its last line), in whatever script and size it is drawn.
     const float height = mParts.LineTerms ? mParts.LineTerms->sizeDelta().y : 0.0f;
-    RectTransform* lines[3] = {mParts.LineTerms.get(), mParts.LinePrivacy.get(),
-                               mParts.LineDecline.get()};
-    for (int i = 0; i < 3; ++i) {
-        if (lines[i] != nullptr) {
-            lines[i]->setSizeDelta({widths[i], height});
+    const std::pair<Text*, RectTransform*> pairs[3] = {
+        {mParts.Terms.get(), mParts.LineTerms.get()},
+        {mParts.Privacy.get(), mParts.LinePrivacy.get()},
+        {mParts.Decline.get(), mParts.LineDecline.get()}};
+    for (const auto& [text, line] : pairs) {
+        const auto* rect = text != nullptr ? text->gameObject().GetComponent<RectTransform>()
+                                           : nullptr;
+        if (line == nullptr || rect == nullptr) {
+            continue;
         }
+        const TextLayout& layout = text->layout();
+        if (layout.lines.empty()) {
+            line->setSizeDelta({0.0f, height});
+            continue;
+        }
+        const Canvas* canvas = rect->canvas();
+        const float scale = canvas != nullptr && canvas->scaleFactor() > 0.0f
+                                ? canvas->scaleFactor()
+                                : 1.0f;
+        // The line hangs from the bottom of the text's last line (its rectangle is anchored
+        // at the bottom centre of the text's, pivot at its top).
+        const TextLineInfo& last = layout.lines.back();
+        const Rect box = rect->rect();
+        const float width = last.width / scale;
+        const float centre = (last.x + last.width * 0.5f) / scale - box.width * 0.5f;
+        const float top = box.height - (last.y + last.height) / scale;
+        line->setSizeDelta({width, height});
+        line->setAnchoredPosition({centre, top});
     }
 }
 
 void ConsentScreen::Answer(bool accepted) {
     mAnswered = true;
+    ShowFocus();
     // One answer per screen: the popup lets the pointer through while it goes (over the
     // game, too), keeping its look.
     if (mPopupRoot) {
@@ -199,9 +263,12 @@ void ConsentScreen::Answer(bool accepted) {
             group->setBlocksRaycasts(false);
         }
     }
-    setHasConsent(accepted);
+    // The answer applies before anything else runs: a refusal is not itself reported.
+    DataConsent::Answer(engine(), accepted);
     OnGivenConsent.Raise(accepted);
-    SendEvent(HasConsent());
+    if (accepted) {
+        SendEvent(HasConsent());
+    }
 }
 
 void ConsentScreen::OnClick_Accept() {
@@ -222,13 +289,34 @@ void ConsentScreen::OnClick_Reject() {
     if (mParts.PopupAnimator) {
         mParts.PopupAnimator->Play(DISAPPEAR);
     }
-    engine().LoadScene(mSceneToLoad);
     engine().prefs().SetInt(FIRST_BOOT_PREF_KEY, 1);
+    if (mSceneToLoad.empty()) {
+        StartTask(CloseAfter(REJECT_CLOSE_DELAY));
+    } else {
+        engine().LoadScene(mSceneToLoad);
+    }
 }
 
 Task ConsentScreen::LoadAfterDelay() {
     co_await WaitSeconds{DELAY};
-    engine().LoadScene(mSceneToLoad);
+    if (mSceneToLoad.empty()) {
+        Close();
+    } else {
+        engine().LoadScene(mSceneToLoad);
+    }
+}
+
+Task ConsentScreen::CloseAfter(float seconds) {
+    co_await WaitSeconds{seconds};
+    Close();
+}
+
+void ConsentScreen::Close() {
+    if (mParts.PopupAnimator) {
+        mParts.PopupAnimator->Play(HIDE);  // the scene disposes of the popup when it ends
+    } else {
+        Dispose();
+    }
 }
 
 void ConsentScreen::SendEvent(bool accepted) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "consent/SupportedLanguages.h"
+#include "services/DataConsent.h"
 #include "platform/engine/Component.h"
 #include "platform/base/Event.h"
 #include "platform/engine/Ref.h"
@@ -21,15 +22,18 @@ namespace vorlix {
 class Scene;
 
 // The first-start popup: a title, an explanatory text, the terms and privacy links, accept
-// and reject. The answer is stored under "ads-consent" (and "first_boot"), raised on
-// OnGivenConsent and sent as the "Privacy_Accepted" event; then SceneToLoad follows, at
+// and reject. The answer is stored under "ads-consent" (and "first_boot") and applied to the
+// analytics and sign-in (DataConsent), raised on OnGivenConsent and, when it is an
+// acceptance, sent as the "Privacy_Accepted" event; then SceneToLoad follows, at
 // once on reject and DELAY seconds after accept while the popup's animations play. The
 // popup's root outlives the scene change, stays on top and fades out ("Hide") when
 // FadeOnScene arrives.
 class ConsentScreen final : public Component {
 public:
     static constexpr float DELAY = 1.25f;
-    static constexpr const char* CONSENT_PREF_KEY = "ads-consent";
+    static constexpr const char* CONSENT_PREF_KEY = DataConsent::PREF_KEY;
+    // Seconds of the disappearing animation before a popup asked again from the game hides.
+    static constexpr float REJECT_CLOSE_DELAY = 0.4f;
     static constexpr const char* FIRST_BOOT_PREF_KEY = "first_boot";
     static constexpr const char* CONSENT_EVENT = "Privacy_Accepted";
     static constexpr const char* ACCEPT_PARTICLE = "AcceptParticle";
@@ -42,7 +46,12 @@ public:
         Ref<RectTransform> LineTerms, LinePrivacy, LineDecline;
         Ref<AnimationPlayer> ButtonAnimator, PopupAnimator;
         Ref<ParticleEmitter> AcceptBurst;  // optional: the burst of "AcceptParticle"
+        // Optional: the keyboard focus's mark, an inactive sibling drawn behind the controls,
+        // and the controls' rectangles in Tab order (terms, privacy, accept, decline).
+        Ref<RectTransform> Focus;
+        Ref<RectTransform> Focusable[4];
     };
+    static constexpr float FOCUS_MARGIN = 14.0f;
     // The script-specific faces of the scene.
     struct Fonts {
         FontId ArabBold = FONT_BOLD, ArabRegular = FONT_REGULAR;
@@ -63,6 +72,7 @@ public:
     void setParts(const Parts& parts) { mParts = parts; }
     const Parts& parts() const { return mParts; }
     void setFonts(const Fonts& fonts) { mFonts = fonts; }
+    // Empty when the screen is asked again over the game: the answer then closes the popup.
     const std::string& SceneToLoad() const { return mSceneToLoad; }
     void setSceneToLoad(std::string scene) { mSceneToLoad = std::move(scene); }
     const std::string& FadeOnScene() const { return mFadeOnScene; }
@@ -73,6 +83,8 @@ public:
     void setLanguage(SupportedLanguages language) { mLanguage = language; }
     // Whether the player has answered on this screen (later presses do nothing).
     bool answered() const { return mAnswered; }
+    // The control the keyboard has focused, in Tab order; -1 (none) until Tab is pressed.
+    int focused() const { return mFocused; }
 
     void OnClick_Accept();
     void OnClick_Reject();
@@ -90,6 +102,7 @@ public:
 
 protected:
     void OnCreated() override;
+    void OnFrame() override;
     void OnDestroyed() override;
 
 private:
@@ -106,7 +119,12 @@ private:
     void Answer(bool accepted);
     void OpenLink(const std::string& url);
     void ApplyLayout(std::string_view language);
+    void UpdateUnderlines();
+    void HandleKeys();
+    void ShowFocus();
     Task LoadAfterDelay();
+    Task CloseAfter(float seconds);
+    void Close();
 
     Parts mParts;
     Fonts mFonts;
@@ -118,6 +136,7 @@ private:
     SupportedLanguages mLanguage = SupportedLanguages::en;
     Ref<GameObject> mPopupRoot;
     bool mAnswered = false;
+    int mFocused = -1;
     bool mSubscribed = false;
 };
 

@@ -1,5 +1,6 @@
 #include "consent/GDPR.h"
 
+#include "consent/LocalizationManager.h"
 #include "consent/TextLines.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
@@ -38,19 +39,32 @@ void GDPR::ParseFile(std::string_view text, Table& table, std::string_view name)
 }
 
 std::string GDPR::Localize(std::string_view originalText, std::string_view id) {
-    const auto table = translations.find(ENGLISH_TABLE);
-    if (table != translations.end()) {
-        if (const auto it = table->second.find(id); it != table->second.end()) {
-            return it->second;
+    const auto find = [id](std::string_view language) -> const std::string* {
+        const auto table = translations.find(language);
+        if (table == translations.end()) {
+            return nullptr;
         }
+        const auto it = table->second.find(id);
+        return it != table->second.end() ? &it->second : nullptr;
+    };
+    const std::string language = LocalizationManager::GetCurrentLanguage();
+    if (const std::string* text = find(language)) {
+        return *text;
+    }
+    if (const std::string* text = find(ENGLISH_TABLE)) {
+        if (language != ENGLISH_TABLE && translations.contains(language)) {
+            Log::Warning("Labels: no " + language + " text for " + std::string(id) +
+                         "; the English one is shown");
+        }
+        return *text;
     }
     Log::Warning("Labels: no English text for " + std::string(id) + "; the label keeps its own");
     return std::string(originalText);
 }
 
-void GDPR::OnCreated() {
+void GDPR::Load(const std::vector<Language>& languages) {
     translations = {};
-    for (const Language& language : mLanguages) {
+    for (const Language& language : languages) {
         Table& table = translations[language.name];
         if (std::optional<std::string> text = Resources::Load(language.resourcePath)) {
             ParseFile(*text, table, language.name);
@@ -58,6 +72,10 @@ void GDPR::OnCreated() {
             Log::Warning("Labels: cannot read " + language.resourcePath);
         }
     }
+}
+
+void GDPR::OnCreated() {
+    Load(mLanguages);
     // In the gameplay scene itself the check would load that scene again and again.
     if (engine().prefs().HasKey(RESULT_PREF_KEY) &&
         gameObject().scene().name() != GAMEPLAY_SCENE) {

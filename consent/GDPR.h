@@ -13,7 +13,7 @@
 namespace vorlix {
 
 // The simple consent panel (yes, no, the two links, close) and the label translation tables
-// it loads: comma-separated "id,text" files whose names are the table names. Its start-up
+// it loads: comma-separated "id,text" files whose names are the table names (language codes). Its start-up
 // check goes to the gameplay scene when the panel was answered before, so where it sits in
 // the gameplay scene itself its panel is never shown (and the check is not run there).
 class GDPR final : public Component {
@@ -37,9 +37,12 @@ public:
     void setLanguages(std::vector<Language> languages) { mLanguages = std::move(languages); }
     void setPanels(GameObject* mainPanel, GameObject* yesPanel, GameObject* noPanel);
 
-    // The text of `id` in the English table; `originalText` (what the label shows now) when
-    // the table or the id is missing, with a warning.
+    // The text of `id` in the table of the player's language (the consent screen's choice),
+    // else in the English table; `originalText` (what the label shows now) when neither has
+    // it, with a warning.
     static std::string Localize(std::string_view originalText, std::string_view id);
+    // Replaces `translations` with the tables read from `languages`, in order.
+    static void Load(const std::vector<Language>& languages);
     // Reads an "id,text" file into `table`: lines at line feeds, cut at the first comma,
     // double quotes removed from both sides, the first of two equal ids kept. A line without
     // a comma is skipped (with a warning unless it is empty); `name` names the file in it.

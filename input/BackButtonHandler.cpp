@@ -28,9 +28,9 @@ void BackButtonHandler::OnBackButton() {
     // The dialog may be answered after this component is gone: the callbacks hold the engine.
     Engine* owner = &engine();
     std::vector<DialogButton> buttons;
-    buttons.push_back({YES, [owner] { owner->RequestQuit(); }});
-    buttons.push_back({NO, [] { Log::Info(NO); }});
-    dialogs->Show(TITLE, MESSAGE, std::move(buttons));
+    buttons.push_back({mTexts.yes, [owner] { owner->RequestQuit(); }});
+    buttons.push_back({mTexts.no, [] { Log::Info(NO); }});
+    dialogs->Show(mTexts.title, mTexts.message, std::move(buttons));
 }
 
 }  // namespace vorlix

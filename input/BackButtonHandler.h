@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/engine/Component.h"
 
 namespace vorlix {
@@ -13,11 +15,21 @@ public:
     static constexpr const char* YES = "Yes";
     static constexpr const char* NO = "No";
 
+    // The dialog's texts in the player's language; the constants above by default.
+    struct Texts {
+        std::string title = TITLE, message = MESSAGE, yes = YES, no = NO;
+    };
+    void setTexts(Texts texts) { mTexts = std::move(texts); }
+    const Texts& texts() const { return mTexts; }
+
     // Shows the exit dialog.
     void OnBackButton();
 
 protected:
     void OnFrame() override;
+
+private:
+    Texts mTexts;
 };
 
 }  // namespace vorlix

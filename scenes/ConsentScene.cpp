@@ -110,29 +110,52 @@ void ConsentScene::Build(Scene& scene, const std::string& termsUrl, const std::s
     background.AddComponent<Gradient>();
     background.AddComponent<BackgroundView>(Hex(0x6A5AE0), INK);
 
+    BuildPopup(scene, termsUrl, privacyUrl, false);
+}
+
+ConsentScreen& ConsentScene::BuildPopup(Scene& scene, const std::string& termsUrl,
+                                        const std::string& privacyUrl, bool overGame) {
     // The popup's root, a canvas of its own so that it can stay on top over the next scene.
     GameObject& holder = scene.CreateObject("PopupHolder");
-    GameObject& root = holder.CreateChild("Popup");
+    GameObject& root = holder.CreateChild(POPUP_NAME);
     root.AddComponent<RectTransform>();
     root.AddComponent<Canvas>().setSortingOrder(POPUP_SORTING_ORDER);
     root.AddComponent<CanvasGroup>();
+    if (overGame) {
+        // The game stays in view, dimmed, and out of reach until the answer.
+        GameObject& shade = root.CreateChild("Shade");
+        shade.AddComponent<RectTransform>().Stretch();
+        shade.AddComponent<Image>(Sprite::None, Hex(0x0B0D18, 0.6f)).setRaycastTarget(true);
+    }
 
     GameObject& card = root.CreateChild("Card");
     card.AddComponent<RectTransform>().setSizeDelta({CARD_WIDTH, CARD_HEIGHT});
     card.AddComponent<Image>(Sprite::Cell, Color::White()).setRaycastTarget(true);
     card.AddComponent<CanvasGroup>();
-    auto& popupAnimator = card.AddComponent<AnimationPlayer>();
-    // Shrinking and fading as the answer is given; the rest fades over the next scene.
-    popupAnimator.AddState(Keyed(ConsentScreen::DISAPPEAR, {{{0.0f, 1.0f}, {0.4f, 0.8f}}},
-                                 {{{0.0f, {1.0f, 1.0f}}, {0.4f, {0.92f, 0.92f}}}}));
-    popupAnimator.AddState(Keyed(ConsentScreen::HIDE, {{{0.0f, 0.8f}, {0.5f, 0.0f}}},
-                                 {{{0.0f, {0.92f, 0.92f}}, {0.5f, {0.85f, 0.85f}}}}));
+    // Over the game the whole popup, shade included, fades; on the first start the card
+    // shrinks and fades as the answer is given, and the rest fades over the next scene.
+    auto& popupAnimator = (overGame ? root : card).AddComponent<AnimationPlayer>();
+    if (overGame) {
+        popupAnimator.AddState(Keyed(ConsentScreen::DISAPPEAR, {{{0.0f, 1.0f}, {0.4f, 0.8f}}}, {}));
+        popupAnimator.AddState(Keyed(ConsentScreen::HIDE, {{{0.0f, 0.8f}, {0.5f, 0.0f}}}, {}));
+    } else {
+        popupAnimator.AddState(Keyed(ConsentScreen::DISAPPEAR, {{{0.0f, 1.0f}, {0.4f, 0.8f}}},
+                                     {{{0.0f, {1.0f, 1.0f}}, {0.4f, {0.92f, 0.92f}}}}));
+        popupAnimator.AddState(Keyed(ConsentScreen::HIDE, {{{0.0f, 0.8f}, {0.5f, 0.0f}}},
+                                     {{{0.0f, {0.92f, 0.92f}}, {0.5f, {0.85f, 0.85f}}}}));
+    }
 
     const FontId light = StyledFont(FontScript::Any, FontWeight::Light);
     const FontId regular = StyledFont(FontScript::Any, FontWeight::Regular);
     const FontId bold = StyledFont(FontScript::Any, FontWeight::Bold);
 
     ConsentScreen::Parts parts;
+    // The keyboard focus's mark: behind the control it frames, so made before them.
+    GameObject& focus = card.CreateChild("Focus");
+    parts.Focus = &focus.AddComponent<RectTransform>();
+    focus.AddComponent<Image>(Sprite::Cell, Hex(0x5B4BDB, 0.18f)).setRaycastTarget(false);
+    focus.SetActive(false);
+
     GameObject& title = card.CreateChild("Title");
     FromTop(title, 70.0f, {CONTENT_WIDTH, 110.0f});
     parts.Title = &Label(title, 60, regular, INK);
@@ -149,12 +172,13 @@ void ConsentScene::Build(Scene& scene, const std::string& termsUrl, const std::s
     parts.Subtext = &body;
 
     GameObject& terms = card.CreateChild("TermsLink");
-    FromTop(terms, 1120.0f, {CONTENT_WIDTH, 64.0f});
+    // Tall enough for the scripts with the tallest lines (Arabic) at the links' full size.
+    FromTop(terms, 1112.0f, {CONTENT_WIDTH, 80.0f});
     parts.Terms = &TextButton(terms, 38, bold, ACCENT);
     parts.LineTerms = &Underline(terms, ACCENT);
 
     GameObject& privacy = card.CreateChild("PrivacyLink");
-    FromTop(privacy, 1200.0f, {CONTENT_WIDTH, 64.0f});
+    FromTop(privacy, 1196.0f, {CONTENT_WIDTH, 80.0f});
     parts.Privacy = &TextButton(privacy, 38, bold, ACCENT);
     parts.LinePrivacy = &Underline(privacy, ACCENT);
 
@@ -195,10 +219,14 @@ void ConsentScene::Build(Scene& scene, const std::string& termsUrl, const std::s
     parts.ButtonAnimator = &buttonAnimator;
 
     GameObject& reject = card.CreateChild("RejectButton");
-    FromTop(reject, 1460.0f, {640.0f, 70.0f});
+    FromTop(reject, 1452.0f, {640.0f, 84.0f});
     parts.Decline = &TextButton(reject, 38, bold, QUIET);
     parts.LineDecline = &Underline(reject, QUIET);
     parts.PopupAnimator = &popupAnimator;
+    parts.Focusable[0] = terms.GetComponent<RectTransform>();
+    parts.Focusable[1] = privacy.GetComponent<RectTransform>();
+    parts.Focusable[2] = accept.GetComponent<RectTransform>();
+    parts.Focusable[3] = reject.GetComponent<RectTransform>();
 
     GameObject& screenObject = root.CreateChild("ConsentScreen");
     auto& screen = screenObject.AddComponent<ConsentScreen>(termsUrl, privacyUrl);
@@ -219,8 +247,8 @@ void ConsentScene::Build(Scene& scene, const std::string& termsUrl, const std::s
     fonts.ChineseRegular = CHINESE_REGULAR;
     fonts.ChineseBold = CHINESE_BOLD;
     screen.setFonts(fonts);
-    screen.setSceneToLoad(CheckConsent::GAMEPLAY_SCENE);
-    screen.setFadeOnScene(CheckConsent::GAMEPLAY_SCENE);
+    screen.setSceneToLoad(overGame ? std::string() : std::string(CheckConsent::GAMEPLAY_SCENE));
+    screen.setFadeOnScene(overGame ? std::string() : std::string(CheckConsent::GAMEPLAY_SCENE));
 
     accept.GetComponent<Button>()->OnClick.Add(&screen, &ConsentScreen::OnClick_Accept);
     reject.GetComponent<Button>()->OnClick.Add(&screen, &ConsentScreen::OnClick_Reject);
@@ -239,6 +267,9 @@ void ConsentScene::Build(Scene& scene, const std::string& termsUrl, const std::s
             screenRef->Dispose();
         }
     });
+    // Built into a running scene, the screen was created before it had its parts.
+    screen.RefreshText();
+    return screen;
 }
 
 void ConsentScene::WriteState(nlohmann::json& state) {

@@ -8,6 +8,7 @@
 
 namespace vorlix {
 
+class ConsentScreen;
 class Scene;
 
 // The start-up scene and the "Consent Screen Scene", built in code with their scene data:
@@ -36,6 +37,11 @@ public:
     static void BuildStartup(Scene& scene);
     // `termsUrl` and `privacyUrl` are the links' addresses.
     static void Build(Scene& scene, const std::string& termsUrl, const std::string& privacyUrl);
+    // The popup alone, with its screen. `overGame`: asked again from the game's menu, over
+    // the running scene, which it dims and blocks until the answer closes it.
+    static ConsentScreen& BuildPopup(Scene& scene, const std::string& termsUrl,
+                                     const std::string& privacyUrl, bool overGame);
+    static constexpr const char* POPUP_NAME = "Popup";
 
     // The `consent` part of a headless session's state line: asked, accepted and the
     // language of the consent screen (null until the tables have been read).

@@ -17,7 +17,8 @@ public:
     static constexpr const char* GAMEPLAY = "Gameplay";
     static constexpr const char* STARTUP = "Startup";
     static constexpr const char* CONSENT = "Consent Screen Scene";
-    static constexpr const char* LABELS_RESOURCE = "Labels/en";
+    // The label tables: this folder and the language's code.
+    static constexpr const char* LABELS_FOLDER = "Labels/";
 
     // Every start loads the start-up scene, which shows the consent screen until it has been
     // answered and the gameplay scene from then on.

@@ -1,19 +1,28 @@
 #include "scenes/GameplayHud.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "consent/ConsentScreen.h"
+#include "consent/GDPR.h"
 
 #include "hints/HintsButtonController.h"
 #include "hints/HintsMediator.h"
 #include "hints/HintsView.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/config/ServiceConfig.h"
 #include "platform/text/Font.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "scenes/ConsentScene.h"
+#include "services/AttributionNumbers.h"
 #include "ui/LevelButtons.h"
 #include "ui/LevelButtonsMediator.h"
+#include "ui/Toast.h"
 #include "ui/Toggle.h"
 #include "ui/UIController.h"
 #include "ui/UIMediator.h"
@@ -26,7 +35,7 @@ namespace {
 // thumb covers about 100 units on a phone.
 constexpr float CORNER_BUTTON = 150.0f;
 constexpr float MENU_BUTTON = 130.0f;
-constexpr float MENU_SPACING = 190.0f;
+constexpr float MENU_SPACING = 170.0f;  // four buttons between the corner buttons
 constexpr float BOTTOM_ROW_Y = 130.0f;  // centre of the bottom row above the screen's edge
 constexpr float CORNER_X = 120.0f;      // centre of a corner button from the screen's side
 constexpr float SELECTOR_Y = -100.0f;   // centre of the level selector below the top edge
@@ -74,6 +83,25 @@ Toggle& IconToggle(GameObject& parent, const std::string& name, Sprite on, Sprit
     return toggle;
 }
 
+// Asks the consent question again over the game; one popup at a time. An acceptance starts
+// the attribution service the refusal kept off.
+void AskConsentAgain(Scene& scene, const std::shared_ptr<Ref<ConsentScreen>>& open) {
+    if (*open) {
+        return;
+    }
+    const auto* config = scene.engine().GetSystem<ServiceConfig>();
+    ConsentScreen& screen =
+        ConsentScene::BuildPopup(scene, config != nullptr ? config->termsUrl : std::string(),
+                                 config != nullptr ? config->privacyUrl : std::string(), true);
+    *open = &screen;
+    Engine* engine = &scene.engine();
+    screen.OnGivenConsent.Add([engine](bool accepted) {
+        if (accepted) {
+            AttributionNumbers::Start(*engine);
+        }
+    });
+}
+
 }  // namespace
 
 GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
@@ -85,14 +113,19 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
     GameObject& menu = Layer(hud, "Menu");
     auto& menuGroup = menu.AddComponent<CanvasGroup>();
     Toggle& sound = IconToggle(menu, SOUND_TOGGLE, Sprite::SoundOn, Sprite::SoundOff,
-                               {-MENU_SPACING, BOTTOM_ROW_Y}, colored);
+                               {-1.5f * MENU_SPACING, BOTTOM_ROW_Y}, colored);
     Toggle& signIn = IconToggle(menu, SIGN_IN_TOGGLE, Sprite::SignIn, Sprite::SignInOff,
-                                {0.0f, BOTTOM_ROW_Y}, colored);
+                                {-0.5f * MENU_SPACING, BOTTOM_ROW_Y}, colored);
     // Only the sign-in service may say whether the player is signed in.
     signIn.setToggleOnClick(false);
     signIn.setOn(false);
     Button& leaderboard = IconButton(menu, LEADERBOARD_BUTTON, Sprite::Leaderboard, BOTTOM,
-                                     {MENU_SPACING, BOTTOM_ROW_Y}, MENU_BUTTON, colored);
+                                     {0.5f * MENU_SPACING, BOTTOM_ROW_Y}, MENU_BUTTON, colored);
+    Button& privacy = IconButton(menu, PRIVACY_BUTTON, Sprite::Privacy, BOTTOM,
+                                 {1.5f * MENU_SPACING, BOTTOM_ROW_Y}, MENU_BUTTON, colored);
+    Scene* scene = &canvas.scene();
+    auto openConsent = std::make_shared<Ref<ConsentScreen>>();
+    privacy.OnClick.Add([scene, openConsent] { AskConsentAgain(*scene, openConsent); });
 
     // The level selector: "<  #12  >", on its own layer that follows the menu's fade.
     GameObject& selector = Layer(hud, "LevelSelector");
@@ -159,6 +192,29 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
     shareIcon.setRendererAlpha(0.0f);
     shareIcon.setRaycastTarget(false);
 
+    // Short messages, above the bottom row, in the HUD's colour on the board's dark.
+    GameObject& toastObject = hud.CreateChild("Toast");
+    auto& toastRect = Place(toastObject, BOTTOM, {0.0f, BOTTOM_ROW_Y + 200.0f}, 0.0f);
+    toastRect.setSizeDelta({940.0f, 170.0f});
+    auto& toastGroup = toastObject.AddComponent<CanvasGroup>();
+    toastGroup.setAlpha(0.0f);
+    toastGroup.setBlocksRaycasts(false);
+    toastObject.AddComponent<Image>(Sprite::Cell, Color(0.0f, 0.0f, 0.0f, 0.55f))
+        .setRaycastTarget(false);
+    GameObject& toastLabel = toastObject.CreateChild("ToastText");
+    auto& toastLabelRect = toastLabel.AddComponent<RectTransform>();
+    toastLabelRect.Stretch();
+    toastLabelRect.setSizeDelta({-60.0f, -30.0f});
+    auto& toastText = toastLabel.AddComponent<Text>("", 36);
+    toastText.setWrap(true);
+    toastText.setAutoSize(true);
+    toastText.setMinSize(20);
+    toastText.setAlignment(TextAnchor::MiddleCenter);
+    toastText.setRaycastTarget(false);
+    colored.emplace_back(&toastText);
+    auto& toast = toastObject.AddComponent<Toast>();
+    toast.setParts(&toastGroup, &toastText);
+
     auto& view = hud.AddComponent<UIView>();
     view.setUiGroup(&menuGroup);
     view.setLevelBtnsGroup(&selectorGroup);
@@ -177,6 +233,8 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
 
     hud.AddComponent<UIMediator>();
     auto& controller = hud.AddComponent<UIController>();
+    controller.setToast(&toast);
+    controller.setSavedCaption(GDPR::Localize("Picture saved:", "SHARE_SAVED"));
     sound.OnToggle.Add(&controller, &UIController::Sound);
     restart.OnClick.Add(&controller, &UIController::Restart);
     signIn.gameObject().GetComponent<Button>()->OnClick.Add(&controller, &UIController::PlayGames);

@@ -7,7 +7,7 @@
 namespace vorlix {
 
 // The HUD of the gameplay scene: the level selector at the top, restart and hints in the
-// bottom corners, the menu row (sound, sign-in, leaderboard) between them that a tap on the
+// bottom corners, the menu row (sound, sign-in, leaderboard, the data-use choice) between them that a tap on the
 // board shows, the win icon that turns into the share button in the same place, and the hint
 // strip above the board.
 class GameplayHud {
@@ -20,6 +20,8 @@ public:
     static constexpr const char* SOUND_TOGGLE = "SoundToggle";
     static constexpr const char* SIGN_IN_TOGGLE = "SignInToggle";
     static constexpr const char* LEADERBOARD_BUTTON = "LeaderboardButton";
+    // Opens the consent screen again, to change the answer.
+    static constexpr const char* PRIVACY_BUTTON = "PrivacyButton";
 
     struct Parts {
         UIView* view = nullptr;

@@ -28,6 +28,7 @@
 #include "board/WallFieldView.h"
 #include "consent/DynamicText.h"
 #include "consent/GDPR.h"
+#include "consent/SupportedLanguages.h"
 #include "flow/CustomLevelGenerator.h"
 #include "flow/GameflowController.h"
 #include "flow/PlayerPrefsService.h"
@@ -36,7 +37,9 @@
 #include "hints/HintView.h"
 #include "hints/HintViewFactory.h"
 #include "hints/HintsModel.h"
+#include "input/BackButtonHandler.h"
 #include "input/InputSurface.h"
+#include "platform/services/games/GameServices.h"
 #include "platform/engine/Scene.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/Canvas.h"
@@ -72,6 +75,11 @@
 namespace vorlix {
 
 namespace {
+
+// A text of the label tables in the player's language; `english` stands when the tables lack it.
+std::string Label(const char* english, const char* id) {
+    return GDPR::Localize(english, id);
+}
 
 constexpr float TILE = ViewConfig::TILE_SIZE;
 constexpr float HINT_SIZE = 90.0f;
@@ -237,6 +245,13 @@ std::vector<ColorConfig> GameplayScene::ColorSets() {
 }
 
 void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
+    // The label tables, read first: the texts handed to components below come from them.
+    std::vector<GDPR::Language> labelTables;
+    for (const std::string_view code : SUPPORTED_LANGUAGE_NAMES) {
+        labelTables.push_back({std::string(code), GameScenes::LABELS_FOLDER + std::string(code)});
+    }
+    GDPR::Load(labelTables);
+
     // The game's logic.
     scene.CreateObject("PlayerPrefsService").AddComponent<PlayerPrefsService>();
     scene.CreateObject("LevelGenerator").AddComponent<CustomLevelGenerator>().setData(bakedSeeds);
@@ -249,14 +264,25 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     scene.CreateObject("GameflowController").AddComponent<GameflowController>();
     // Sign-in, the leaderboard and the cloud copy, before the progress step that uses them.
     scene.CreateObject("SocialService").AddComponent<SocialService>();
-    scene.CreateObject("SocialMediator").AddComponent<SocialMediator>();
+    scene.CreateObject("SocialMediator").AddComponent<SocialMediator>().setAlertTexts(
+        {Label(SocialMediator::ALERT_TITLE, "SIGNIN_FAILED_TITLE"),
+         Label(SocialMediator::ALERT_MESSAGE, "SIGNIN_FAILED_MESSAGE"),
+         Label(SocialMediator::ALERT_BUTTON, "SIGNIN_FAILED_BUTTON")});
+    if (auto* services = scene.engine().GetSystem<GameServices>()) {
+        LeaderboardTexts texts;
+        texts.title = Label(texts.title.c_str(), "LEADERBOARD_TITLE");
+        texts.bestCaption = Label(texts.bestCaption.c_str(), "LEADERBOARD_BEST");
+        texts.chart = Label(texts.chart.c_str(), "LEADERBOARD_CHART");
+        texts.empty = Label(texts.empty.c_str(), "LEADERBOARD_EMPTY");
+        texts.dateFormat = Label(texts.dateFormat.c_str(), "LEADERBOARD_DATE");
+        services->SetLeaderboardTexts(texts);
+    }
     scene.CreateObject("SaveGameService").AddComponent<SaveGameService>();
     scene.CreateObject("SaveGameMediator").AddComponent<SaveGameMediator>();
     scene.CreateObject("HintsModel").AddComponent<HintsModel>();
     scene.CreateObject("FramerateController").AddComponent<FramerateController>();
     // The label tables for the translated labels; its panel is never shown in this scene.
-    scene.CreateObject("Labels").AddComponent<GDPR>().setLanguages(
-        {{GDPR::ENGLISH_TABLE, GameScenes::LABELS_RESOURCE}});
+    scene.CreateObject("Labels").AddComponent<GDPR>().setLanguages(labelTables);
 
     // The board's views: colours, templates, factories and warm pools.
     const Templates templates = BuildTemplates(scene);
@@ -307,7 +333,13 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     GameObject& screens = scene.CreateObject("Screens", &canvasObject);
     auto& screensRect = Stretched(screens);
 
-    InputSurface::Create(canvasObject);
+    const InputSurface::Parts input = InputSurface::Create(canvasObject);
+    if (auto* handler = input.object->GetComponent<BackButtonHandler>()) {
+        handler->setTexts({Label(BackButtonHandler::TITLE, "EXIT_TITLE"),
+                           Label(BackButtonHandler::MESSAGE, "EXIT_MESSAGE"),
+                           Label(BackButtonHandler::YES, "EXIT_YES"),
+                           Label(BackButtonHandler::NO, "EXIT_NO")});
+    }
     const GameplayHud::Parts hud = GameplayHud::Build(canvasObject);
 
     // The fold: a diamond (a square turned 45 degrees) with a smaller one inside, grown from
@@ -347,7 +379,8 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
 
     scene.CreateObject("ScreenOrientationHandler").AddComponent<ScreenOrientationHandler>();
 
-    scene.CreateObject("ShareService").AddComponent<ShareService>();
+    scene.CreateObject("ShareService").AddComponent<ShareService>().setTexts(
+        Label("Play Vorlix!", "SHARE_SUBJECT"), Label("Link:", "SHARE_LINK"));
     AttributionNumbers::Start(scene.engine());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/config/ServiceConfig.h"
+#include "services/DataConsent.h"
 
 namespace vorlix {
 namespace {
@@ -26,7 +27,7 @@ AttributionNumbers::AttributionNumbers(Engine& engine,
 
 void AttributionNumbers::Start(Engine& engine) {
     Analytics* analytics = engine.GetSystem<Analytics>();
-    if (analytics == nullptr || analytics->attributionStarted()) {
+    if (analytics == nullptr || analytics->attributionStarted() || !DataConsent::Granted()) {
         return;
     }
     sInstance = std::make_unique<AttributionNumbers>(engine);
@@ -66,9 +67,12 @@ void AttributionNumbers::SendEvent(const std::string& key, const NumbersData& da
     for (const auto& [name, value] : data) {
         callbackParams.emplace_back(name, NumbersText(value));
     }
-    if (Analytics* analytics = mEngine.GetSystem<Analytics>()) {
-        analytics->TrackAttribution(token, callbackParams);
+    // Nothing without the player's consent.
+    Analytics* analytics = DataConsent::Granted() ? mEngine.GetSystem<Analytics>() : nullptr;
+    if (analytics == nullptr) {
+        return;
     }
+    analytics->TrackAttribution(token, callbackParams);
     if (found == mEventTokens.end()) {
         Log::Error("[AttributionNumbers] SendEvent(): the event token for \"" + key +
                    "\" was not found; sending may fail");

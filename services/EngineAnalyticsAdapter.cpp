@@ -4,10 +4,14 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/services/analytics/Analytics.h"
+#include "services/DataConsent.h"
 
 namespace vorlix {
-// A missing service only loses the event.
+// A missing service, or no consent, only loses the event.
 Analytics* EngineAnalyticsAdapter::EngineAnalytics() const {
+    if (!DataConsent::Granted()) {
+        return nullptr;
+    }
     return mOwner.engine().GetSystem<Analytics>();
 }
 

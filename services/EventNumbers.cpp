@@ -3,13 +3,14 @@
 #include "platform/engine/Engine.h"
 #include "platform/base/NumberText.h"
 #include "platform/services/analytics/Analytics.h"
+#include "services/DataConsent.h"
 
 namespace vorlix {
 
 void EventNumbers::SendEvent(const std::string& key, const NumbersData& data) {
-    Analytics* analytics = engine().GetSystem<Analytics>();
+    Analytics* analytics = DataConsent::Granted() ? engine().GetSystem<Analytics>() : nullptr;
     if (analytics == nullptr) {
-        return;  // no service: the event is lost, nothing else changes
+        return;  // no service or no consent: the event is lost, nothing else changes
     }
     if (data.empty()) {
         analytics->LogEvent(key);

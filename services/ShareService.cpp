@@ -12,12 +12,19 @@
 #include "platform/storage/Paths.h"
 
 namespace vorlix {
-ShareService::ShareService() : mSubject("Play Vorlix!"), mText("Link: ") {}
+ShareService::ShareService() : mSubject("Play Vorlix!"), mLinkCaption("Link:"), mText("Link: ") {}
 
 void ShareService::OnCreated() {
     // The link is the configuration's, which is the engine's: known once the service is in it.
     const auto* config = engine().GetSystem<ServiceConfig>();
-    mText = "Link: " + (config != nullptr ? config->shareLink : std::string());
+    mLink = config != nullptr ? config->shareLink : std::string();
+    mText = mLinkCaption + " " + mLink;
+}
+
+void ShareService::setTexts(std::string subject, std::string linkCaption) {
+    mSubject = std::move(subject);
+    mLinkCaption = std::move(linkCaption);
+    mText = mLinkCaption + " " + mLink;
 }
 
 void ShareService::ShareScreenshot() {
@@ -86,6 +93,12 @@ void ShareService::OnShareResult(const ShareResult& result) {
     Log::Info("Share result: " + result.status + ", selected app: " + result.selectedApp);
     ++mShareCount;
     mLastResult = result.status;
+    std::error_code error;
+    const std::filesystem::path path = GetPath();
+    if (result.status == ShareResult::FAILED && std::filesystem::is_regular_file(path, error) &&
+        std::filesystem::file_size(path, error) > 0) {
+        OnSavedOnly.Raise(path);
+    }
 }
 
 }  // namespace vorlix

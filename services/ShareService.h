@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/engine/SingletonBehaviour.h"
+#include "platform/base/Event.h"
 #include "platform/engine/Task.h"
+#include "platform/engine/Transient.h"
 
 namespace vorlix {
 
@@ -26,6 +28,8 @@ public:
     // The cache folder joined with FILE_NAME.
     static std::filesystem::path GetPath();
 
+    // The subject and the line before the link, in the player's language.
+    void setTexts(std::string subject, std::string linkCaption);
     const std::string& subject() const { return mSubject; }
     const std::string& text() const { return mText; }
 
@@ -34,6 +38,10 @@ public:
     int shareCount() const { return mShareCount; }
     const std::string& lastResult() const { return mLastResult; }
 
+    // Raised when the picture was written but no app could take it (no viewer on the
+    // system): where it is, so that the player can be told.
+    Transient<Event<const std::filesystem::path&>> OnSavedOnly;
+
 private:
     Task ShareCor(std::string text);
     void OnShareResult(const ShareResult& result);
@@ -41,6 +49,8 @@ private:
     void Fail(const std::string& why);
 
     std::string mSubject;
+    std::string mLinkCaption;
+    std::string mLink;
     std::string mText;
     int mShareCount = 0;
     std::string mLastResult;

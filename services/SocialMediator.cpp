@@ -42,8 +42,8 @@ void SocialMediator::OnSocialError(SocialErrorReason reason) {
         return;
     }
     std::vector<DialogButton> buttons;
-    buttons.push_back({ALERT_BUTTON, nullptr});
-    dialogs->Show(ALERT_TITLE, ALERT_MESSAGE, std::move(buttons));
+    buttons.push_back({mAlertTexts.button, nullptr});
+    dialogs->Show(mAlertTexts.title, mAlertTexts.message, std::move(buttons));
 }
 
 }  // namespace vorlix

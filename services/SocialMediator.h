@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/engine/SingletonBehaviour.h"
 #include "services/SocialErrorReason.h"
 
@@ -15,6 +17,12 @@ public:
         "later.";
     static constexpr const char* ALERT_BUTTON = "Ok";
 
+    // The alert's texts in the player's language; the constants above by default.
+    struct AlertTexts {
+        std::string title = ALERT_TITLE, message = ALERT_MESSAGE, button = ALERT_BUTTON;
+    };
+    void setAlertTexts(AlertTexts texts) { mAlertTexts = std::move(texts); }
+
     void OnAuthenticateSuccess();
     void OnSignOut();
     void OnSocialError(SocialErrorReason reason);
@@ -22,6 +30,9 @@ public:
 protected:
     void OnActivated() override;
     void OnDeactivated() override;
+
+private:
+    AlertTexts mAlertTexts;
 };
 
 }  // namespace vorlix

@@ -19,12 +19,20 @@ void UIController::OnActivated() {
     }
     social.OnAuthenticateSuccess.Add(this, &UIController::OnAuthenticateSuccess);
     social.OnError.Add(this, &UIController::OnSocialError);
+    ShareService::Instance().OnSavedOnly.Add(this, &UIController::OnSharedPictureSavedOnly);
 }
 
 void UIController::OnDeactivated() {
     SocialService& social = SocialService::Instance();
     social.OnAuthenticateSuccess.Remove(this, &UIController::OnAuthenticateSuccess);
     social.OnError.Remove(this, &UIController::OnSocialError);
+    ShareService::Instance().OnSavedOnly.Remove(this, &UIController::OnSharedPictureSavedOnly);
+}
+
+void UIController::OnSharedPictureSavedOnly(const std::filesystem::path& path) {
+    if (Toast* toast = mToast.get()) {
+        toast->Show(mSavedCaption + "\n" + path.string());
+    }
 }
 
 void UIController::OnStart() {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <filesystem>
+#include <string>
+
 #include "platform/engine/Mediator.h"
+#include "platform/engine/Ref.h"
 #include "services/SocialErrorReason.h"
+#include "ui/Toast.h"
 #include "ui/Toggle.h"
 #include "ui/UIView.h"
 
@@ -24,11 +29,21 @@ public:
     void Leaderboards();
     void OnAuthenticateSuccess();
     void OnSocialError(SocialErrorReason reason);
+    // Tells the player where a picture no app could take was saved.
+    void OnSharedPictureSavedOnly(const std::filesystem::path& path);
+
+    // The toast for short messages, and the caption before a saved picture's path.
+    void setToast(Toast* toast) { mToast = toast; }
+    void setSavedCaption(std::string caption) { mSavedCaption = std::move(caption); }
 
 protected:
     void OnActivated() override;
     void OnDeactivated() override;
     void OnStart() override;
+
+private:
+    Ref<Toast> mToast;
+    std::string mSavedCaption = "Picture saved:";
 };
 
 }  // namespace vorlix

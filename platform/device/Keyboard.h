@@ -11,8 +11,9 @@ namespace vorlix {
 
 // The keys the game reacts to. Back is the Escape key on the desktop and the back key on a
 // phone; Confirm is Enter (what a dialog's first button answers to).
-enum class Key : std::uint8_t { Back, Up, Down, Left, Right, Confirm };
-inline constexpr std::size_t KEY_COUNT = 6;
+// Tab moves a keyboard focus; Confirm is Enter (and Space).
+enum class Key : std::uint8_t { Back, Up, Down, Left, Right, Confirm, Tab };
+inline constexpr std::size_t KEY_COUNT = 7;
 
 // Key presses fed by a backend (the SDL window, a headless script) and read by game code: a
 // press queued before a frame counts as "pressed this frame" during that frame (frame step 1

@@ -28,6 +28,7 @@ enum class Sprite : std::uint8_t {
     ChevronRight,
     Particle,  // soft round dot, fading to the edge
     SignInOff,     // person struck through: signed out
+    Privacy,       // shield outline with a check mark: the data-use choice
     Count
 };
 

@@ -192,6 +192,20 @@ float IconDistance(Sprite sprite, P p) {
                             Capsule(p, {0.3f, 0.0f}, {-0.22f, 0.56f}, 0.12f));
         case Sprite::ChevronLeft:
             return IconDistance(Sprite::ChevronRight, {-p.x, p.y});
+        case Sprite::Privacy: {
+            static const std::array<P, 8> shield{{{-0.64f, -0.6f},
+                                                  {0.0f, -0.86f},
+                                                  {0.64f, -0.6f},
+                                                  {0.62f, 0.02f},
+                                                  {0.36f, 0.52f},
+                                                  {0.0f, 0.86f},
+                                                  {-0.36f, 0.52f},
+                                                  {-0.62f, 0.02f}}};
+            const float outline = std::abs(Polygon(p, shield)) - 0.075f;
+            const float check = std::min(Capsule(p, {-0.26f, 0.0f}, {-0.06f, 0.22f}, 0.08f),
+                                         Capsule(p, {-0.06f, 0.22f}, {0.3f, -0.22f}, 0.08f));
+            return std::min(outline, check);
+        }
         default:
             return 1.0f;
     }
@@ -222,7 +236,7 @@ std::string_view SpriteName(Sprite sprite) {
         "None",     "Cell",    "Block",       "TeleportRing", "Arrow",        "Incorrect",
         "Win",      "Restart", "Hints",       "HintsOn",      "Share",        "SoundOn",
         "SoundOff", "SignIn",  "Leaderboard", "ChevronLeft",  "ChevronRight", "Particle",
-        "SignInOff"};
+        "SignInOff", "Privacy"};
     static_assert(std::size(NAMES) == SPRITE_COUNT, "a sprite without a name");
     const auto index = static_cast<std::size_t>(sprite);
     return index < std::size(NAMES) ? NAMES[index] : std::string_view("?");

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "platform/base/Utf8.h"
 #include "platform/text/ItemRuns.h"
@@ -93,6 +95,72 @@ bool InsideHangulWord(const Decoded& d, std::uint32_t offset) {
     const auto index = static_cast<std::size_t>(at - d.byteOffsets.begin());
     return index < d.codePoints.size() && IsHangul(d.codePoints[index - 1]) &&
            IsHangul(d.codePoints[index]);
+}
+
+// Thai words the line-break dictionary splits in two (a loanword, a compound): a line never
+// breaks inside them.
+constexpr std::string_view THAI_WHOLE_WORDS[] = {
+    "คลาวด์", "ข้อกำหนด", "ส่วนตัว", "ลีดเดอร์บอร์ด", "อินเทอร์เน็ต",
+};
+
+bool IsThai(std::uint32_t codePoint) {
+    return codePoint >= 0x0E01 && codePoint <= 0x0E5B;
+}
+
+// A Thai vowel sign or leading vowel: a stretch without one and ending in a silenced
+// consonant (THANTHAKHAT) is no word of its own but the tail of one the dictionary does not
+// know, as "วด์" of "คลาวด์".
+bool IsThaiVowel(std::uint32_t c) {
+    return (c >= 0x0E30 && c <= 0x0E39) || (c >= 0x0E40 && c <= 0x0E45) || c == 0x0E47;
+}
+
+bool IsThaiTail(const Decoded& d, std::size_t first, std::size_t end) {
+    if (first >= end || end > d.codePoints.size() || d.codePoints[end - 1] != 0x0E4C) {
+        return false;
+    }
+    for (std::size_t i = first; i < end; ++i) {
+        if (!IsThai(d.codePoints[i]) || IsThaiVowel(d.codePoints[i])) {
+            return false;
+        }
+    }
+    return first > 0 && IsThai(d.codePoints[first - 1]);
+}
+
+std::size_t CodePointAt(const Decoded& d, std::uint32_t offset) {
+    return static_cast<std::size_t>(
+        std::lower_bound(d.byteOffsets.begin(), d.byteOffsets.end(), offset) -
+        d.byteOffsets.begin());
+}
+
+// Drops the Thai breaks that would split a word: inside a listed word, or before the tail of
+// one the dictionary does not know.
+void KeepThaiWordsWhole(std::string_view paragraph, const Decoded& d,
+                        std::vector<std::uint32_t>& breaks) {
+    if (std::none_of(d.codePoints.begin(), d.codePoints.end(), IsThai)) {
+        return;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> words;
+    for (const std::string_view word : THAI_WHOLE_WORDS) {
+        for (std::size_t at = paragraph.find(word); at != std::string_view::npos;
+             at = paragraph.find(word, at + word.size())) {
+            words.emplace_back(static_cast<std::uint32_t>(at),
+                               static_cast<std::uint32_t>(at + word.size()));
+        }
+    }
+    std::vector<std::uint32_t> kept;
+    kept.reserve(breaks.size());
+    for (std::size_t i = 0; i < breaks.size(); ++i) {
+        const std::uint32_t at = breaks[i];
+        const bool insideWord = std::any_of(words.begin(), words.end(), [at](const auto& w) {
+            return w.first < at && at < w.second;
+        });
+        const bool beforeTail = i + 1 < breaks.size() &&
+                                IsThaiTail(d, CodePointAt(d, at), CodePointAt(d, breaks[i + 1]));
+        if (!insideWord && !beforeTail) {
+            kept.push_back(at);
+        }
+    }
+    breaks.swap(kept);
 }
 
 }  // namespace
@@ -202,6 +270,7 @@ void TextAnalysis::LineBreaks(std::string_view paragraph, std::vector<std::uint3
     if (out.empty() || out.back() != size) {
         out.push_back(size);
     }
+    KeepThaiWordsWhole(paragraph, d, out);
 }
 
 void TextAnalysis::VisualOrder(const std::vector<std::uint8_t>& levels, std::vector<int>& out) {

@@ -115,14 +115,16 @@ private:
 // opportunity that is wider than the width on its own is cut between code points.
 class LineBreaker {
 public:
+    // `maxLines`: a trial that only asks whether the text fits stops at the first cut word or
+    // at the line past this many (0: every line is made).
     LineBreaker(std::string_view text, float maxWidth, const RangeMeasure& measure,
-                TextLayout& out)
-        : mText(text), mMaxWidth(maxWidth), mMeasure(measure), mOut(out) {}
+                TextLayout& out, std::size_t maxLines = 0)
+        : mText(text), mMaxWidth(maxWidth), mMeasure(measure), mOut(out), mMaxLines(maxLines) {}
 
     void Run() {
         mOut.lines.clear();
         mOut.work.lineParagraph.clear();
-        for (std::uint32_t p = 0; p < mOut.work.paragraphs.size(); ++p) {
+        for (std::uint32_t p = 0; p < mOut.work.paragraphs.size() && !GaveUp(); ++p) {
             mParagraph = p;
             Paragraph(mOut.work.paragraphs[p]);
         }
@@ -130,6 +132,9 @@ public:
 
     float widest() const { return mWidest; }
     bool splitWord() const { return mSplitWord; }
+    bool GaveUp() const {
+        return mMaxLines > 0 && (mSplitWord || mOut.lines.size() > mMaxLines);
+    }
 
 private:
     float Width(std::uint32_t begin, std::uint32_t end) const {
@@ -165,7 +170,7 @@ private:
         float lineWidth = 0.0f;  // of [lineStart, lineEnd)
         bool hasWord = false;
         std::uint32_t k = 0;
-        while (k < paragraph.breakCount) {
+        while (k < paragraph.breakCount && !GaveUp()) {
             const std::uint32_t segmentEnd = mOut.work.breaks[paragraph.firstBreak + k];
             const std::uint32_t from = std::max(segmentStart, lineStart);
             const std::uint32_t visibleEnd = TrimEnd(from, segmentEnd);
@@ -175,9 +180,16 @@ private:
                 continue;
             }
             // Each stretch is measured once: a line's width is the sum of its words and the
-            // spaces between them (no shaping joins across a break opportunity).
-            const float width = hasWord ? lineWidth + Width(lineEnd, visibleEnd)
-                                        : Width(lineStart, visibleEnd);
+            // spaces between them (no shaping joins across a break opportunity). A stretch far
+            // longer than a line is first measured by a prefix, so that a huge word costs
+            // about its length, not its length once per line.
+            const std::uint32_t measuredFrom = hasWord ? lineEnd : lineStart;
+            const std::uint32_t probeEnd =
+                ProbeEnd(measuredFrom, visibleEnd, hasWord ? lineWidth : 0.0f);
+            const float probe = (hasWord ? lineWidth : 0.0f) + Width(measuredFrom, probeEnd);
+            const float width = probeEnd == visibleEnd || probe > mMaxWidth
+                                    ? probe
+                                    : (hasWord ? lineWidth : 0.0f) + Width(measuredFrom, visibleEnd);
             if (width <= mMaxWidth) {
                 lineEnd = visibleEnd;
                 lineWidth = width;
@@ -203,22 +215,73 @@ private:
         }
     }
 
+    std::uint32_t NextCodePoint(std::uint32_t offset, std::uint32_t end) const {
+        std::size_t at = offset;
+        DecodeUtf8(mText, at);
+        return static_cast<std::uint32_t>(std::min<std::size_t>(at, end));
+    }
+
+    // Where a prefix of `bytes` from `from` ends (on a code point), or `end`.
+    std::uint32_t PrefixEnd(std::uint32_t from, std::uint32_t end, std::uint32_t bytes) const {
+        if (end - from <= bytes) {
+            return end;
+        }
+        std::uint32_t at = from + bytes;
+        while (at < end && (static_cast<unsigned char>(mText[at]) & 0xC0) == 0x80) {
+            ++at;
+        }
+        return at;
+    }
+
+    // The end of the shortest prefix of [from, end), grown from PROBE_BYTES by doubling, that
+    // is wider than what is left of the line (`used` of it is taken), or `end`.
+    std::uint32_t ProbeEnd(std::uint32_t from, std::uint32_t end, float used) const {
+        for (std::uint32_t bytes = PROBE_BYTES;; bytes *= 2) {
+            const std::uint32_t at = PrefixEnd(from, end, bytes);
+            if (at == end || used + Width(from, at) > mMaxWidth) {
+                return at;
+            }
+        }
+    }
+
     // The longest prefix of [lineStart, wordEnd) that fits, cut between code points and
-    // holding at least one code point of the word so that breaking always advances.
+    // holding at least one code point of the word so that breaking always advances. Found by
+    // doubling the number of code points tried, then halving between the last two tries:
+    // a few measures of about a line each, however long the word.
     std::uint32_t FitPrefix(std::uint32_t lineStart, std::uint32_t wordStart,
                             std::uint32_t wordEnd) const {
-        std::size_t offset = wordStart;
-        DecodeUtf8(mText, offset);
-        std::size_t best = offset;
-        while (offset < wordEnd) {
-            DecodeUtf8(mText, offset);
-            if (Width(lineStart, static_cast<std::uint32_t>(offset)) > mMaxWidth) {
+        std::vector<std::uint32_t>& ends = mEnds;
+        ends.clear();
+        ends.push_back(NextCodePoint(wordStart, wordEnd));  // always taken
+        std::size_t fits = 0;  // index of the longest end known to fit (the first counts)
+        std::size_t tooLong = 0;  // index of the shortest end known not to fit, or none
+        for (std::size_t step = 1;; step *= 2) {
+            while (ends.size() <= step && ends.back() < wordEnd) {
+                ends.push_back(NextCodePoint(ends.back(), wordEnd));
+            }
+            const std::size_t probe = std::min(step, ends.size() - 1);
+            if (probe == fits) {
+                return ends[fits];  // the whole word fits
+            }
+            if (Width(lineStart, ends[probe]) > mMaxWidth) {
+                tooLong = probe;
                 break;
             }
-            best = offset;
+            fits = probe;
         }
-        return static_cast<std::uint32_t>(std::min<std::size_t>(best, wordEnd));
+        while (tooLong - fits > 1) {
+            const std::size_t middle = fits + (tooLong - fits) / 2;
+            if (Width(lineStart, ends[middle]) > mMaxWidth) {
+                tooLong = middle;
+            } else {
+                fits = middle;
+            }
+        }
+        return ends[fits];
     }
+
+    // Measuring a stretch costs its length; longer ones are probed by a prefix this long.
+    static constexpr std::uint32_t PROBE_BYTES = 256;
 
     std::string_view mText;
     float mMaxWidth;
@@ -227,6 +290,8 @@ private:
     std::uint32_t mParagraph = 0;
     float mWidest = 0.0f;
     bool mSplitWord = false;
+    std::size_t mMaxLines;
+    mutable std::vector<std::uint32_t> mEnds;  // code point ends tried by FitPrefix
 };
 
 float BlockHeight(const FontMetrics& metrics, float lineSpacing, std::size_t lineCount) {
@@ -265,14 +330,24 @@ float BalancedWidth(std::string_view text, const TextSettings& settings,
 }
 
 // Breaks the text at `size` into out.lines and tells whether the result fits the box.
+// A trial only tells whether it fits: it stops as soon as it cannot.
 bool BreakAt(std::string_view text, const TextSettings& settings, int size, TextMeasurer& measurer,
-             TextLayout& out) {
+             TextLayout& out, bool trial = false) {
     float maxWidth = settings.wrap ? settings.box.x : std::numeric_limits<float>::infinity();
     const RangeMeasure measure(text, size, measurer, out.work);
     if (settings.wrap && settings.balance) {
         maxWidth = BalancedWidth(text, settings, measure, out);
     }
-    LineBreaker breaker(text, maxWidth, measure, out);
+    std::size_t maxLines = 0;
+    if (trial) {
+        const FontMetrics metrics = measurer.Metrics(settings.font, size);
+        const float step = metrics.lineHeight * settings.lineSpacing;
+        const float room = settings.box.y - metrics.ascent - metrics.descent;
+        maxLines = step > 0.0f && room >= 0.0f && room / step < 1.0e6f
+                       ? static_cast<std::size_t>(room / step) + 1
+                       : 0;
+    }
+    LineBreaker breaker(text, maxWidth, measure, out, maxLines);
     breaker.Run();
     out.fontSize = size;
     out.metrics = measurer.Metrics(settings.font, size);
@@ -344,13 +419,13 @@ void TextLayouter::Layout(std::string_view text, const TextSettings& settings,
         int low = std::max(1, std::min(settings.minSize, settings.maxSize));
         int high = std::max(1, std::max(settings.minSize, settings.maxSize));
         size = low;
-        if (BreakAt(text, settings, high, measurer, out)) {
+        if (BreakAt(text, settings, high, measurer, out, true)) {
             size = high;
         } else {
             --high;
             while (low <= high) {
                 const int middle = low + (high - low) / 2;
-                if (BreakAt(text, settings, middle, measurer, out)) {
+                if (BreakAt(text, settings, middle, measurer, out, true)) {
                     size = middle;
                     low = middle + 1;
                 } else {

@@ -218,14 +218,20 @@ void CanvasDialogs::Recolor() {
             live->setColor(mColors.text);
         }
     }
+    // The button Enter presses (the first) is solid; the others are a tint of it, with the
+    // panel's text colour.
     for (std::size_t i = 0; i < mButtons.size(); ++i) {
         if (Button* button = mButtons[i].get()) {
             if (Graphic* graphic = button->targetGraphic()) {
-                graphic->setColor(mColors.button);
+                Color color = mColors.button;
+                if (i > 0) {
+                    color.a *= SECONDARY_BUTTON_ALPHA;
+                }
+                graphic->setColor(color);
             }
         }
         if (Text* label = mLabels[i].get()) {
-            label->setColor(mColors.buttonText);
+            label->setColor(i == 0 ? mColors.buttonText : mColors.text);
         }
     }
 }

@@ -33,6 +33,8 @@ public:
     static constexpr int ORDER = 10;
     // Above every canvas of the game.
     static constexpr int SORTING_ORDER = 1000;
+    // The buttons Enter does not press, as a fraction of the button colour's alpha.
+    static constexpr float SECONDARY_BUTTON_ALPHA = 0.4f;
 
     explicit CanvasDialogs(Engine& engine, std::unique_ptr<Dialogs> fallback = nullptr);
     ~CanvasDialogs() override;

@@ -447,12 +447,78 @@ TEST_F(AppTest, AWinSignedInReachesTheCloudAndTheLeaderboardAndASecondMachinePic
                                                "gameflow.levelCompleted 1"));
 
     const ProcessResult second =
-        Vorlix("--headless --script " + Script("frames 2\nclick RejectButton\nwait 1.5\nstate\n"), {}, dir / "two");
+        Vorlix("--headless --script " + Script("frames 2\nclick AcceptButton\nwait 2.6\nstate\n"), {}, dir / "two");
     ASSERT_EQ(second.status, 0) << second.err;
     const nlohmann::json arrived = nlohmann::json::parse(second.out);
     EXPECT_EQ(arrived["services"]["signedIn"], true);
     EXPECT_EQ(arrived["prefs"]["savedLevel"], 2);
     EXPECT_EQ(arrived["level"], 1);  // the level on screen is the player's own
+}
+
+// A refusal is honoured from the first start on: no analytics line anywhere, no automatic
+// sign-in, so nothing reaches the cloud; the answer changed later from the menu records from
+// then on, and a refusal after that deletes what was recorded.
+TEST_F(AppTest, ARefusalRecordsNothingAndAnAcceptanceFromTheMenuRecordsFromThenOn) {
+    const fs::path cloud = dir / "cloud";
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "config.json")
+        << nlohmann::json{{"cloudFolder", cloud.string()}, {"signInDelaySeconds", 0}}.dump();
+    const fs::path analytics = dir / "data" / "analytics";
+    const auto lines = [&analytics](const char* file) {
+        std::vector<std::string> events;
+        std::ifstream in(analytics / file);
+        for (std::string line; std::getline(in, line);) {
+            events.push_back(nlohmann::json::parse(line)["event"].get<std::string>());
+        }
+        return events;
+    };
+    const auto noLines = [&] {
+        for (const char* file : {"engine.jsonl", "events.jsonl", "attribution.jsonl"}) {
+            EXPECT_THAT(lines(file), ::testing::IsEmpty()) << file;
+        }
+    };
+
+    // Refused, then level 1 won: nothing recorded, nobody signed in.
+    const ProcessResult refused = Vorlix(
+        "--headless --script " +
+        Script("frames 2\nclick RejectButton\nwait 1.5\nswipe up\nwait 1.3\nstate\n"));
+    ASSERT_EQ(refused.status, 0) << refused.err;
+    const nlohmann::json after = nlohmann::json::parse(refused.out);
+    EXPECT_EQ(after["prefs"]["ads-consent"], 0);
+    EXPECT_EQ(after["prefs"]["autoAuthenticate"], 0);
+    EXPECT_EQ(after["services"]["signedIn"], false);
+    EXPECT_EQ(after["prefs"]["savedLevel"], 2);
+    noLines();
+    EXPECT_FALSE(fs::exists(cloud / "Vorlix_SavedGame"));
+
+    // The next start still does not sign in; the menu's control asks again and the
+    // acceptance applies at once: the win after it is recorded, the level's load before it not.
+    const ProcessResult accepted = Vorlix(
+        "--headless --script " +
+        Script("wait 1.2\ntap 270 480\nwait 0.5\nclick PrivacyButton\nframes 2\nstate\n"
+               "click AcceptButton\nwait 2\nswipe up\nswipe right\nswipe up\nwait 1.3\n"
+               "state\n"));
+    ASSERT_EQ(accepted.status, 0) << accepted.err;
+    std::vector<nlohmann::json> states;
+    std::istringstream out(accepted.out);
+    for (std::string line; std::getline(out, line);) {
+        states.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(states.size(), 2u) << accepted.out;
+    EXPECT_EQ(states[0]["services"]["signedIn"], false);
+    EXPECT_EQ(states[1]["prefs"]["ads-consent"], 1);
+    EXPECT_EQ(states[1]["services"]["signedIn"], false) << "accepting is not signing in";
+    EXPECT_EQ(lines("engine.jsonl"), (std::vector<std::string>{"gameflow.levelCompleted"}));
+    EXPECT_EQ(lines("events.jsonl"), (std::vector<std::string>{"Privacy_Accepted"}));
+
+    // Refused again from the menu: the lines recorded so far are deleted, and no more come.
+    const ProcessResult again = Vorlix(
+        "--headless --script " +
+        Script("wait 1.2\ntap 270 480\nwait 0.5\nclick PrivacyButton\nframes 2\n"
+               "click RejectButton\nwait 1\nswipe up\nwait 1.3\nstate\n"));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(nlohmann::json::parse(again.out)["prefs"]["ads-consent"], 0);
+    noLines();
 }
 
 TEST_F(AppTest, VersionPrintsTheBuildsVersion) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "consent/GDPR.h"
 #include "consent/IdiomData.h"
 #include "consent/LocalizationManager.h"
+#include "consent/SupportedLanguages.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/base/Log.h"
@@ -156,6 +159,54 @@ TEST(GDPRTest, LabelTablesSplitAtTheFirstCommaAndLoseTheirQuotes) {
     EXPECT_EQ(GDPR::Localize("shown now", "welcome"), "Hello, player");
     EXPECT_EQ(GDPR::Localize("shown now", "unknown"), "shown now") << "the label keeps its text";
     GDPR::translations = {};
+}
+
+// Labels speak the consent screen's language; what its table lacks, and a language without a
+// label table, fall back to English.
+TEST_F(LocalizationTest, LabelsAnswerInThePlayersLanguageWithEnglishForWhatIsMissing) {
+    Tables({"en", "th", "ar"});
+    fs::create_directories(mDir / "Labels");
+    Write("Labels/en", "HELLO,Hello\nEXIT,Exit\n");
+    Write("Labels/th", "HELLO,\"สวัสดี\"\n");
+    struct Case {
+        const char* device;
+        const char* hello;
+        const char* exit;
+    };
+    for (const Case& c : {Case{"th", "สวัสดี", "Exit"}, Case{"ar", "Hello", "Exit"},
+                          Case{"de", "Hello", "Exit"}, Case{"en", "Hello", "Exit"}}) {
+        LocalizationManager::Reset();
+        mDevice->setLocale(c.device, std::string(c.device) + "_XX");
+        GDPR::Load({{"en", "Labels/en"}, {"th", "Labels/th"}, {"ar", "Labels/ar"}});
+        EXPECT_EQ(GDPR::Localize("", "HELLO"), c.hello) << c.device;
+        EXPECT_EQ(GDPR::Localize("", "EXIT"), c.exit) << c.device;
+        EXPECT_EQ(GDPR::Localize("kept", "NOWHERE"), "kept") << c.device;
+    }
+    GDPR::translations = {};
+}
+
+// The shipped label tables: every language has every English label, and nothing else.
+TEST(LabelTablesTest, EveryLanguageTranslatesEveryLabel) {
+    const char* root = std::getenv("VORLIX_SOURCE_DIR");
+    const fs::path folder = fs::path(root != nullptr ? root : ".") / "assets" / "Labels";
+    const auto read = [&folder](std::string_view code) {
+        std::ifstream in(folder / (std::string(code) + ".txt"), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        GDPR::Table table;
+        GDPR::ParseFile(text, table, code);
+        return table;
+    };
+    const GDPR::Table english = read("en");
+    ASSERT_GE(english.size(), 15u);
+    for (const std::string_view code : SUPPORTED_LANGUAGE_NAMES) {
+        const GDPR::Table table = read(code);
+        for (const auto& [id, text] : english) {
+            const auto it = table.find(id);
+            ASSERT_NE(it, table.end()) << code << " lacks " << id;
+            EXPECT_FALSE(it->second.empty()) << code << " " << id;
+        }
+        EXPECT_EQ(table.size(), english.size()) << code << " has labels English lacks";
+    }
 }
 
 TEST_F(LocalizationTest, TheSimplePanelStoresItsAnswerAndIsSkippedOnceAnswered) {

@@ -19,6 +19,8 @@
 #include "platform/services/analytics/RecordedAnalytics.h"
 #include "platform/services/config/ServiceConfig.h"
 #include "platform/ui/AnimationPlayer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
@@ -105,17 +107,48 @@ TEST_F(ConsentSceneTest, AcceptStoresReportsAndOpensTheGameAfterTheAnimation) {
     EXPECT_EQ(Run("state").at(0)["consent"]["accepted"], true);
 }
 
-TEST_F(ConsentSceneTest, RejectStoresAndReportsAndOpensTheGameAtOnce) {
+// A refusal is stored, not reported: the game opens at once and nothing reaches any
+// analytics service, the consent event included; the automatic sign-in is off.
+TEST_F(ConsentSceneTest, RejectStoresWithoutReportingAndOpensTheGameAtOnce) {
     Start();
     Run("click RejectButton");
     EXPECT_EQ(SceneName(), GameScenes::GAMEPLAY);
     EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::CONSENT_PREF_KEY, -1), 0);
     EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::FIRST_BOOT_PREF_KEY, -1), 1);
-    const std::vector<AnalyticsRecord> events = Events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].params.at(1), (std::pair<std::string, AnalyticsValue>{"Accepted", std::string("False")}));
+    EXPECT_EQ(mEngine.prefs().GetInt("autoAuthenticate", -1), 0);
+    Run("wait 1.5");
+    EXPECT_TRUE(mAnalytics->entries().empty());
     EXPECT_EQ(Run("state").at(0)["consent"],
               (nlohmann::json{{"asked", true}, {"accepted", false}, {"language", "en"}}));
+}
+
+// Nothing is focused at first, so Enter answers nothing; Tab walks the links and buttons
+// with a visible mark, and Enter presses the one it marks.
+TEST_F(ConsentSceneTest, TabMovesAVisibleFocusAndEnterPressesTheFocusedControl) {
+    Start();
+    auto* screen = mEngine.FindObjectOfType<ConsentScreen>();
+    GameObject* mark = mEngine.FindObject("Focus");
+    ASSERT_NE(mark, nullptr);
+    Run("key enter\nframes 1");
+    EXPECT_FALSE(screen->answered());
+    EXPECT_EQ(screen->focused(), -1);
+    EXPECT_FALSE(mark->activeSelf());
+
+    const char* order[] = {"TermsLink", "PrivacyLink", "AcceptButton", "RejectButton", "TermsLink"};
+    for (const char* name : order) {
+        Run("key tab\nframes 1");
+        ASSERT_TRUE(mark->activeSelf()) << name;
+        const Rect target = mEngine.FindObject(name)->GetComponent<RectTransform>()->screenRect();
+        const Rect framed = mark->GetComponent<RectTransform>()->screenRect();
+        EXPECT_NEAR(framed.x + framed.width / 2, target.x + target.width / 2, 1.0f) << name;
+        EXPECT_NEAR(framed.y + framed.height / 2, target.y + target.height / 2, 1.0f) << name;
+        EXPECT_GT(framed.width, target.width) << name;
+    }
+    Run("key tab\nkey tab\nkey tab\nframes 1");  // three on in one frame: decline
+    EXPECT_EQ(screen->focused(), 3);
+    Run("key enter\nframes 1");
+    EXPECT_TRUE(screen->answered() || SceneName() == GameScenes::GAMEPLAY);
+    EXPECT_EQ(mEngine.prefs().GetInt(ConsentScreen::CONSENT_PREF_KEY, -1), 0);
 }
 
 TEST_F(ConsentSceneTest, AnAnsweredConsentGoesStraightToTheGameWhateverTheAnswer) {
@@ -139,26 +172,50 @@ TEST_F(ConsentSceneTest, TheLinksOpenTheConfiguredPages) {
 
 TEST_F(ConsentSceneTest, EachLanguageHasItsLayout) {
     Start();
-    // English: the underlines are 18, 18 and 20 units per character of their texts.
-    const auto width = [this](const char* link) {
-        return mEngine.FindObject(link)->FindChild("Line")->GetComponent<RectTransform>()->sizeDelta();
+    // Each underline runs along its text as laid out, in every script.
+    const auto line = [this](const char* link) {
+        return mEngine.FindObject(link)->FindChild("Line")->GetComponent<RectTransform>();
     };
-    EXPECT_EQ(width("TermsLink"), (Vector2{18.0f * 16, 4.0f}));   // "Terms of Service"
-    EXPECT_EQ(width("PrivacyLink"), (Vector2{18.0f * 14, 4.0f}));  // "Privacy Policy"
-    EXPECT_EQ(width("RejectButton"), (Vector2{20.0f * 7, 4.0f}));  // "Decline"
+    const auto expectAlongText = [&](const char* link, const char* language) {
+        Text& text = *mEngine.FindObject(link)->GetComponent<Text>();
+        const TextLayout& layout = text.layout();
+        ASSERT_FALSE(layout.lines.empty()) << link << " " << language;
+        const float scale = mEngine.FindObject(link)->GetComponent<RectTransform>()->canvas()->scaleFactor();
+        EXPECT_NEAR(line(link)->sizeDelta().x, layout.lines.back().width / scale, 0.5f)
+            << link << " " << language;
+        EXPECT_GT(line(link)->sizeDelta().x, 40.0f) << link << " " << language;
+        EXPECT_FLOAT_EQ(line(link)->sizeDelta().y, 4.0f);
+    };
+    Run("frames 1");
+    for (const char* link : {"TermsLink", "PrivacyLink", "RejectButton"}) {
+        expectAlongText(link, "en");
+    }
     EXPECT_EQ(TextOf("Caption").alignment(), TextAnchor::MiddleCenter);
 
-    // Hindi: its faces, its spacing, the caption at the lower centre, fixed widths.
+    // Hindi: its faces and spacing; the caption stays centred on its button.
     auto* screen = mEngine.FindObjectOfType<ConsentScreen>();
     screen->setLanguage(SupportedLanguages::hi);
     screen->ForceTestLanguage();
     EXPECT_EQ(LocalizationManager::GetCurrentLanguage(), "hi");
-    EXPECT_EQ(TextOf("Caption").alignment(), TextAnchor::BottomCenter);
+    EXPECT_EQ(TextOf("Caption").alignment(), TextAnchor::MiddleCenter);
     EXPECT_EQ(TextOf("Caption").font(), ConsentScene::HINDI_LIGHT);
     EXPECT_EQ(TextOf("Subtext").font(), ConsentScene::HINDI_REGULAR);
     EXPECT_FLOAT_EQ(TextOf("Subtext").lineSpacing(), 1.3f);
-    EXPECT_EQ(width("PrivacyLink"), (Vector2{260.0f, 4.0f}));
-    EXPECT_EQ(width("RejectButton"), (Vector2{240.0f, 4.0f}));
+    for (const SupportedLanguages language :
+         {SupportedLanguages::de, SupportedLanguages::ru, SupportedLanguages::ja,
+          SupportedLanguages::ar, SupportedLanguages::hi}) {
+        screen->setLanguage(language);
+        screen->ForceTestLanguage();
+        Run("frames 1");
+        for (const char* link : {"TermsLink", "PrivacyLink", "RejectButton"}) {
+            expectAlongText(link, LanguageName(language).data());
+        }
+    }
+    // Arabic: a bold title over a regular body.
+    screen->setLanguage(SupportedLanguages::ar);
+    screen->ForceTestLanguage();
+    EXPECT_EQ(TextOf("Title").font(), ConsentScene::ARAB_BOLD);
+    EXPECT_EQ(TextOf("Subtext").font(), ConsentScene::ARAB_REGULAR);
 
     // Turkish capitals follow Turkish rules; back in English the scene's own look returns.
     screen->setLanguage(SupportedLanguages::tr);

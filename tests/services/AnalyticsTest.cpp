@@ -8,6 +8,7 @@
 
 #include "platform/services/analytics/Analytics.h"
 #include "services/AttributionNumbers.h"
+#include "services/DataConsent.h"
 #include "services/EventNumbers.h"
 #include "services/Numbers.h"
 #include "tests/services/GameServicesFixture.h"
@@ -75,6 +76,40 @@ TEST_F(AnalyticsTest, EventNumbersTypesEachValueByItsText) {
                                                   {"Name", std::string("12 monkeys")},
                                                   {"Odd", std::string("nan")}}));
     EXPECT_TRUE(records[2].params.empty());
+}
+
+// Without the player's agreement (refused, or never asked) none of the three services gets
+// anything: not the game flow, not the share click, not an event, not attribution.
+TEST_F(AnalyticsTest, WithoutConsentNoServiceRecordsAnything) {
+    for (const bool asked : {true, false}) {
+        if (asked) {
+            mEngine.prefs().SetInt(DataConsent::PREF_KEY, 0);
+        } else {
+            mEngine.prefs().DeleteKey(DataConsent::PREF_KEY);
+        }
+        Start();
+        Run("swipe up\nwait 1.5\nclick ShareButton\nframes 2");
+        Numbers::SendAnalyticsEvent("Privacy_Accepted", {{"Accepted", true}});
+        auto* config = mEngine.GetSystem<ServiceConfig>();
+        config->attributionAppToken = "abcdef123456";
+        AttributionNumbers::Start(mEngine);
+        EXPECT_FALSE(mAnalytics->attributionStarted());
+        EXPECT_TRUE(mAnalytics->entries().empty()) << asked;
+    }
+}
+
+// A refusal deletes what was recorded and stops recording at once; an acceptance starts it.
+TEST_F(AnalyticsTest, AnAnswerAppliesAtOnce) {
+    Start();
+    ASSERT_FALSE(mAnalytics->entries().empty());
+    DataConsent::Answer(mEngine, false);
+    EXPECT_TRUE(mAnalytics->entries().empty());
+    EXPECT_FALSE(mEngine.prefs().HasKey("autoAuthenticate")) << "not a first answer";
+    Run("swipe up\nwait 1.5");
+    EXPECT_TRUE(mAnalytics->entries().empty());
+    DataConsent::Answer(mEngine, true);
+    Run("click ShareButton\nframes 2");
+    EXPECT_EQ(EngineEvents(), std::vector<std::string>{"ui.shareClick"});
 }
 
 class AttributionTest : public GameServicesTest {

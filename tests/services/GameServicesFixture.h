@@ -44,6 +44,8 @@ protected:
         auto analytics = std::make_unique<RecordedAnalytics>();
         mAnalytics = analytics.get();
         setup.analytics = std::move(analytics);
+        // The player has agreed to data use: the analytics services record.
+        mEngine.prefs().SetInt("ads-consent", 1);
         auto document = std::make_unique<FixedDocumentSource>(R"({"greeting": "hello"})");
         mDocument = document.get();
         setup.remoteSource = std::move(document);

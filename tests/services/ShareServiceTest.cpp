@@ -13,6 +13,7 @@
 #include "scenes/GameplayHud.h"
 #include "services/ShareService.h"
 #include "tests/services/GameServicesFixture.h"
+#include "ui/Toast.h"
 #include "ui/UIController.h"
 
 namespace vorlix {
@@ -63,6 +64,27 @@ TEST_F(ShareServiceTest, TwoPressesInOneFrameShareOnceAndALaterPressSharesAgain)
     EXPECT_EQ(shares["count"], 2);
     EXPECT_EQ(shares["lastResult"], "Completed");
     EXPECT_EQ(CacheFiles(), std::vector<std::string>{"share_screenshot.png"});
+}
+
+// With no app to take the picture (no viewer on the system) the player is told where it
+// was saved, for two seconds; a completed share says nothing.
+TEST_F(ShareServiceTest, APictureNoAppTookIsAnnouncedWithItsPlaceForTwoSeconds) {
+    StartWon();
+    auto* toast = mEngine.FindObjectOfType<Toast>();
+    ASSERT_NE(toast, nullptr);
+    Controller().Share();
+    Run("frames 2");
+    EXPECT_FALSE(toast->showing());
+
+    mSheet->setNextResult({ShareResult::FAILED, ""});
+    Controller().Share();
+    Run("frames 2");
+    EXPECT_TRUE(toast->showing());
+    EXPECT_EQ(toast->text(), "Picture saved:\n" + ShareService::GetPath().string());
+    Run("wait 1.8");
+    EXPECT_TRUE(toast->showing());
+    Run("wait 0.6");
+    EXPECT_FALSE(toast->showing());
 }
 
 TEST_F(ShareServiceTest, ThePictureIsTheWholeScreenWithTheHud) {

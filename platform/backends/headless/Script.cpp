@@ -23,7 +23,7 @@ struct Syntax {
     int numbers = 0;
     int optionalNumbers = 0;
     std::string_view usage;
-    std::array<std::string_view, 6> words{};
+    std::array<std::string_view, 7> words{};
     bool text = false;
 };
 
@@ -41,8 +41,8 @@ constexpr std::array<Syntax, 13> SYNTAX{{
      Kind::Key,
      0,
      0,
-     "key escape|enter|up|down|left|right",
-     {"escape", "enter", "up", "down", "left", "right"}},
+     "key escape|enter|tab|up|down|left|right",
+     {"escape", "enter", "tab", "up", "down", "left", "right"}},
     {"dialog", Kind::Dialog, 0, 0, "dialog BUTTON", {}, true},
     {"shot", Kind::Shot, 0, 0, "shot FILE", {}, true},
     {"state", Kind::State, 0, 0, "state"},

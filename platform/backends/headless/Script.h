@@ -19,7 +19,7 @@ struct ScriptCommand {
         Drag,     // drag X1 Y1 X2 Y2 [S]
         Click,    // click NAME        (the centre of the object named NAME)
         Swipe,    // swipe up|down|left|right
-        Key,      // key escape|enter|up|down|left|right
+        Key,      // key escape|enter|tab|up|down|left|right
         Dialog,   // dialog BUTTON     (the button titled BUTTON on the dialog shown now)
         Shot,     // shot FILE
         State,    // state

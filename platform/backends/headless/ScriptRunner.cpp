@@ -34,6 +34,8 @@ Key KeyNamed(const std::string& name) {
         return Key::Right;
     if (name == "enter")
         return Key::Confirm;
+    if (name == "tab")
+        return Key::Tab;
     return Key::Back;  // "escape"
 }
 

@@ -25,7 +25,10 @@ std::optional<Key> SdlWindowInput::KeyFor(SDL_Keycode key) {
             return Key::Right;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
+        case SDLK_SPACE:
             return Key::Confirm;
+        case SDLK_TAB:
+            return Key::Tab;
         default:
             return std::nullopt;
     }

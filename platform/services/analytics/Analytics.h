@@ -52,6 +52,8 @@ public:
     void TrackAttribution(std::string_view eventToken, const AnalyticsParams& callbackParams);
     bool attributionStarted() const { return mAttributionStarted; }
     bool attributionOn() const { return mAttributionOn; }
+    // Deletes every record kept on this device (the player withdrew consent).
+    virtual void DeleteRecorded() {}
 
     // What the attribution service's back end reports (on a phone, from the install's
     // referrer); the desktop never gets either on its own, tests and scripts call these.

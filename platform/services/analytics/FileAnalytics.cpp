@@ -90,6 +90,23 @@ bool FileAnalytics::Open(AnalyticsChannel channel, Sink& sink) {
     return true;
 }
 
+void FileAnalytics::DeleteRecorded() {
+    for (std::size_t i = 0; i < mSinks.size(); ++i) {
+        Sink& sink = mSinks[i];
+        if (sink.fd >= 0) {
+            ::close(sink.fd);
+            sink.fd = -1;
+        }
+        sink.failing = false;
+        std::error_code error;
+        const std::filesystem::path path = FilePath(static_cast<AnalyticsChannel>(i));
+        if (!std::filesystem::remove(path, error) && error) {
+            Log::Error("Analytics: " + path.string() + " cannot be deleted (" + error.message() +
+                       ")");
+        }
+    }
+}
+
 void FileAnalytics::Write(AnalyticsChannel channel, const AnalyticsRecord& record) {
     Sink& sink = mSinks[static_cast<std::size_t>(channel)];
     if (!Open(channel, sink)) {

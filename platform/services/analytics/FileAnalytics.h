@@ -26,6 +26,8 @@ public:
     std::filesystem::path FilePath(AnalyticsChannel channel) const;
     // One line of a file, newline included.
     static std::string Line(const AnalyticsRecord& record);
+    // Closes and removes the three files; a later event starts a new one.
+    void DeleteRecorded() override;
 
 protected:
     void Write(AnalyticsChannel channel, const AnalyticsRecord& record) override;

@@ -26,6 +26,7 @@ public:
         return records;
     }
     void Clear() { mEntries.clear(); }
+    void DeleteRecorded() override { Clear(); }
 
 protected:
     void Write(AnalyticsChannel channel, const AnalyticsRecord& record) override {

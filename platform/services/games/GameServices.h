@@ -14,6 +14,17 @@
 
 namespace vorlix {
 
+// The texts of a leaderboard screen drawn by the game's own services. In `chart`, {from} and
+// {to} stand for the first and the last day of the history, written with `dateFormat`
+// (strftime's).
+struct LeaderboardTexts {
+    std::string title = "Levels completed";
+    std::string bestCaption = "best";
+    std::string chart = "Levels completed, {from} to {to}";
+    std::string empty = "No levels completed yet";
+    std::string dateFormat = "%d %b %Y";
+};
+
 // The platform's game services: sign-in of the local player, leaderboards with their screen,
 // and saved games. Every completion and conflict callback runs on the main thread at the
 // start of a later frame than the call that asked for it, never inside that call.
@@ -44,6 +55,9 @@ public:
     virtual void ShowLeaderboardUI(const std::string& leaderboardId) = 0;
     virtual bool leaderboardOpen() const = 0;
     virtual void CloseLeaderboardUI() = 0;
+    // The leaderboard screen's texts in the player's language (a platform that draws its
+    // own screen ignores them).
+    virtual void SetLeaderboardTexts(const LeaderboardTexts& texts) { (void)texts; }
     // The last score stored by a report of this run, if any.
     virtual std::optional<std::int64_t> lastReportedScore() const = 0;
 

@@ -56,13 +56,20 @@ Text& Label(GameObject& parent, const std::string& name, const std::string& text
     return label;
 }
 
-std::string Day(std::int64_t seconds) {
+std::string Day(std::int64_t seconds, const std::string& format) {
     const auto time = static_cast<std::time_t>(seconds);
     std::tm local{};
     localtime_r(&time, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%d %b %Y", &local);
-    return text;
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, format.c_str(), &local);
+    return std::string(text, length);
+}
+
+void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
 }
 
 }  // namespace
@@ -120,11 +127,11 @@ LeaderboardScreen& LeaderboardScreen::Open(Engine& engine, const Content& conten
     panel.AddComponent<Image>(Sprite::Cell, PANEL_COLOR);
     panel.AddComponent<ClickBlocker>();
 
-    Label(panel, "Title", content.title, 72, 480.0f, FONT_BOLD, TEXT_COLOR);
+    Label(panel, "Title", content.texts.title, 72, 480.0f, FONT_BOLD, TEXT_COLOR);
     Label(panel, "Player", content.player, 52, 360.0f, FONT_REGULAR, MUTED_TEXT);
     Label(panel, "Best", content.best ? std::to_string(*content.best) : std::string("-"), 140,
           230.0f, FONT_BOLD, TEXT_COLOR);
-    Label(panel, "BestCaption", "best", 40, 130.0f, FONT_REGULAR, MUTED_TEXT);
+    Label(panel, "BestCaption", content.texts.bestCaption, 40, 130.0f, FONT_REGULAR, MUTED_TEXT);
 
     GameObject& close = panel.CreateChild(CLOSE_BUTTON);
     Place(close, {PANEL_SIZE.x * 0.5f - 90.0f, PANEL_SIZE.y * 0.5f - 90.0f}, {110.0f, 110.0f});
@@ -151,11 +158,11 @@ LeaderboardScreen& LeaderboardScreen::Open(Engine& engine, const Content& conten
         rect.setSizeDelta({std::max(2.0f, slot - BAR_GAP), height});
         bar.AddComponent<Image>(Sprite::None, BAR_COLOR).setRaycastTarget(false);
     }
-    const std::string caption =
-        content.history.empty()
-            ? std::string("No levels completed yet")
-            : "Levels completed, " + Day(content.history.front().time) + " to " +
-                  Day(content.history.back().time);
+    std::string caption = content.history.empty() ? content.texts.empty : content.texts.chart;
+    if (!content.history.empty()) {
+        ReplaceAll(caption, "{from}", Day(content.history.front().time, content.texts.dateFormat));
+        ReplaceAll(caption, "{to}", Day(content.history.back().time, content.texts.dateFormat));
+    }
     Label(panel, "Caption", caption, 34, CHART_Y - CHART_SIZE.y * 0.5f - 50.0f, FONT_REGULAR,
           MUTED_TEXT, 40.0f);
     return screen;

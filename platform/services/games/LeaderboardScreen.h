@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/services/games/GameServices.h"
 #include "platform/services/games/LeaderboardStore.h"
 
 namespace vorlix {
@@ -29,7 +30,7 @@ public:
     static constexpr std::size_t MAX_BARS = 24;
 
     struct Content {
-        std::string title = TITLE;
+        LeaderboardTexts texts;
         std::string player;
         std::optional<std::int64_t> best;
         // Oldest first.

@@ -172,6 +172,7 @@ void LocalGameServices::ShowLeaderboardUI(const std::string& leaderboardId) {
         return;
     }
     LeaderboardScreen::Content content;
+    content.texts = mLeaderboardTexts;
     content.player = mUserName;
     content.best = mStore->Best(leaderboardId, mUserName);
     content.history = mStore->History(leaderboardId, mUserName);

@@ -61,6 +61,7 @@ public:
     void ShowLeaderboardUI(const std::string& leaderboardId) override;
     bool leaderboardOpen() const override;
     void CloseLeaderboardUI() override;
+    void SetLeaderboardTexts(const LeaderboardTexts& texts) override { mLeaderboardTexts = texts; }
     std::optional<std::int64_t> lastReportedScore() const override { return mLastScore; }
 
     // The saved games are the cloud folder's.
@@ -104,6 +105,7 @@ private:
     bool mAuthenticated = false;
     bool mSignInPending = false;
     std::vector<Completion> mSignInWaiting;
+    LeaderboardTexts mLeaderboardTexts;
     std::string mUserName;
     std::unique_ptr<LeaderboardStore> mStore;
     std::optional<std::int64_t> mLastScore;

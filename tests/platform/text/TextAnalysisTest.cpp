@@ -118,6 +118,31 @@ TEST(TextAnalysisTest, ThaiBreaksBetweenWordsAndCjkBetweenCharacters) {
     EXPECT_EQ(breaks, (std::vector<std::uint32_t>{4, 9}));
 }
 
+// Thai words the dictionary splits stay whole: a loanword it does not know (its tail "วด์"
+// would start a line) and a compound of two words it knows.
+TEST(TextAnalysisTest, ThaiKeepsWordsTheDictionaryDoesNotKnowWhole) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> words;
+    };
+    const std::vector<Case> cases = {
+        {"บนคลาวด์ เพื่อ", {"บน", "คลาวด์ ", "เพื่อ"}},
+        {"ในข้อกำหนดการให้บริการ", {"ใน", "ข้อกำหนดการ", "ให้", "บริการ"}},
+        {"ไมล์", {"ไมล์"}},
+    };
+    std::vector<std::uint32_t> breaks;
+    for (const Case& c : cases) {
+        TextAnalysis::LineBreaks(c.text, breaks);
+        std::vector<std::string> words;
+        std::uint32_t from = 0;
+        for (const std::uint32_t at : breaks) {
+            words.push_back(c.text.substr(from, at - from));
+            from = at;
+        }
+        EXPECT_EQ(words, c.words) << c.text;
+    }
+}
+
 TEST(TextAnalysisTest, UpperCaseFollowsTheLanguage) {
     EXPECT_EQ(TextCase::Upper("accept"), "ACCEPT");
     EXPECT_EQ(TextCase::Upper("kabul ediyorum", "tr"), "KABUL EDİYORUM");

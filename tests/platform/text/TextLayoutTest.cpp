@@ -123,6 +123,31 @@ TEST_F(TextLayoutTest, WrappingBreaksBeforeTheWordThatWouldOverflow) {
     EXPECT_EQ(Lay("abc", s).lines.size(), 3u);
 }
 
+// A word of many lines, after a short one and in several scripts' byte lengths, is cut into
+// full lines that follow each other without a gap, every one within the box.
+TEST_F(TextLayoutTest, AWordOfManyLinesIsCutIntoFullLines) {
+    TextSettings s = Settings({100, 100000});
+    s.wrap = true;
+    for (const char* unit : {"a", "\u00E9", "\u0905"}) {
+        std::string word;
+        for (int i = 0; i < 20000; ++i) {
+            word += unit;
+        }
+        const std::string text = "go " + word;
+        const TextLayout layout = Lay(text, s);
+        ASSERT_EQ(layout.lines.size(), 2001u) << unit;  // "go", then ten code points a line
+        EXPECT_EQ(LineText(text, layout.lines[0]), "go");
+        std::uint32_t expected = 3;
+        for (std::size_t i = 1; i < layout.lines.size(); ++i) {
+            EXPECT_EQ(layout.lines[i].byteBegin, expected) << unit << " line " << i;
+            EXPECT_LE(layout.lines[i].width, 100.0f);
+            expected = layout.lines[i].byteEnd;
+        }
+        EXPECT_EQ(expected, text.size());
+        EXPECT_FALSE(layout.fits);
+    }
+}
+
 TEST_F(TextLayoutTest, BalancedWrappingEvensTheLinesWithoutAddingOne) {
     // 34 characters in a box of 30: greedy leaves "twin." alone on line 2.
     const std::string text = "Step on a ring to jump to its twin.";

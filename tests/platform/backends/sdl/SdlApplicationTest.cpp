@@ -347,6 +347,10 @@ TEST_F(SdlApplicationTest, CanvasDialogIsModalAndAnswersKeysAndThePointerInTheNe
     // Drawn over the game in the colours it was given; the game is shaded around it.
     EXPECT_EQ(WindowPixel(mApp->window(), mWidth / 2, mHeight / 2), Color::Hex(0x203040));
     EXPECT_EQ(WindowPixel(mApp->window(), 2, 2).r, Color::Hex(0x730000).r);
+    // The button Enter presses is marked: solid, the other a tint of it.
+    ASSERT_NE(dialogs.ButtonAt(1), nullptr);
+    EXPECT_EQ(dialogs.ButtonAt(0)->targetGraphic()->color(), Color::Hex(0x40C0B0));
+    EXPECT_LT(dialogs.ButtonAt(1)->targetGraphic()->color().a, 0.5f);
 
     // Nothing reaches the game below: no press, no key.
     Mouse(SDL_MOUSEBUTTONDOWN, 4, 4);

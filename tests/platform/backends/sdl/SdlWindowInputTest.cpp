@@ -139,12 +139,13 @@ TEST_F(SdlWindowInputTest, KeysBecomeTheGamesKeysOncePerPress) {
     for (const Case& c :
          {Case{SDLK_ESCAPE, Key::Back}, Case{SDLK_AC_BACK, Key::Back}, Case{SDLK_UP, Key::Up},
           Case{SDLK_DOWN, Key::Down}, Case{SDLK_LEFT, Key::Left}, Case{SDLK_RIGHT, Key::Right},
-          Case{SDLK_RETURN, Key::Confirm}, Case{SDLK_KP_ENTER, Key::Confirm}}) {
+          Case{SDLK_RETURN, Key::Confirm}, Case{SDLK_KP_ENTER, Key::Confirm},
+          Case{SDLK_SPACE, Key::Confirm}, Case{SDLK_TAB, Key::Tab}}) {
         Feed({KeyDown(c.sdl), KeyDown(c.sdl, 1), KeyDown(SDLK_a)});
         mKeyboard.OnInput(mEngine);
         EXPECT_EQ(mKeyboard.PressCount(c.key), 1) << SDL_GetKeyName(c.sdl);
     }
-    EXPECT_FALSE(SdlWindowInput::KeyFor(SDLK_SPACE).has_value());
+    EXPECT_FALSE(SdlWindowInput::KeyFor(SDLK_a).has_value());
     SDL_Event other{};
     other.type = SDL_QUIT;
     EXPECT_FALSE(mInput.Handle(other));

@@ -91,6 +91,21 @@ TEST_F(FileAnalyticsTest, EachServiceAppendsTypedLinesToItsFile) {
     EXPECT_EQ(nlohmann::json::parse(attribution[0])["event"], "q29zrr");
 }
 
+// Deleting removes every file, open or not; the next event starts a new one.
+TEST_F(FileAnalyticsTest, DeletingTheRecordsRemovesTheFilesAndLaterEventsStartAfresh) {
+    FileAnalytics analytics(mDir);
+    analytics.EngineEvent("first");
+    analytics.LogEvent("second");
+    analytics.DeleteRecorded();
+    for (const char* file : {"engine.jsonl", "events.jsonl", "attribution.jsonl"}) {
+        EXPECT_FALSE(fs::exists(mDir / FileAnalytics::FOLDER / file)) << file;
+    }
+    analytics.EngineEvent("third");
+    ASSERT_EQ(Lines("engine.jsonl").size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(Lines("engine.jsonl")[0])["event"], "third");
+    EXPECT_EQ(mLog.Count(LogLevel::Error), 0u);
+}
+
 // A line that only fits in part (here: the file size limit) is taken back whole.
 TEST_F(FileAnalyticsTest, ALineIsWrittenWholeOrNotAtAll) {
     FileAnalytics analytics(mDir);
