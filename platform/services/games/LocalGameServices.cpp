@@ -61,6 +61,7 @@ LocalGameServices::~LocalGameServices() = default;
 void LocalGameServices::Initialize(const Configuration& configuration) {
     mInitialized = true;
     mSavedGames.setTurnedOn(configuration.savedGames);
+    mSavedGames.setPayloadBytes(configuration.savedGameBytes);
 }
 
 void LocalGameServices::Authenticate(Completion onDone) {

@@ -39,6 +39,8 @@ std::string ReadFile(const fs::path& file) {
 class LocalGameServicesTest : public ::testing::Test {
 protected:
     LocalGameServicesTest() {
+        // A named folder, shared by both: never made by the game.
+        fs::create_directories(root / "cloud");
         here = &Add(root / "here");
         there = &Add(root / "there");
     }
