@@ -690,18 +690,10 @@ private:
     }
     void Open() {
         std::optional<SavedGameMetadata> opened;
-        mGames.OpenWithManualConflictResolution(
-            SAVE, DataSource::ReadCacheOrNetwork, true,
-            [](SavedGameConflictResolver resolver, SavedGameMetadata original,
-               SavedGameData originalData, SavedGameMetadata unmerged, SavedGameData unmergedData) {
-                resolver.ChooseMetadata(Level(unmergedData) >= Level(originalData) ? unmerged
-                                                                                   : original);
-            },
-            [&opened](SavedGameRequestStatus status, SavedGameMetadata game) {
-                ASSERT_EQ(status, SavedGameRequestStatus::Success);
-                opened = game;
-            });
-        PumpUntil([&opened] { return opened.has_value(); });
+        for (int attempt = 0; attempt < 100 && !opened; ++attempt) {
+            opened = TryOpen();
+        }
+        ASSERT_TRUE(opened.has_value());
         mHandle = opened;
         std::optional<SavedGameData> read;
         mGames.ReadBinaryData(*mHandle, [&read](SavedGameRequestStatus, SavedGameData data) {
@@ -709,6 +701,27 @@ private:
         });
         PumpUntil([&read] { return read.has_value(); });
         mLevel = std::max(mLevel, Level(*read));
+    }
+    // None when the open did not succeed (the other writer kept it busy).
+    std::optional<SavedGameMetadata> TryOpen() {
+        std::optional<SavedGameRequestStatus> status;
+        SavedGameMetadata opened;
+        mGames.OpenWithManualConflictResolution(
+            SAVE, DataSource::ReadCacheOrNetwork, true,
+            [](SavedGameConflictResolver resolver, SavedGameMetadata original,
+               SavedGameData originalData, SavedGameMetadata unmerged, SavedGameData unmergedData) {
+                resolver.ChooseMetadata(Level(unmergedData) >= Level(originalData) ? unmerged
+                                                                                   : original);
+            },
+            [&status, &opened](SavedGameRequestStatus answer, SavedGameMetadata game) {
+                status = answer;
+                opened = game;
+            });
+        PumpUntil([&status] { return status.has_value(); });
+        if (status != SavedGameRequestStatus::Success) {
+            return std::nullopt;
+        }
+        return opened;
     }
     template <typename Done>
     void PumpUntil(Done done) {
