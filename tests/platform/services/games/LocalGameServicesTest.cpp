@@ -242,6 +242,39 @@ TEST_F(LocalGameServicesTest, ADamagedStoreIsMovedAsideAndTheSignInGetsAFreshOne
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
+// Another program holding services.db locked: the report waits off the main thread (the frame
+// goes on) and is stored once the lock goes, not dropped.
+TEST_F(LocalGameServicesTest, ABusyStoreKeepsTheReportAndStoresItLater) {
+    ASSERT_TRUE(SignIn(*here));
+    here->setWaitForWrites(false);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((root / "here" / "services.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::optional<bool> answer;
+    here->ReportScore(6, BOARD, [&answer](bool stored) { answer = stored; });
+    EXPECT_EQ(here->store()->waiting(), 1u);
+    for (int i = 0; i < 100 && !log.Contains(LogLevel::Warning, "Leaderboard store: " +
+                                                  (root / "here" / "services.db").string() +
+                                                  " is busy (another program holds it); the "
+                                                  "score waits and is tried again");
+         ++i) {
+        runner.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_EQ(here->store()->waiting(), 1u);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    for (int i = 0; i < 300 && !answer; ++i) {
+        runner.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(here->store()->Best(BOARD, here->userName()), 6);
+    EXPECT_EQ(here->lastReportedScore(), 6);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
 TEST_F(LocalGameServicesTest, AStoreOfANewerVersionIsLeftAloneAndTheSignInFails) {
     const fs::path data = root / "here";
     fs::create_directories(data);
