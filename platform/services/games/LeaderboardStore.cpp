@@ -156,7 +156,23 @@ bool LeaderboardStore::Migrate() {
            Execute("COMMIT");
 }
 
-bool LeaderboardStore::Recreate(const std::string& reason) {
+bool LeaderboardStore::Recreate(const std::string& verdict) {
+    // SQLite's check names one problem a line, hundreds of them: the log keeps one line
+    // per event, with the first few.
+    constexpr std::size_t MAX_REASON = 200;
+    std::string reason;
+    for (const char c : verdict) {
+        if (c == '\n' || c == '\r') {
+            if (!reason.empty() && reason.back() != ' ') {
+                reason += "; ";
+            }
+        } else {
+            reason += c;
+        }
+    }
+    if (reason.size() > MAX_REASON) {
+        reason = reason.substr(0, MAX_REASON) + "...";
+    }
     Close();
     if (mRecreated) {
         Log::Error(std::string(PREFIX) + "the fresh " + mFile.string() + " is damaged too (" +

@@ -275,6 +275,34 @@ TEST_F(LocalGameServicesTest, ABusyStoreKeepsTheReportAndStoresItLater) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
 
+// A store damaged inside (its check finds hundreds of problems, one a line): set aside with
+// one line in the log.
+TEST_F(LocalGameServicesTest, AStoreDamagedInsideIsSetAsideWithOneLine) {
+    const fs::path file = root / "here" / "services.db";
+    fs::create_directories(file.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA page_size = 4096; CREATE TABLE t (x);", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 2000; ++i) {
+        sqlite3_exec(db, "INSERT INTO t VALUES ('xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx')",
+                     nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    {
+        std::fstream damage(file, std::ios::in | std::ios::out | std::ios::binary);
+        damage.seekp(4096 * 2 + 100);
+        damage << std::string(300, '\xAB');
+    }
+    ASSERT_TRUE(SignIn(*here));
+    ASSERT_EQ(log.Count(LogLevel::Error), 1u);
+    for (const auto& entry : log.entries()) {
+        if (entry.level == LogLevel::Error) {
+            EXPECT_EQ(entry.message.find('\n'), std::string::npos) << entry.message;
+            EXPECT_LT(entry.message.size(), 2 * file.string().size() + 320) << entry.message;
+        }
+    }
+}
+
 TEST_F(LocalGameServicesTest, AStoreOfANewerVersionIsLeftAloneAndTheSignInFails) {
     const fs::path data = root / "here";
     fs::create_directories(data);
