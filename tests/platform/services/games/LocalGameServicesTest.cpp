@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -623,6 +624,36 @@ TEST_F(LocalGameServicesTest, AConflictCopyThatCannotBeReadStaysForALaterOpen) {
     EXPECT_FALSE(fs::exists(partial));
     EXPECT_TRUE(fs::exists(huge));
     EXPECT_EQ(CloudFile(), std::string("\x14\x00\x00\x00", 4));
+}
+
+// A cloud folder nothing can be written to (a read-only share): a merged copy that cannot be
+// removed is tried once per open, not again and again; a copy's higher level still reaches
+// the game, and the copy stays for an open that can write.
+TEST_F(LocalGameServicesTest, AReadOnlyFolderStillHandsTheGameTheHigherLevel) {
+    ASSERT_TRUE(SignIn(*here));
+    Commit(*here, Open(*here).game, {9, 0, 0, 0});
+    const fs::path lower = root / "cloud" / "Vorlix_SavedGame.sync-conflict-1";
+    const fs::path copy = root / "cloud" / "Vorlix_SavedGame (other's conflicted copy)";
+    std::ofstream(lower, std::ios::binary) << std::string("\x05\x00\x00\x00", 4);
+    fs::last_write_time(lower, fs::last_write_time(lower) - std::chrono::hours(1));
+    std::ofstream(copy, std::ios::binary) << std::string("\x0E\x00\x00\x00", 4);
+    const std::string cloud = (root / "cloud").string();
+    // Root writes through permissions; an immutable folder refuses it too.
+    if (std::system(("chattr +i '" + cloud + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "chattr is not available here";
+    }
+    struct Unlock {
+        std::string folder;
+        ~Unlock() { (void)std::system(("chattr -i '" + folder + "'").c_str()); }
+    } unlock{cloud};
+    const Opened opened = Open(*here, true, Higher);
+    ASSERT_EQ(opened.status, SavedGameRequestStatus::Success);
+    EXPECT_EQ(Read(*here, opened.game), (SavedGameData{14, 0, 0, 0}));
+    EXPECT_EQ(conflicts.size(), 2u);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2u) << "the removal and the write";
+    EXPECT_EQ(CloudFile(), std::string("\x09\x00\x00\x00", 4));
+    EXPECT_TRUE(fs::exists(lower));
+    EXPECT_TRUE(fs::exists(copy));
 }
 
 // More conflicts than one open settles: what was merged stands and the open still succeeds
