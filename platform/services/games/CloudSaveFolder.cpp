@@ -344,11 +344,14 @@ CloudSaveFolder::CommitResult CloudSaveFolder::CommitOver(const Version& base,
     const FolderLock lock(mCloudDir, true);
     std::string readError;
     const std::optional<Version> cloud = ReadCloudLocked(name, readError, false);
-    if (cloud && (cloud->metadata.version != base.metadata.version || cloud->data != base.data)) {
+    if (!cloud) {
+        // What cannot be read may hold a higher level: never written over unseen.
+        error = readError;
+        return CommitResult::Failed;
+    }
+    if (cloud->metadata.version != base.metadata.version || cloud->data != base.data) {
         return CommitResult::Changed;
     }
-    // A cloud that cannot be read is not known to hold another's commit: the write says
-    // whether it can be reached.
     const std::optional<SavedGameMetadata> done =
         WriteCloud(name, data, base.metadata.version + 1, error);
     if (!done) {
