@@ -114,9 +114,12 @@ Payload ReadPayload(const fs::path& file, std::size_t exact, std::string& bytes,
 // folder. Where the file system has no locks the commit goes on without.
 class FolderLock {
 public:
-    FolderLock(const fs::path& dir, bool exclusive)
+    enum class Wait { Yes, No };
+
+    FolderLock(const fs::path& dir, bool exclusive, Wait wait = Wait::Yes)
         : mFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        while (mFd >= 0 && ::flock(mFd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+        const int operation = (exclusive ? LOCK_EX : LOCK_SH) | (wait == Wait::No ? LOCK_NB : 0);
+        while (mFd >= 0 && ::flock(mFd, operation) != 0 && errno == EINTR) {
         }
     }
     ~FolderLock() {
@@ -220,7 +223,10 @@ std::optional<CloudSaveFolder::Version> CloudSaveFolder::ReadCloud(const std::st
             return std::nullopt;
         }
     }
-    const FolderLock lock(mCloudDir, false);
+    // A quick look on the main thread does not wait for another copy's commit: what it
+    // might see half done, the commit's own comparison catches.
+    const FolderLock lock(mCloudDir, false,
+                          thorough ? FolderLock::Wait::Yes : FolderLock::Wait::No);
     return ReadCloudLocked(name, error, thorough);
 }
 
