@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/engine/Engine.h"
 #include "services/AndroidCloudSaveAdapter.h"
 
 using vorlix::AndroidCloudSaveAdapter;
@@ -20,6 +21,9 @@ std::optional<std::int32_t> CheckedDecode(const SavedGameData& data) {
     const std::optional<std::int32_t> level = AndroidCloudSaveAdapter::Decode(data);
     if (level) {
         VORLIX_FUZZ_CHECK(*level >= 1, std::to_string(*level));
+        VORLIX_FUZZ_CHECK(data.size() == AndroidCloudSaveAdapter::PAYLOAD_BYTES,
+                          std::to_string(data.size()) + " bytes read as level " +
+                              std::to_string(*level));
         const SavedGameData encoded = AndroidCloudSaveAdapter::Encode(*level);
         VORLIX_FUZZ_CHECK(encoded.size() == AndroidCloudSaveAdapter::PAYLOAD_BYTES &&
                               std::equal(encoded.begin(), encoded.end(), data.begin()),
@@ -54,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SavedGameMetadata unmerged{"Vorlix_SavedGame", 6, "here", "2026-12-23T00:00:00Z", 102};
     int answers = 0;
     std::uint64_t chosen = 0;
-    const auto adapter = std::make_shared<AndroidCloudSaveAdapter>();
+    static vorlix::Engine engine;  // the resolver asks nothing of it
+    const auto adapter = std::make_shared<AndroidCloudSaveAdapter>(engine);
     adapter->ConflictResolver(vorlix::SavedGameConflictResolver(
                                   [&](const SavedGameMetadata& choice) {
                                       ++answers;

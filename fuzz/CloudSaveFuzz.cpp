@@ -72,15 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           quick->metadata.version == cloud->metadata.version,
                       "a quick look differs from a thorough one");
 
-    // The next commit, made on what was read.
-    const std::int64_t next = cloud->metadata.version + 1;
-    const auto written = folder.WriteCloud(NAME, cloud->data, next, error);
-    VORLIX_FUZZ_CHECK(written.has_value(), "the commit failed: " + error);
-    const auto again = folder.ReadCloud(NAME, error);
-    VORLIX_FUZZ_CHECK(again && again->data == cloud->data && again->metadata.version == next &&
-                          again->metadata.writer == folder.writer() &&
-                          again->metadata.time == written->time,
-                      again ? Describe(*again) : error);
+    // The next commit, made on what was read (none follows the last version).
+    if (cloud->metadata.version < CloudSaveFolder::MAX_VERSION) {
+        const std::int64_t next = cloud->metadata.version + 1;
+        vorlix::SavedGameMetadata written;
+        VORLIX_FUZZ_CHECK(folder.CommitOver(*cloud, cloud->data, written, error) ==
+                              CloudSaveFolder::CommitResult::Written,
+                          "the commit failed: " + error);
+        const auto again = folder.ReadCloud(NAME, error);
+        VORLIX_FUZZ_CHECK(again && again->data == cloud->data && again->metadata.version == next &&
+                              again->metadata.writer == folder.writer() &&
+                              again->metadata.time == written.time,
+                          again ? Describe(*again) : error);
+        // A second commit on the same base has lost the race.
+        VORLIX_FUZZ_CHECK(folder.CommitOver(*cloud, cloud->data, written, error) ==
+                              CloudSaveFolder::CommitResult::Changed,
+                          "a commit over a version already followed was written");
+    }
 
     if (const auto local = folder.ReadLocal(NAME)) {
         VORLIX_FUZZ_CHECK(local->version.metadata.version >= 0 &&
@@ -100,10 +108,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parts.size() > 3) {
         VORLIX_FUZZ_CHECK(copies.size() == 1 && copies[0].filename() == copyName,
                           std::to_string(copies.size()) + " conflict copies found");
-        VORLIX_FUZZ_CHECK(folder.ReadCopy(NAME, copies[0]).data == Bytes(parts[3]),
+        const auto copy = folder.ReadCopy(NAME, copies[0], error);
+        VORLIX_FUZZ_CHECK(copy && copy->data == Bytes(parts[3]),
                           "the conflict copy read is not the file");
     } else {
         VORLIX_FUZZ_CHECK(copies.empty(), copies.front().string() + " taken for a conflict copy");
     }
+
+    // The game's folder: a saved game is 4 bytes, and anything else is moved aside unread.
+    const CloudSaveFolder game(cloudDir, dir / "data", "fuzz-machine", 4);
+    const auto level = game.ReadCloud(NAME, error);
+    VORLIX_FUZZ_CHECK(level.has_value(), "the game's folder did not read: " + error);
+    VORLIX_FUZZ_CHECK(level->data.empty() || level->data.size() == 4,
+                      std::to_string(level->data.size()) + " bytes read as a saved game");
+    VORLIX_FUZZ_CHECK((parts[0].size() == 4) == fs::exists(cloudDir / NAME),
+                      "a file of " + std::to_string(parts[0].size()) + " bytes was " +
+                          (parts[0].size() == 4 ? "moved aside" : "kept as the saved game"));
     return 0;
 }

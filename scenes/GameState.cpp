@@ -66,7 +66,7 @@ void GameState::Write(const Engine& engine, nlohmann::json& state) {
     const auto* games = engine.GetSystem<GameServices>();
     const auto lastScore = games ? games->lastReportedScore() : std::nullopt;
     const auto cloudData = games ? games->Peek(SaveGameService::SAVED_GAME_NAME) : std::nullopt;
-    const auto cloudLevel = cloudData ? AndroidCloudSaveAdapter::Decode(*cloudData) : std::nullopt;
+    const auto cloudLevel = cloudData ? AndroidCloudSaveAdapter::LevelOf(*cloudData) : std::nullopt;
     state["services"]["signedIn"] = games != nullptr && games->authenticated();
     state["services"]["leaderboardOpen"] = games != nullptr && games->leaderboardOpen();
     state["services"]["lastScore"] =

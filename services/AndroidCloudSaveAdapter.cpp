@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/services/games/GameServices.h"
+#include "flow/PlayerPrefsService.h"
 #include "services/SocialService.h"
 
 namespace vorlix {
@@ -34,24 +35,36 @@ SavedGameData AndroidCloudSaveAdapter::Encode(std::int32_t levelID) {
             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
-std::optional<std::int32_t> AndroidCloudSaveAdapter::Decode(const SavedGameData& data) {
-    if (data.empty()) {
-        return std::nullopt;
-    }
-    if (data.size() < PAYLOAD_BYTES) {
-        Log::Warning(std::string(PREFIX) + "Saved data of " + std::to_string(data.size()) +
-                     " bytes is too short for a level; it counts as empty.");
+std::optional<std::int32_t> AndroidCloudSaveAdapter::LevelOf(const SavedGameData& data) {
+    if (data.size() != PAYLOAD_BYTES) {
         return std::nullopt;
     }
     const std::uint32_t value = static_cast<std::uint32_t>(data[0]) |
                                 static_cast<std::uint32_t>(data[1]) << 8 |
                                 static_cast<std::uint32_t>(data[2]) << 16 |
                                 static_cast<std::uint32_t>(data[3]) << 24;
-    const auto level = static_cast<std::int32_t>(value);
-    if (level < 1) {
-        Log::Warning(std::string(PREFIX) + "Saved data holds level " + std::to_string(level) +
-                     ", below the first; it counts as empty.");
+    const auto level = static_cast<std::int64_t>(static_cast<std::int32_t>(value));
+    if (level < PlayerPrefsService::FIRST_LEVEL || level > PlayerPrefsService::LAST_LEVEL) {
         return std::nullopt;
+    }
+    return static_cast<std::int32_t>(level);
+}
+
+std::optional<std::int32_t> AndroidCloudSaveAdapter::Decode(const SavedGameData& data) {
+    if (data.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::int32_t> level = LevelOf(data);
+    if (data.size() != PAYLOAD_BYTES) {
+        Log::Warning(std::string(PREFIX) + "Saved data of " + std::to_string(data.size()) +
+                     " bytes is not a level (a level is " + std::to_string(PAYLOAD_BYTES) +
+                     " bytes); it counts as empty.");
+    } else if (!level) {
+        const auto value = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+            static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24);
+        Log::Warning(std::string(PREFIX) + "Saved data holds level " + std::to_string(value) +
+                     ", which no player reaches; it counts as empty.");
     }
     return level;
 }

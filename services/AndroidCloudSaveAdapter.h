@@ -31,9 +31,12 @@ public:
 
     // The payload of a level: a signed 32-bit integer, least significant byte first.
     static SavedGameData Encode(std::int32_t levelID);
-    // The level of a payload; none for an empty one. A payload of one to three bytes, or a
-    // level below 1, counts as empty and is logged.
+    // The level of a payload; none for an empty one. A payload of any size but four bytes
+    // is not a level, nor is a number below the first level or beyond the last the game
+    // delivers: each counts as empty and is logged.
     static std::optional<std::int32_t> Decode(const SavedGameData& data);
+    // The same without a word in the log (the headless state line).
+    static std::optional<std::int32_t> LevelOf(const SavedGameData& data);
 
     void Initialize(const std::string& saveName) override;
     void SaveGame(std::int32_t levelID) override;

@@ -5,6 +5,7 @@
 #include "platform/engine/Ref.h"
 #include "platform/services/games/GameServices.h"
 #include "platform/services/config/ServiceConfig.h"
+#include "services/AndroidCloudSaveAdapter.h"
 
 namespace vorlix {
 namespace {
@@ -27,6 +28,7 @@ void SocialService::OnCreated() {
     // No sign-in here: the HUD starts it when the player wants it.
     GameServices::Configuration configuration;
     configuration.savedGames = true;
+    configuration.savedGameBytes = AndroidCloudSaveAdapter::PAYLOAD_BYTES;
     platform->Initialize(configuration);
 }
 

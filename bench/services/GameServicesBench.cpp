@@ -111,8 +111,11 @@ void BM_ReportScore(benchmark::State& state) {
         LogCapture quiet;
         LeaderboardStore store(dir);
         std::int64_t score = 0;
+        // The insert itself, on the writer thread, waited for.
         for (auto _ : state) {
-            benchmark::DoNotOptimize(store.Add({"VRLXLB100000000001", "player", ++score, 0}));
+            store.Add({"VRLXLB100000000001", "player", ++score, 0}, nullptr);
+            store.WaitIdle();
+            store.Collect();
         }
     }
     fs::remove_all(dir);

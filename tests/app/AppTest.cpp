@@ -403,6 +403,7 @@ TEST_F(AppTest, HelpListsEveryOption) {
 TEST_F(AppTest, AWinSignedInReachesTheCloudAndTheLeaderboardAndASecondMachinePicksItUp) {
     // Two data folders, one cloud folder between them (as a sync tool would share it).
     const fs::path cloud = dir / "cloud";
+    fs::create_directories(cloud);
     for (const char* machine : {"one", "two"}) {
         fs::create_directories(dir / machine);
         std::ofstream(dir / machine / "config.json")

@@ -8,6 +8,7 @@
 #include "core/Gameplay.h"
 #include "core/GameplayModel.h"
 #include "core/Map.h"
+#include "flow/PlayerPrefsService.h"
 #include "services/AndroidCloudSaveAdapter.h"
 #include "services/IOSCloudSaveAdapter.h"
 #include "tests/services/SocialFixture.h"
@@ -194,16 +195,21 @@ TEST_F(CloudSaveTest, AFailedOpenOrReadEndsTheAttemptAndKeepsTheHandle) {
     EXPECT_EQ(saved(), 4);
 }
 
-TEST(CloudPayloadTest, FourBytesLeastSignificantFirstAndShortOrLowPayloadsCountAsEmpty) {
+TEST(CloudPayloadTest, ExactlyFourBytesLeastSignificantFirstAndAnythingElseCountsAsEmpty) {
     LogCapture log;
     EXPECT_EQ(AndroidCloudSaveAdapter::Encode(300), (SavedGameData{0x2C, 0x01, 0x00, 0x00}));
     EXPECT_EQ(AndroidCloudSaveAdapter::Decode({0x2C, 0x01, 0x00, 0x00}), 300);
-    EXPECT_EQ(AndroidCloudSaveAdapter::Decode({0x02, 0x00, 0x00, 0x00, 0xFF}), 2);
+    EXPECT_EQ(AndroidCloudSaveAdapter::Decode(Payload(PlayerPrefsService::LAST_LEVEL)),
+              PlayerPrefsService::LAST_LEVEL);
+    const std::string hello = "hello world";  // its first four bytes read 1,819,043,176
     for (const SavedGameData& bad :
-         {SavedGameData{}, SavedGameData{5}, SavedGameData{5, 0, 0}, Payload(0), Payload(-7)}) {
+         {SavedGameData{}, SavedGameData{5}, SavedGameData{5, 0, 0}, Payload(0), Payload(-7),
+          SavedGameData{0x02, 0x00, 0x00, 0x00, 0xFF}, SavedGameData(hello.begin(), hello.end()),
+          SavedGameData(3 << 20, 0x41)}) {
         EXPECT_EQ(AndroidCloudSaveAdapter::Decode(bad), std::nullopt) << bad.size();
+        EXPECT_EQ(AndroidCloudSaveAdapter::LevelOf(bad), std::nullopt) << bad.size();
     }
-    EXPECT_EQ(log.Count(LogLevel::Warning), 4u);  // all but the empty one
+    EXPECT_EQ(log.Count(LogLevel::Warning), 7u);  // all but the empty one; LevelOf says nothing
 }
 
 TEST(IOSCloudSaveAdapterTest, DoesNothingAndNeverLoads) {

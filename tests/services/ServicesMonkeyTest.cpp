@@ -89,7 +89,9 @@ protected:
         std::filesystem::create_directories(data);
         // The game's own configuration, as a start of the game reads it.
         ServiceConfig config = ServiceConfig::Load(testing::SourceAssets(), data);
+        // A named folder is the player's to make (the game never makes one).
         config.cloudFolder = (mFolder.path() / "cloud").string();
+        std::filesystem::create_directories(mFolder.path() / "cloud");
         ServiceSetup setup;
         setup.dataDir = data;
         setup.headless = true;

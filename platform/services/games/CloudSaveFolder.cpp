@@ -1,8 +1,15 @@
 #include "platform/services/games/CloudSaveFolder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -50,6 +57,82 @@ std::optional<std::string> ReadSmallFile(const fs::path& file, std::size_t limit
     }
     return bytes;
 }
+
+// Why `file` cannot be opened for reading, in the system's words.
+std::string OpenError(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    return "a read failed";
+}
+
+// A saved game's file: missing, read, not a saved game (Bad: the wrong size, a link, not a
+// file) or unreadable, with the reason.
+enum class Payload { Ok, Missing, Bad, Unreadable };
+
+Payload ReadPayload(const fs::path& file, std::size_t exact, std::string& bytes,
+                    std::string& reason) {
+    bytes.clear();
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return Payload::Missing;
+        }
+        reason = std::strerror(errno);
+        return Payload::Unreadable;
+    }
+    if (exact != 0 && S_ISLNK(info.st_mode)) {
+        reason = "is a link, not a saved game";
+        return Payload::Bad;
+    }
+    switch (SmallFile::Read(file, CloudSaveFolder::MAX_DATA_BYTES, bytes)) {
+        case SmallFile::Status::Ok:
+            if (exact != 0 && bytes.size() != exact) {
+                reason = "holds " + std::to_string(bytes.size()) + " bytes, not the " +
+                         std::to_string(exact) + " of a saved game";
+                return Payload::Bad;
+            }
+            return Payload::Ok;
+        case SmallFile::Status::Missing:
+            return Payload::Missing;  // a link to nothing
+        case SmallFile::Status::NotRegular:
+            reason = "is not a regular file";
+            return exact != 0 ? Payload::Bad : Payload::Unreadable;
+        case SmallFile::Status::TooLarge:
+            reason = "is too large (" + std::to_string(info.st_size) + " bytes)";
+            return exact != 0 ? Payload::Bad : Payload::Unreadable;
+        case SmallFile::Status::Unreadable:
+            break;
+    }
+    reason = OpenError(file);
+    return Payload::Unreadable;
+}
+
+// The folder's lock: a lock on the folder itself, so that no file of ours joins a shared
+// folder. Where the file system has no locks the commit goes on without.
+class FolderLock {
+public:
+    enum class Wait { Yes, No };
+
+    FolderLock(const fs::path& dir, bool exclusive, Wait wait = Wait::Yes)
+        : mFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        const int operation = (exclusive ? LOCK_EX : LOCK_SH) | (wait == Wait::No ? LOCK_NB : 0);
+        while (mFd >= 0 && ::flock(mFd, operation) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (mFd >= 0) {
+            ::close(mFd);  // releases the lock
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int mFd;
+};
 
 std::string Hex(const SavedGameData& data) {
     static constexpr char DIGITS[] = "0123456789abcdef";
@@ -100,10 +183,13 @@ bool ContainsConflict(std::string name) {
 
 }  // namespace
 
-CloudSaveFolder::CloudSaveFolder(fs::path cloudDir, fs::path dataDir, std::string writer)
+CloudSaveFolder::CloudSaveFolder(fs::path cloudDir, fs::path dataDir, std::string writer,
+                                 std::size_t payloadBytes)
     : mCloudDir(std::move(cloudDir)),
-      mLocalDir(std::move(dataDir) / LOCAL_FOLDER),
-      mWriter(std::move(writer)) {}
+      mLocalDir(dataDir / LOCAL_FOLDER),
+      mWriter(std::move(writer)),
+      mPayloadBytes(payloadBytes),
+      mMayCreate(mCloudDir.lexically_normal() == (dataDir / DEFAULT_FOLDER).lexically_normal()) {}
 
 bool CloudSaveFolder::ValidName(const std::string& name) {
     return !name.empty() && name.size() <= MAX_NAME &&
@@ -121,18 +207,32 @@ std::optional<CloudSaveFolder::Version> CloudSaveFolder::ReadCloud(const std::st
                                                                    bool thorough) const {
     std::error_code code;
     if (!fs::is_directory(mCloudDir, code)) {
-        if (!thorough) {
-            error = "the cloud folder " + mCloudDir.string() + " is not there";
+        // A named folder that is not there is a share not mounted: never made in its place.
+        if (code && code != std::errc::no_such_file_or_directory) {
+            // Not "missing" when the cause is another (a folder that may not be entered).
+            error = "the cloud folder " + mCloudDir.string() + " cannot be reached (" +
+                    code.message() + ")";
             return std::nullopt;
         }
-        // The default folder is ours to make; a synced folder that is not there is not
-        // mounted, and making an empty one in its place would only hide that.
-        const bool parentThere = fs::is_directory(mCloudDir.parent_path(), code);
-        if (!parentThere || !fs::create_directory(mCloudDir, code) || code) {
-            error = "the cloud folder " + mCloudDir.string() + " cannot be reached";
+        code.clear();
+        if (!thorough || !mMayCreate || !fs::is_directory(mCloudDir.parent_path(), code) ||
+            !fs::create_directory(mCloudDir, code) || code) {
+            error = "the cloud folder " + mCloudDir.string() +
+                    (code && mMayCreate ? " cannot be made (" + code.message() + ")"
+                                        : " is not there");
             return std::nullopt;
         }
     }
+    // A quick look on the main thread does not wait for another copy's commit: what it
+    // might see half done, the commit's own comparison catches.
+    const FolderLock lock(mCloudDir, false,
+                          thorough ? FolderLock::Wait::Yes : FolderLock::Wait::No);
+    return ReadCloudLocked(name, error, thorough);
+}
+
+std::optional<CloudSaveFolder::Version> CloudSaveFolder::ReadCloudLocked(const std::string& name,
+                                                                         std::string& error,
+                                                                         bool thorough) const {
     if (thorough) {
         // A commit killed mid-way leaves its temporary files; the files they would have
         // replaced are whole.
@@ -141,16 +241,35 @@ std::optional<CloudSaveFolder::Version> CloudSaveFolder::ReadCloud(const std::st
     }
     Version version;
     version.metadata.name = name;
-    bool missing = false;
-    const std::optional<std::string> payload =
-        ReadSmallFile(CloudFile(name), MAX_DATA_BYTES, missing);
-    if (!payload && !missing) {
-        error = CloudFile(name).string() + " cannot be read";
-        return std::nullopt;
+    std::string payload;
+    std::string reason;
+    switch (ReadPayload(CloudFile(name), mPayloadBytes, payload, reason)) {
+        case Payload::Ok:
+            version.data.assign(payload.begin(), payload.end());
+            break;
+        case Payload::Missing:
+            break;
+        case Payload::Bad:
+            // Not a saved game: kept for whoever wants to look, and read as never written,
+            // so that the next commit puts a saved game in its place.
+            if (thorough) {
+                const fs::path aside = AtomicFile::AsideName(CloudFile(name), CORRUPT_LABEL);
+                std::error_code moved;
+                fs::rename(CloudFile(name), aside, moved);
+                if (moved) {
+                    error = CloudFile(name).string() + " " + reason + " and cannot be moved aside (" +
+                            moved.message() + ")";
+                    return std::nullopt;
+                }
+                Log::Error(CloudFile(name).string() + " " + reason + "; kept aside as " +
+                           aside.filename().string() + ", the next commit replaces it");
+            }
+            break;
+        case Payload::Unreadable:
+            error = CloudFile(name).string() + " cannot be read (" + reason + ")";
+            return std::nullopt;
     }
-    if (payload) {
-        version.data.assign(payload->begin(), payload->end());
-    }
+    const bool hasPayload = !version.data.empty();
     const fs::path metaFile = mCloudDir / (name + META_SUFFIX);
     bool metaMissing = false;
     const std::optional<std::string> metaText = ReadSmallFile(metaFile, MAX_META_BYTES, metaMissing);
@@ -167,7 +286,7 @@ std::optional<CloudSaveFolder::Version> CloudSaveFolder::ReadCloud(const std::st
         } else if (thorough) {
             Log::Warning(metaFile.string() + " is not valid saved-game metadata; version 0 assumed");
         }
-    } else if (thorough && (!metaMissing || payload)) {
+    } else if (thorough && (!metaMissing || hasPayload)) {
         // Data without its metadata: copied by hand, or its metadata has not synced yet.
         Log::Warning(metaFile.string() + " is missing or unreadable; version 0 assumed");
     }
@@ -199,18 +318,53 @@ std::vector<fs::path> CloudSaveFolder::ConflictCopies(const std::string& name) c
     return paths;
 }
 
-CloudSaveFolder::Version CloudSaveFolder::ReadCopy(const std::string& name,
-                                                   const fs::path& copy) const {
+std::optional<CloudSaveFolder::Version> CloudSaveFolder::ReadCopy(const std::string& name,
+                                                                  const fs::path& copy,
+                                                                  std::string& error) const {
     Version version;
     version.metadata.name = name;
     version.metadata.writer = "conflict copy " + copy.filename().string();
-    std::error_code error;
-    version.metadata.time = IsoOf(fs::last_write_time(copy, error));
-    bool missing = false;
-    if (const auto bytes = ReadSmallFile(copy, MAX_DATA_BYTES, missing)) {
-        version.data.assign(bytes->begin(), bytes->end());
+    std::error_code ignored;
+    version.metadata.time = IsoOf(fs::last_write_time(copy, ignored));
+    std::string bytes;
+    std::string reason;
+    const Payload read = ReadPayload(copy, 0, bytes, reason);
+    if (read == Payload::Ok && mPayloadBytes != 0 && bytes.size() != mPayloadBytes) {
+        reason = "holds " + std::to_string(bytes.size()) + " bytes, not the " +
+                 std::to_string(mPayloadBytes) + " of a saved game";
+    } else if (read == Payload::Ok) {
+        version.data.assign(bytes.begin(), bytes.end());
+        return version;
+    } else if (read == Payload::Missing) {
+        reason = "is gone";
     }
-    return version;
+    error = copy.string() + " cannot be read (" + reason + ")";
+    return std::nullopt;
+}
+
+CloudSaveFolder::CommitResult CloudSaveFolder::CommitOver(const Version& base,
+                                                          const SavedGameData& data,
+                                                          SavedGameMetadata& written,
+                                                          std::string& error) {
+    const std::string& name = base.metadata.name;
+    const FolderLock lock(mCloudDir, true);
+    std::string readError;
+    const std::optional<Version> cloud = ReadCloudLocked(name, readError, false);
+    if (!cloud) {
+        // What cannot be read may hold a higher level: never written over unseen.
+        error = readError;
+        return CommitResult::Failed;
+    }
+    if (cloud->metadata.version != base.metadata.version || cloud->data != base.data) {
+        return CommitResult::Changed;
+    }
+    const std::optional<SavedGameMetadata> done =
+        WriteCloud(name, data, base.metadata.version + 1, error);
+    if (!done) {
+        return CommitResult::Failed;
+    }
+    written = *done;
+    return CommitResult::Written;
 }
 
 std::optional<SavedGameMetadata> CloudSaveFolder::WriteCloud(const std::string& name,
@@ -262,6 +416,16 @@ std::optional<CloudSaveFolder::Local> CloudSaveFolder::ReadLocal(const std::stri
 }
 
 bool CloudSaveFolder::WriteLocal(const std::string& name, const Local& local) {
+    std::string error;
+    if (!WriteLocal(name, local, error)) {
+        Log::Error("The local copy " + LocalFile(name).string() + " cannot be written (" + error +
+                   ")");
+        return false;
+    }
+    return true;
+}
+
+bool CloudSaveFolder::WriteLocal(const std::string& name, const Local& local, std::string& error) {
     std::error_code code;
     fs::create_directories(mLocalDir, code);
     json text = {{"version", local.version.metadata.version},
@@ -271,13 +435,7 @@ bool CloudSaveFolder::WriteLocal(const std::string& name, const Local& local) {
     if (local.pendingBase) {
         text["pendingBase"] = *local.pendingBase;
     }
-    std::string error;
-    if (!AtomicFile::Replace(LocalFile(name), text.dump(2) + "\n", error)) {
-        Log::Error("The local copy " + LocalFile(name).string() + " cannot be written (" + error +
-                   ")");
-        return false;
-    }
-    return true;
+    return AtomicFile::Replace(LocalFile(name), text.dump(2) + "\n", error);
 }
 
 }  // namespace vorlix

@@ -8,8 +8,8 @@ namespace vorlix {
 namespace {
 
 constexpr const char* SAVED_GAMES = "Saved games: ";
-// Conflict copies resolved in one open before it gives up (a copy that cannot be removed
-// would otherwise be offered for ever).
+// Conflicts settled in one open; the rest wait for the next (a sync tool may keep making
+// copies while the open runs).
 constexpr int MAX_CONFLICT_ROUNDS = 16;
 
 }  // namespace
@@ -19,7 +19,7 @@ CloudSavedGames::CloudSavedGames(std::filesystem::path cloudDir, std::filesystem
     : mCloudDir(std::move(cloudDir)), mDataDir(std::move(dataDir)), mPost(std::move(post)) {}
 
 void CloudSavedGames::SignedIn(const std::string& writer) {
-    mFolder = std::make_unique<CloudSaveFolder>(mCloudDir, mDataDir, writer);
+    mFolder = std::make_unique<CloudSaveFolder>(mCloudDir, mDataDir, writer, mPayloadBytes);
     mSignedIn = true;
 }
 
@@ -34,7 +34,7 @@ void CloudSavedGames::OpenWithManualConflictResolution(const std::string& name, 
                                                        SavedGameOpenCallback onOpened) {
     StartOpen(std::make_shared<OpenRequest>(
         OpenRequest{name, source, ConflictResolutionStrategy::UseManual, prefetchDataOnConflict,
-                    std::move(onConflict), std::move(onOpened)}));
+                    std::move(onConflict), std::move(onOpened), 0, {}}));
 }
 
 void CloudSavedGames::OpenWithAutomaticConflictResolution(const std::string& name,
@@ -46,7 +46,7 @@ void CloudSavedGames::OpenWithAutomaticConflictResolution(const std::string& nam
         strategy = ConflictResolutionStrategy::UseMostRecentlyModified;
     }
     StartOpen(std::make_shared<OpenRequest>(
-        OpenRequest{name, source, strategy, false, nullptr, std::move(onOpened)}));
+        OpenRequest{name, source, strategy, false, nullptr, std::move(onOpened), 0, {}}));
 }
 
 void CloudSavedGames::StartOpen(std::shared_ptr<OpenRequest> request) {
@@ -72,50 +72,59 @@ void CloudSavedGames::ContinueOpen(const std::shared_ptr<OpenRequest>& request) 
         mPost([this, request] { ContinueOpen(request); });
         return;
     }
-    if (++request->rounds > MAX_CONFLICT_ROUNDS) {
-        Log::Error(std::string(SAVED_GAMES) + "the conflicts of \"" + request->name +
-                   "\" cannot be cleared");
-        return FinishOpen(request, SavedGameRequestStatus::InternalError);
-    }
     const std::string& name = request->name;
     std::string error;
     std::optional<CloudSaveFolder::Version> cloud = mFolder->ReadCloud(name, error);
     std::optional<CloudSaveFolder::Local> local = mFolder->ReadLocal(name);
     if (!cloud) {
-        if (request->source == DataSource::ReadCacheOrNetwork && local) {
+        if (request->source == DataSource::ReadCacheOrNetwork) {
+            // With no copy here yet (the share not mounted since the first start), the open
+            // starts from nothing, so that a commit has a handle to wait with.
             Log::Warning(std::string(SAVED_GAMES) + error + "; opened from this machine's copy");
-            return FinishOpen(request, SavedGameRequestStatus::Success, NewHandle(local->version));
+            CloudSaveFolder::Version version =
+                local ? local->version : CloudSaveFolder::Version{{name, 0, "", "", 0}, {}};
+            return FinishOpen(request, SavedGameRequestStatus::Success, NewHandle(version));
         }
         Log::Error(std::string(SAVED_GAMES) + error);
         return FinishOpen(request, SavedGameRequestStatus::TimeoutError);
     }
+    if (++request->rounds > MAX_CONFLICT_ROUNDS) {
+        // What was merged so far stands; the cloud's version is what the game reads.
+        Log::Warning(std::string(SAVED_GAMES) + "more conflicts of \"" + name +
+                     "\" than one open settles; the rest wait for the next open");
+        return FinishOpen(request, SavedGameRequestStatus::Success, NewHandle(*cloud));
+    }
 
     if (local && local->pendingBase) {
+        // A waiting commit is offered even when nobody wrote since: the cloud's files may
+        // have been replaced without a new version (copied by hand, synced without their
+        // metadata), and only the game can tell which version is ahead.
         CloudSaveFolder::Local settled = *local;
         settled.pendingBase.reset();
-        if (*local->pendingBase == cloud->metadata.version) {
-            // Nobody wrote since: the waiting commit simply goes up now.
-            if (auto written = mFolder->WriteCloud(name, local->version.data,
-                                                   cloud->metadata.version + 1, error)) {
-                cloud = CloudSaveFolder::Version{*written, local->version.data};
-                settled.version = *cloud;
-                mFolder->WriteLocal(name, settled);
-            }
-        } else {
-            CloudSaveFolder::Version unmerged = local->version;
-            return OfferConflict(request, *cloud, std::move(unmerged),
-                                 [this, name, settled] { mFolder->WriteLocal(name, settled); });
-        }
+        CloudSaveFolder::Version unmerged = local->version;
+        return OfferConflict(request, *cloud, std::move(unmerged), [this, name, settled] {
+            mFolder->WriteLocal(name, settled);
+        });
     }
-    const std::vector<std::filesystem::path> copies = mFolder->ConflictCopies(name);
-    if (!copies.empty()) {
-        const std::filesystem::path copy = copies.front();
-        return OfferConflict(request, *cloud, mFolder->ReadCopy(name, copy), [copy] {
-            std::error_code ignored;
-            std::filesystem::remove(copy, ignored);
-            if (ignored) {
-                Log::Error(std::string(SAVED_GAMES) + copy.string() +
-                           " cannot be removed: " + ignored.message());
+    for (const std::filesystem::path& copy : mFolder->ConflictCopies(name)) {
+        if (request->passed.count(copy) != 0) {
+            continue;
+        }
+        std::optional<CloudSaveFolder::Version> read = mFolder->ReadCopy(name, copy, error);
+        if (!read) {
+            // Removed only once merged: it may still be arriving, or readable later.
+            Log::Warning(std::string(SAVED_GAMES) + error + "; left for the next open");
+            request->passed.insert(copy);
+            continue;
+        }
+        return OfferConflict(request, *cloud, std::move(*read), [request, copy] {
+            std::error_code failed;
+            std::filesystem::remove(copy, failed);
+            if (failed) {
+                Log::Error(std::string(SAVED_GAMES) + copy.filename().string() +
+                           " is merged but cannot be removed (" + failed.message() +
+                           "); left for the next open");
+                request->passed.insert(copy);
             }
         });
     }
@@ -143,12 +152,26 @@ void CloudSavedGames::OfferConflict(const std::shared_ptr<OpenRequest>& request,
         }
         if (chosen.handle == unmerged.metadata.handle && Ready()) {
             mWriter.WaitIdle();
+            CloudSaveFolder::Version base = original;
+            base.metadata.handle = 0;
+            SavedGameMetadata written;
             std::string error;
-            if (!mFolder->WriteCloud(request->name, unmerged.data, original.metadata.version + 1,
-                                     error)) {
-                Log::Error(std::string(SAVED_GAMES) + "the chosen version of \"" + request->name +
-                           "\" cannot be written (" + error + ")");
-                return FinishOpen(request, SavedGameRequestStatus::InternalError);
+            switch (mFolder->CommitOver(base, unmerged.data, written, error)) {
+                case CloudSaveFolder::CommitResult::Written:
+                    break;
+                case CloudSaveFolder::CommitResult::Changed:
+                    // Another writer came first: the conflict is asked again over its version.
+                    return ContinueOpen(request);
+                case CloudSaveFolder::CommitResult::Failed: {
+                    // The cloud keeps its version (a read-only folder, say), but the game
+                    // still gets the chosen one; the unmerged side stays for the next open.
+                    Log::Error(std::string(SAVED_GAMES) + "the chosen version of \"" +
+                               request->name + "\" cannot be written (" + error + ")");
+                    CloudSaveFolder::Version opened{original.metadata, unmerged.data};
+                    opened.metadata.handle = 0;
+                    return FinishOpen(request, SavedGameRequestStatus::Success,
+                                      NewHandle(opened));
+                }
             }
         }
         dropUnmerged();
@@ -232,9 +255,15 @@ void CloudSavedGames::CommitUpdate(const SavedGameMetadata& game,
     } else if (found == mHandles.end() || found->second.name != game.name) {
         Log::Error(std::string(SAVED_GAMES) + "commit to a saved game that was not opened");
         status = SavedGameRequestStatus::BadInputError;
-    } else if (data.size() > CloudSaveFolder::MAX_DATA_BYTES) {
+    } else if (data.size() > CloudSaveFolder::MAX_DATA_BYTES ||
+               (mPayloadBytes != 0 && data.size() != mPayloadBytes)) {
         Log::Error(std::string(SAVED_GAMES) + "a commit of " + std::to_string(data.size()) +
-                   " bytes is too large");
+                   " bytes is not a saved game");
+        status = SavedGameRequestStatus::BadInputError;
+    } else if (found->second.version >= CloudSaveFolder::MAX_VERSION) {
+        Log::Error(std::string(SAVED_GAMES) + "\"" + game.name + "\" is at version " +
+                   std::to_string(found->second.version) +
+                   ", the last one a commit can follow; it is not written");
         status = SavedGameRequestStatus::BadInputError;
     } else {
         Handle& handle = found->second;
@@ -242,7 +271,7 @@ void CloudSavedGames::CommitUpdate(const SavedGameMetadata& game,
         // While this machine's commits are being written, it is the last writer it knows of.
         const auto cloud =
             Writing(handle.name) ? std::nullopt : mFolder->ReadCloud(handle.name, error, false);
-        if (cloud && cloud->metadata.version != handle.version) {
+        if (cloud && (cloud->metadata.version != handle.version || cloud->data != handle.data)) {
             Log::Warning(std::string(SAVED_GAMES) + "\"" + handle.name +
                          "\" changed elsewhere since it was opened; the commit waits on this "
                          "machine for the next open");
@@ -254,7 +283,12 @@ void CloudSavedGames::CommitUpdate(const SavedGameMetadata& game,
             handle.data = data;
             const std::uint64_t id = mNextWrite++;
             mWrites[id] = Commit{game, before, data, std::move(onWritten)};
-            mWriter.Push({id, *mFolder, handle.name, std::move(data), handle.version});
+            // The writer compares again under the folder's lock: another copy of the game may
+            // commit between this look and the write.
+            mWriter.Push({id, *mFolder,
+                          CloudSaveFolder::Version{{before.name, before.version, "", "", 0},
+                                                   before.data},
+                          std::move(data)});
             return;
         }
     }
@@ -292,16 +326,29 @@ void CloudSavedGames::CollectWrites() {
         mWrites.erase(found);
         SavedGameRequestStatus status = SavedGameRequestStatus::Success;
         SavedGameMetadata result = commit.game;
-        if (done.written) {
-            result = *done.written;
+        if (done.result == CloudSaveFolder::CommitResult::Written) {
+            result = done.written;
             result.handle = commit.game.handle;
+            if (!done.localError.empty()) {
+                Log::Warning(std::string(SAVED_GAMES) + "this machine's copy of \"" +
+                             commit.handle.name + "\" cannot be written (" + done.localError +
+                             ")");
+            }
         } else {
-            Log::Error(std::string(SAVED_GAMES) + "\"" + commit.handle.name +
-                       "\" cannot be written (" + done.error + "); kept on this machine");
+            if (done.result == CloudSaveFolder::CommitResult::Changed) {
+                // Lost a race with another copy of the game: its commit stands, ours waits.
+                Log::Warning(std::string(SAVED_GAMES) + "\"" + commit.handle.name +
+                             "\" was committed elsewhere first; the commit waits on this "
+                             "machine for the next open");
+            } else {
+                Log::Error(std::string(SAVED_GAMES) + "\"" + commit.handle.name +
+                           "\" cannot be written (" + done.error + "); kept on this machine");
+            }
             if (mFolder) {
                 KeepPending(commit.handle, commit.data);
             }
-            // The handle goes back to what the cloud still holds.
+            // The handle goes back to what the cloud held when it was committed, which no
+            // longer matches a cloud that changed: the next save opens again.
             if (auto handle = mHandles.find(commit.game.handle); handle != mHandles.end()) {
                 handle->second = commit.handle;
             }
@@ -324,7 +371,8 @@ bool CloudSavedGames::IsOpen(const SavedGameMetadata& game) const {
     std::string error;
     const auto cloud = mFolder->ReadCloud(handle->second.name, error, false);
     // A cloud out of reach says nothing of other writers: the commit will wait locally.
-    return !cloud || cloud->metadata.version == handle->second.version;
+    return !cloud || (cloud->metadata.version == handle->second.version &&
+                      cloud->data == handle->second.data);
 }
 
 std::optional<std::vector<std::uint8_t>> CloudSavedGames::Peek(const std::string& name) const {
@@ -332,7 +380,7 @@ std::optional<std::vector<std::uint8_t>> CloudSavedGames::Peek(const std::string
         return std::nullopt;
     }
     // Signed out or not, the file is what it is; peeking needs no writer.
-    const CloudSaveFolder folder(mCloudDir, mDataDir, std::string());
+    const CloudSaveFolder folder(mCloudDir, mDataDir, std::string(), mPayloadBytes);
     std::string error;
     const auto cloud = folder.ReadCloud(name, error, false);
     if (!cloud || cloud->data.empty()) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
 
     // Saved games were asked for when the services were initialised.
     void setTurnedOn(bool on) { mTurnedOn = on; }
+    // The exact size of every saved game (0: any); see CloudSaveFolder.
+    void setPayloadBytes(std::size_t bytes) { mPayloadBytes = bytes; }
     // `writer` names this player on this machine in what it commits.
     void SignedIn(const std::string& writer);
     // The handles go; commits on their way still finish.
@@ -63,6 +66,8 @@ private:
         SavedGameConflictCallback onConflict;
         SavedGameOpenCallback onOpened;
         int rounds = 0;
+        // Conflict copies this open could not read or remove: left for the next open.
+        std::set<std::filesystem::path> passed;
     };
     struct Handle {
         std::string name;
@@ -79,6 +84,7 @@ private:
     bool Ready() const { return mTurnedOn && mSignedIn && mFolder; }
     void StartOpen(std::shared_ptr<OpenRequest> request);
     void ContinueOpen(const std::shared_ptr<OpenRequest>& request);
+    // `dropUnmerged` runs once the chosen version is the cloud's.
     void OfferConflict(const std::shared_ptr<OpenRequest>& request,
                        CloudSaveFolder::Version original, CloudSaveFolder::Version unmerged,
                        std::function<void()> dropUnmerged);
@@ -97,6 +103,7 @@ private:
     bool mTurnedOn = false;
     bool mSignedIn = false;
     bool mWaitForWrites = false;
+    std::size_t mPayloadBytes = 0;
     // Made at the first sign-in and kept: commits under way still need it.
     std::unique_ptr<CloudSaveFolder> mFolder;
     std::map<std::uint64_t, Handle> mHandles;

@@ -8,7 +8,14 @@ void CloudWriter::Push(Job job) {
     mWorker.Post([this, job = std::move(job)]() mutable {
         Done done;
         done.id = job.id;
-        done.written = job.folder.WriteCloud(job.name, job.data, job.version, done.error);
+        done.result = job.folder.CommitOver(job.base, job.data, done.written, done.error);
+        if (done.result == CloudSaveFolder::CommitResult::Written) {
+            // This machine's copy follows its own commits, so that an open that cannot reach
+            // the cloud starts from what this machine last wrote.
+            job.folder.WriteLocal(job.base.metadata.name,
+                                  CloudSaveFolder::Local{{done.written, job.data}, std::nullopt},
+                                  done.localError);
+        }
         std::lock_guard<std::mutex> lock(mMutex);
         mDone.push_back(std::move(done));
     });

@@ -17,17 +17,20 @@ namespace vorlix {
 // the queued commits first: what the game committed reaches the disk.
 class CloudWriter {
 public:
+    // Commits `data` over `base` if the cloud still holds it.
     struct Job {
         std::uint64_t id = 0;
         CloudSaveFolder folder;
-        std::string name;
+        CloudSaveFolder::Version base;
         SavedGameData data;
-        std::int64_t version = 0;
     };
     struct Done {
         std::uint64_t id = 0;
-        std::optional<SavedGameMetadata> written;
+        CloudSaveFolder::CommitResult result = CloudSaveFolder::CommitResult::Failed;
+        SavedGameMetadata written;
         std::string error;
+        // This machine's copy could not be brought up to the commit (the commit stands).
+        std::string localError;
     };
 
     CloudWriter() = default;

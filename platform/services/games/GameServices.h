@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,9 @@ public:
     // What the game turns on; saved games are off until asked for.
     struct Configuration {
         bool savedGames = false;
+        // When not 0, the exact size of every saved game: a stored one of another size is
+        // not one of this game's (kept aside, never handed to it).
+        std::size_t savedGameBytes = 0;
     };
 
     // Makes the services ready; calls before it fail (sign-in) or do nothing.

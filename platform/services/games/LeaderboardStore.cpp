@@ -14,8 +14,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* PREFIX = "Leaderboard store: ";
-// A busy database (another copy of the game) is waited for this long, then given up.
+// A busy database (another copy of the game) is waited for this long, then given up: on
+// the main thread, or by an insert on the writer thread, which keeps its report for later.
 constexpr int BUSY_TIMEOUT_MS = 200;
+constexpr auto RETRY_AFTER = std::chrono::seconds(1);
+
+bool Busy(int code) {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 constexpr const char* SCHEMA =
     "CREATE TABLE IF NOT EXISTS reports ("
@@ -72,7 +79,17 @@ LeaderboardStore::LeaderboardStore(fs::path dataDir) : mFile(std::move(dataDir) 
 }
 
 LeaderboardStore::~LeaderboardStore() {
+    // What was reported reaches the disk; a database still busy keeps what waits for it.
+    mWorker.WaitIdle();
+    CloseWriter();
     Close();
+}
+
+void LeaderboardStore::CloseWriter() {
+    if (mWriterDb != nullptr) {
+        sqlite3_close_v2(mWriterDb);
+        mWriterDb = nullptr;
+    }
 }
 
 void LeaderboardStore::Close() {
@@ -139,7 +156,23 @@ bool LeaderboardStore::Migrate() {
            Execute("COMMIT");
 }
 
-bool LeaderboardStore::Recreate(const std::string& reason) {
+bool LeaderboardStore::Recreate(const std::string& verdict) {
+    // SQLite's check names one problem a line, hundreds of them: the log keeps one line
+    // per event, with the first few.
+    constexpr std::size_t MAX_REASON = 200;
+    std::string reason;
+    for (const char c : verdict) {
+        if (c == '\n' || c == '\r') {
+            if (!reason.empty() && reason.back() != ' ') {
+                reason += "; ";
+            }
+        } else {
+            reason += c;
+        }
+    }
+    if (reason.size() > MAX_REASON) {
+        reason = reason.substr(0, MAX_REASON) + "...";
+    }
     Close();
     if (mRecreated) {
         Log::Error(std::string(PREFIX) + "the fresh " + mFile.string() + " is damaged too (" +
@@ -184,33 +217,91 @@ void LeaderboardStore::Failed(const std::string& what, int code) {
     Log::Error(std::string(PREFIX) + what + " failed (" + sqlite3_errstr(code) + ")");
 }
 
-bool LeaderboardStore::Add(const Report& report) {
-    for (int attempt = 0; attempt < 2 && mDb != nullptr; ++attempt) {
-        // One statement is one transaction: the report is stored whole or not at all.
-        Statement insert(mDb,
-                         "INSERT INTO reports (leaderboard_id, player, score, time) "
-                         "VALUES (?, ?, ?, ?)");
-        int code = insert.code();
-        if (insert.ok()) {
-            insert.Bind(1, report.leaderboardId);
-            insert.Bind(2, report.player);
-            insert.Bind(3, report.score);
-            insert.Bind(4, report.time);
-            code = insert.Step();
-            if (code == SQLITE_DONE) {
-                return true;
+void LeaderboardStore::Add(const Report& report, Stored stored) {
+    if (mDb == nullptr) {
+        Log::Error(std::string(PREFIX) + "the store is closed; the score is not stored");
+        if (stored) stored(false);
+        return;
+    }
+    Post({report, std::move(stored)});
+}
+
+void LeaderboardStore::Post(Job job) {
+    ++mInFlight;
+    mWorker.Post([this, job = std::move(job)]() mutable {
+        const int code = Insert(job.report);
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFinished.emplace_back(std::move(job), code);
+    });
+}
+
+int LeaderboardStore::Insert(const Report& report) {
+    if (mWriterDb == nullptr) {
+        const int code = sqlite3_open_v2(mFile.c_str(), &mWriterDb,
+                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (code != SQLITE_OK) {
+            CloseWriter();
+            return code;
+        }
+        sqlite3_busy_timeout(mWriterDb, BUSY_TIMEOUT_MS);
+    }
+    // One statement is one transaction: the report is stored whole or not at all.
+    Statement insert(mWriterDb,
+                     "INSERT INTO reports (leaderboard_id, player, score, time) "
+                     "VALUES (?, ?, ?, ?)");
+    if (!insert.ok()) {
+        return insert.code() == SQLITE_OK ? SQLITE_ERROR : insert.code();
+    }
+    insert.Bind(1, report.leaderboardId);
+    insert.Bind(2, report.player);
+    insert.Bind(3, report.score);
+    insert.Bind(4, report.time);
+    return insert.Step();
+}
+
+void LeaderboardStore::Collect() {
+    std::vector<std::pair<Job, int>> finished;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        finished.swap(mFinished);
+    }
+    for (auto& [job, code] : finished) {
+        --mInFlight;
+        if (code == SQLITE_DONE) {
+            if (job.stored) job.stored(true);
+        } else if (Busy(code)) {
+            if (mBusy.empty()) {
+                Log::Warning(std::string(PREFIX) + mFile.string() +
+                             " is busy (another program holds it); the score waits and is tried "
+                             "again");
             }
-        }
-        Failed("storing a score", code);
-        if (!Damaged(code) || attempt > 0) {
-            return false;
-        }
-        if (!Recreate(sqlite3_errstr(code))) {
-            Close();
-            return false;
+            mBusy.push_back(std::move(job));
+        } else if (Damaged(code) && !job.retriedDamage && mDb != nullptr) {
+            Failed("storing a score", code);
+            // The writer's connection must not follow the damaged file aside.
+            mWorker.WaitIdle();
+            CloseWriter();
+            if (Recreate(sqlite3_errstr(code))) {
+                job.retriedDamage = true;
+                Post(std::move(job));
+            } else {
+                Close();
+                if (job.stored) job.stored(false);
+            }
+        } else {
+            Failed("storing a score", code);
+            if (job.stored) job.stored(false);
         }
     }
-    return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!mBusy.empty() && mInFlight == 0 && now - mLastTry >= RETRY_AFTER) {
+        mLastTry = now;
+        std::deque<Job> busy = std::move(mBusy);
+        mBusy.clear();
+        for (Job& job : busy) {
+            Post(std::move(job));
+        }
+    }
 }
 
 std::optional<std::int64_t> LeaderboardStore::Best(const std::string& leaderboardId,

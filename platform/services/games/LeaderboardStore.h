@@ -1,10 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/engine/WorkerThread.h"
 
 struct sqlite3;
 
@@ -18,6 +24,10 @@ namespace vorlix {
 // A file that is not a sound database is moved aside as `services.db.damaged-YYYYMMDD-HHMMSS`
 // (with its journal files), logged, and a fresh store is made; a store written by a newer
 // version of the game is left untouched and not used.
+//
+// Reports are inserted on a writer thread over a connection of its own, so that a database
+// another process holds locked never stalls a frame; a report that finds it busy is kept and
+// tried again a second later. Everything else runs on the main thread.
 class LeaderboardStore {
 public:
     static constexpr const char* FILE_NAME = "services.db";
@@ -40,8 +50,19 @@ public:
     bool isOpen() const { return mDb != nullptr; }
     const std::filesystem::path& filePath() const { return mFile; }
 
-    // One transaction; false (logged) when it could not be stored.
-    bool Add(const Report& report);
+    // Called on the main thread, from Collect, once the report is stored (true) or given up
+    // (false, logged).
+    using Stored = std::function<void(bool stored)>;
+
+    // Queues the report for the writer thread: one transaction.
+    void Add(const Report& report, Stored stored);
+    // Hands the finished reports to their callbacks and tries the busy ones again when due;
+    // the owner calls it every frame.
+    void Collect();
+    // Blocks until every queued insert has run (tests, headless sessions).
+    void WaitIdle() { mWorker.WaitIdle(); }
+    // Reports queued or waiting for a busy database.
+    std::size_t waiting() const { return mInFlight + mBusy.size(); }
     std::optional<std::int64_t> Best(const std::string& leaderboardId,
                                      const std::string& player) const;
     // Oldest first.
@@ -61,9 +82,27 @@ private:
     // A failure of `what`: recreates the store when SQLite says the file is damaged.
     void Failed(const std::string& what, int code);
 
+    struct Job {
+        Report report;
+        Stored stored;
+        bool retriedDamage = false;
+    };
+    void Post(Job job);
+    // On the writer thread: the insert's SQLite result code.
+    int Insert(const Report& report);
+    void CloseWriter();
+
     std::filesystem::path mFile;
     sqlite3* mDb = nullptr;
     bool mRecreated = false;
+    // The writer thread's own connection, opened by its first insert.
+    sqlite3* mWriterDb = nullptr;
+    std::mutex mMutex;
+    std::vector<std::pair<Job, int>> mFinished;  // guarded by mMutex
+    std::size_t mInFlight = 0;
+    std::deque<Job> mBusy;
+    std::chrono::steady_clock::time_point mLastTry;
+    WorkerThread mWorker;  // last: joined before the rest goes
 };
 
 }  // namespace vorlix

@@ -61,6 +61,7 @@ LocalGameServices::~LocalGameServices() = default;
 void LocalGameServices::Initialize(const Configuration& configuration) {
     mInitialized = true;
     mSavedGames.setTurnedOn(configuration.savedGames);
+    mSavedGames.setPayloadBytes(configuration.savedGameBytes);
 }
 
 void LocalGameServices::Authenticate(Completion onDone) {
@@ -148,11 +149,17 @@ void LocalGameServices::ReportScore(std::int64_t score, const std::string& leade
     } else if (leaderboardId.empty()) {
         Log::Error("Leaderboard: no leaderboard id is configured; the score is not stored");
     } else {
-        stored = mStore->Add(
-            {leaderboardId, mUserName, score, static_cast<std::int64_t>(std::time(nullptr))});
-        if (stored) {
-            mLastScore = score;
-        }
+        // Answered once the writer thread has stored it.
+        mStore->Add({leaderboardId, mUserName, score, static_cast<std::int64_t>(std::time(nullptr))},
+                    [this, score, onDone = std::move(onDone)](bool success) {
+                        if (success) {
+                            mLastScore = score;
+                        }
+                        Post([onDone, success] {
+                            if (onDone) onDone(success);
+                        });
+                    });
+        return;
     }
     Post([onDone = std::move(onDone), stored] {
         if (onDone) onDone(stored);
@@ -210,6 +217,12 @@ void LocalGameServices::OnInput(Engine& engine) {
 
 void LocalGameServices::OnFrameBegin(Engine& engine) {
     mSavedGames.OnFrameBegin();
+    if (mStore) {
+        if (mWaitForWrites) {
+            mStore->WaitIdle();
+        }
+        mStore->Collect();
+    }
     GameServices::OnFrameBegin(engine);
 }
 

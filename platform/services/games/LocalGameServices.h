@@ -21,7 +21,7 @@ class GameObject;
 // in `<data>/services.db`, and the leaderboard screen is an overlay drawn on the canvas over
 // the game of the engine the services were added to. The saved games are the cloud folder's
 // (CloudSavedGames), which flush their commits on a writer thread; everything else runs on
-// the main thread.
+// the main thread but the leaderboard's inserts, which its store makes on a writer thread.
 //
 // Sign-in succeeds when the user's profile can be read and the store opened; the
 // configuration's "signIn": "fail" (or setSignInOverride) makes it fail, and
@@ -44,7 +44,10 @@ public:
     const Settings& settings() const { return mSettings; }
     // Makes every frame begin by waiting for the commits still being written, so that a
     // commit always completes in the frame after it (headless sessions, tests).
-    void setWaitForWrites(bool wait) { mSavedGames.setWaitForWrites(wait); }
+    void setWaitForWrites(bool wait) {
+        mWaitForWrites = wait;
+        mSavedGames.setWaitForWrites(wait);
+    }
     // Open once signed in.
     const LeaderboardStore* store() const { return mStore.get(); }
 
@@ -104,6 +107,7 @@ private:
     bool mInitialized = false;
     bool mAuthenticated = false;
     bool mSignInPending = false;
+    bool mWaitForWrites = false;
     std::vector<Completion> mSignInWaiting;
     LeaderboardTexts mLeaderboardTexts;
     std::string mUserName;
