@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/base/JsonReader.h"
 #include "platform/base/Log.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/SmallFile.h"
@@ -274,7 +275,8 @@ std::optional<CloudSaveFolder::Version> CloudSaveFolder::ReadCloudLocked(const s
     bool metaMissing = false;
     const std::optional<std::string> metaText = ReadSmallFile(metaFile, MAX_META_BYTES, metaMissing);
     if (metaText) {
-        const json meta = json::parse(*metaText, nullptr, false);
+        std::string parseError;
+        const json meta = JsonReader::Parse(*metaText, parseError).value_or(json());
         if (meta.is_object() && ValidVersion(meta, "version")) {
             version.metadata.version = meta["version"].get<std::int64_t>();
             if (meta.contains("writer") && meta["writer"].is_string()) {
@@ -393,7 +395,8 @@ std::optional<CloudSaveFolder::Local> CloudSaveFolder::ReadLocal(const std::stri
         }
         return std::nullopt;
     }
-    const json local = json::parse(*text, nullptr, false);
+    std::string parseError;
+    const json local = JsonReader::Parse(*text, parseError).value_or(json());
     std::optional<SavedGameData> data;
     if (local.is_object() && local.contains("data") && local["data"].is_string()) {
         data = FromHex(local["data"].get<std::string>());
