@@ -54,6 +54,7 @@
 #include "services/RemoteConfigController.h"
 #include "services/SFXController.h"
 #include "services/SaveGameMediator.h"
+#include "services/WinProofMediator.h"
 #include "services/SaveGameService.h"
 #include "services/ShareService.h"
 #include "services/SocialMediator.h"
@@ -252,6 +253,7 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     scene.CreateObject("SocialMediator").AddComponent<SocialMediator>();
     scene.CreateObject("SaveGameService").AddComponent<SaveGameService>();
     scene.CreateObject("SaveGameMediator").AddComponent<SaveGameMediator>();
+    scene.CreateObject("WinProofMediator").AddComponent<WinProofMediator>();
     scene.CreateObject("HintsModel").AddComponent<HintsModel>();
     scene.CreateObject("FramerateController").AddComponent<FramerateController>();
     // The label tables for the translated labels; its panel is never shown in this scene.

@@ -11,6 +11,7 @@ namespace vorlix {
 
 class Engine;
 class LocalGameServices;
+class OnlineGameServices;
 class RemoteConfigService;
 class ScreenCapture;
 class ShareSheet;
@@ -37,7 +38,10 @@ struct ServiceSetup {
 struct PlatformServices {
     ServiceConfig* config = nullptr;
     Analytics* analytics = nullptr;
+    // The local game services, or (when the configuration names `servicesUrl`) the online
+    // ones: one of the two at most.
     LocalGameServices* games = nullptr;
+    OnlineGameServices* online = nullptr;
     RemoteConfigService* remote = nullptr;
     ScreenCapture* capture = nullptr;
     ShareSheet* shareSheet = nullptr;
