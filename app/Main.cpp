@@ -49,6 +49,7 @@ constexpr const char* HELP =
     "  --cache-dir DIR       keep temporary files (screenshots) in DIR instead of ~/.cache/vorlix\n"
     "  --assets-dir DIR      read data assets from DIR\n"
     "  --locale CODE         the device's locale for this run (en, pt_BR, ar_EG, ja, ...)\n"
+    "  --link CODE           with servicesUrl: join the account that showed CODE (Link a device)\n"
     "  --version             print the version\n"
     "  --help                show this\n";
 
@@ -64,6 +65,7 @@ struct Options {
     std::filesystem::path dataDir;
     std::filesystem::path cacheDir;
     std::filesystem::path assetsDir;
+    std::string linkCode;
     // The device's locale as --locale gave it: the language, and the language with the region.
     std::string localeLanguage;
     std::string locale;
@@ -144,6 +146,15 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             options.cacheDir = value();
         } else if (arg == "--assets-dir" && hasValue) {
             options.assetsDir = value();
+        } else if (arg == "--link" && hasValue) {
+            const std::string code(value());
+            if (code.size() != 8 || code.find_first_not_of("23456789ABCDEFGHJKLMNPQRSTUVWXYZ"
+                                                           "abcdefghjkmnpqrstuvwxyz") !=
+                                        std::string::npos) {
+                return "--link takes the 8-character code that Link a device shows, not " +
+                       vorlix::QuotedText(code);
+            }
+            options.linkCode = code;
         } else if (arg == "--locale" && hasValue) {
             const std::string_view text = value();
             if (!vorlix::Device::ParseLocale(text, options.localeLanguage, options.locale)) {
@@ -227,6 +238,7 @@ void InstallServices(vorlix::Engine& engine, const Options& options) {
     setup.dataDir = dataDir;
     setup.player = !options.demo;
     setup.headless = options.headless;
+    setup.linkCode = options.linkCode;
     vorlix::InstallPlatformServices(engine, vorlix::ServiceConfig::Load(options.assetsDir, dataDir),
                                     std::move(setup));
 }

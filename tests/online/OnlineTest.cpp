@@ -84,7 +84,8 @@ protected:
     // Runs a headless session; `onLine` sees every line of its log as it comes (the game
     // stopped meanwhile with SIGSTOP is what makes a moment exact). The last state line.
     json Play(const fs::path& data, const std::string& script,
-              const std::function<void(const std::string&, pid_t)>& onLine = {}) {
+              const std::function<void(const std::string&, pid_t)>& onLine = {},
+              const std::string& linkCode = "") {
         const fs::path scriptFile = mDir / "session.txt";
         std::ofstream(scriptFile) << script;
         const fs::path out = mDir / "out.json";
@@ -97,8 +98,15 @@ protected:
             ::dup2(pipeFds[1], 2);
             ::close(pipeFds[0]);
             const std::string cache = (mDir / "cache").string();
-            ::execl(VORLIX_BINARY, VORLIX_BINARY, "--headless", "--script", scriptFile.c_str(),
-                    "--data-dir", data.c_str(), "--cache-dir", cache.c_str(), nullptr);
+            std::vector<std::string> args{VORLIX_BINARY, "--headless", "--script", scriptFile.string(),
+                                          "--data-dir", data.string(), "--cache-dir", cache};
+            if (!linkCode.empty()) {
+                args.insert(args.end(), {"--link", linkCode});
+            }
+            std::vector<char*> argv;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(VORLIX_BINARY, argv.data());
             ::_exit(127);
         }
         ::close(pipeFds[1]);
@@ -275,6 +283,41 @@ TEST_F(OnlineEndToEnd, AWinPlayedWithoutTheServerGoesUpAtTheNextStart) {
     HttpClient client = server->Client();
     const Session game = AsTheGame(client, data);
     EXPECT_EQ(client.Send("GET", "/v1/accounts/me", json(), game.token).json()["score"], 1);
+}
+
+// Two data folders, one account: the second joins with the code the first one's
+// leaderboard screen shows, and picks up the first one's win at its sign-in.
+TEST_F(OnlineEndToEnd, ASecondDeviceLinkedWithACodeSharesTheAccountAndItsProgress) {
+    VORLIX_REQUIRE_DATABASE();
+    TestDatabase db("online_link");
+    ServerProcess server(db.conninfo(), FAST);
+    HttpClient client = server.Client();
+    const fs::path one = DataFolder("one", server.port());
+    const json won = Play(one, std::string("frames 2\nwait 2.6\n") + WIN_LEVEL_ONE +
+                                   "tap 270 480\nwait 1.5\ntap 270 480\nwait 0.5\n"
+                                   "click LeaderboardButton\nframes 8\nstate\n");
+    EXPECT_EQ(won["services"]["leaderboardOpen"], true) << mLog;
+    EXPECT_EQ(won["services"]["online"]["rank"], 1);
+
+    const Session first = AsTheGame(client, one);
+    const Reply link = client.Send("POST", "/v1/link", json::object(), first.token);
+    ASSERT_EQ(link.status, 201) << link.body;
+    const std::string code = link.json()["code"];
+
+    const fs::path two = DataFolder("two", server.port());
+    const json joined = Play(two, "frames 2\nwait 3\nstate\n", {}, code);
+    EXPECT_EQ(joined["services"]["online"]["account"], first.account) << mLog;
+    EXPECT_EQ(joined["prefs"]["savedLevel"], 2);
+    EXPECT_EQ(joined["level"], 1);  // the level on screen stays this device's own
+    EXPECT_NE(mLog.find("this device joined the account"), std::string::npos);
+    EXPECT_EQ(mLog.find(code), std::string::npos);
+
+    // A code works once: a third device that tries it keeps an account of its own.
+    const fs::path three = DataFolder("three", server.port());
+    const json alone = Play(three, "frames 2\nwait 3\nstate\n", {}, code);
+    EXPECT_EQ(alone["services"]["signedIn"], true) << mLog;
+    EXPECT_NE(alone["services"]["online"]["account"], first.account);
+    EXPECT_NE(mLog.find("the link code is not valid"), std::string::npos);
 }
 
 }  // namespace

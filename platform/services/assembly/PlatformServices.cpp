@@ -67,11 +67,12 @@ std::string PlayerName() {
 }
 
 OnlineGameServices* InstallOnline(Engine& engine, const ServiceConfig& settings,
-                                  const std::filesystem::path& dataDir, bool headless) {
+                                  const ServiceSetup& setup) {
     auto& online = engine.AddSystem(std::make_unique<OnlineGameServices>(
-        OnlineGameServices::Settings{settings.servicesUrl, dataDir, PlayerName()},
+        OnlineGameServices::Settings{settings.servicesUrl, setup.dataDir, PlayerName(),
+                                     setup.linkCode},
         std::make_unique<CurlTransport>(settings.servicesUrl)));
-    online.setWaitForRequests(headless);
+    online.setWaitForRequests(setup.headless);
     Log::Info("Online services: " + settings.servicesUrl);
     return &online;
 }
@@ -91,13 +92,16 @@ PlatformServices InstallPlatformServices(Engine& engine, ServiceConfig config, S
         const bool online = setup.gameServices && !settings.servicesUrl.empty();
 #ifndef __EMSCRIPTEN__
         if (online) {
-            services.online = InstallOnline(engine, settings, dataDir, setup.headless);
+            services.online = InstallOnline(engine, settings, setup);
         }
 #else
         if (online) {
             Log::Warning("Online services: not on this page yet; the local services play");
         }
 #endif
+        if (!setup.linkCode.empty() && services.online == nullptr) {
+            Log::Warning("--link needs the online services (servicesUrl); the code is not used");
+        }
         if (setup.gameServices && services.online == nullptr) {
             services.games = &engine.AddSystem(std::make_unique<LocalGameServices>(
                 LocalGameServices::Settings{dataDir, settings.CloudPath(dataDir),

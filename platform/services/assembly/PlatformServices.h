@@ -26,6 +26,8 @@ struct ServiceSetup {
     // A run without a window: a share shows nothing (the scripted sheet keeps it), and a
     // commit is on disk by the next frame, since a script's frames take no real time.
     bool headless = false;
+    // A "Link a device" code: the online services' first sign-in joins its account.
+    std::string linkCode;
 
     // Stand-ins for tests and benchmarks; what is left empty is the real one.
     std::unique_ptr<Analytics> analytics;

@@ -66,6 +66,7 @@ OnlineGameServices::OnlineGameServices(Settings settings, std::unique_ptr<Online
     : mSettings(std::move(settings)),
       mFiles(mSettings.dataDir),
       mTransport(std::move(transport)),
+      mLinkCode(mSettings.linkCode),
       mSaves(OnlineFiles(mSettings.dataDir), *this) {
     std::string error;
     mProofs = mFiles.ReadProofs(error);
@@ -174,6 +175,9 @@ void OnlineGameServices::SignInWithKey(std::function<void(const OnlineResponse&)
     if (!mSettings.playerName.empty()) {
         body["name"] = mSettings.playerName;
     }
+    if (!mLinkCode.empty()) {
+        body["linkCode"] = mLinkCode;
+    }
     Dispatch({"POST", "/v1/auth/device", body.dump(), ""}, std::move(done));
 }
 
@@ -249,7 +253,26 @@ void OnlineGameServices::Authenticate(Completion onDone) {
             return;
         }
     }
-    SignInWithKey([this, finish](const OnlineResponse& got) {
+    const bool linking = !mLinkCode.empty();
+    SignInWithKey([this, finish, linking](const OnlineResponse& got) {
+        if (linking && got.reached()) {
+            mLinkCode.clear();
+            if (ErrorCode(got) == "link_code_invalid") {
+                // The device keeps its own account; the player can ask for a new code.
+                Log::Error(std::string(ONLINE) + "the link code is not valid (used, expired or "
+                           "mistyped); signing in without it");
+                mSignInPending = false;
+                std::vector<Completion> waiting = std::move(mSignInWaiting);
+                mSignInWaiting.clear();
+                for (Completion& done : waiting) {
+                    Authenticate(std::move(done));
+                }
+                return;
+            }
+            if (Body(got).value("linked", false)) {
+                Log::Info(std::string(ONLINE) + "this device joined the account that made the code");
+            }
+        }
         if (!TakeSession(got)) {
             Log::Warning(std::string(ONLINE) + "sign-in at " + mSettings.url + " failed: " +
                          Reason(got));
@@ -433,7 +456,7 @@ void OnlineGameServices::RefreshRank() {
 }
 
 void OnlineGameServices::ShowLeaderboardUI(const std::string& leaderboardId) {
-    (void)leaderboardId;
+    (void)leaderboardId;  // the server keeps one leaderboard
     if (!mAuthenticated) {
         Log::Warning("Leaderboard: the screen is not shown while signed out");
         return;
@@ -442,39 +465,84 @@ void OnlineGameServices::ShowLeaderboardUI(const std::string& leaderboardId) {
         return;
     }
     mScreenPending = true;
-    Send({"GET", "/v1/leaderboard/history?limit=1000", "", ""}, [this](const OnlineResponse& got) {
-        std::vector<std::pair<std::int64_t, std::string>> history;
-        const json body = Body(got);
-        if (got.status == 200 && body.is_object() && body.contains("entries") &&
-            body["entries"].is_array()) {
-            for (const json& entry : body["entries"]) {
-                if (auto score = Integer(entry, "score")) {
-                    history.emplace_back(*score, entry.value("at", ""));
-                }
+    // Top, around me, history and a link code, one after another, then the screen.
+    auto content = std::make_shared<LeaderboardScreen::Content>();
+    content->player = mName;
+    content->best = mLastScore;
+    auto offline = std::make_shared<bool>(false);
+    const auto row = [this](const json& entry) {
+        const bool me = Integer(entry, "accountId") == mAccount;
+        return std::string(me ? "> " : "") + std::to_string(Integer(entry, "rank").value_or(0)) +
+               ".  " + entry.value("name", std::string("?")) + "   " +
+               std::to_string(Integer(entry, "score").value_or(0));
+    };
+    Send({"GET", "/v1/leaderboard/top?limit=10", "", ""}, [=, this](const OnlineResponse& top) {
+        const json topBody = Body(top);
+        std::vector<std::int64_t> shown;
+        if (top.status == 200 && topBody.contains("entries") && topBody["entries"].is_array()) {
+            for (const json& entry : topBody["entries"]) {
+                content->rows.push_back(row(entry));
+                shown.push_back(Integer(entry, "accountId").value_or(0));
             }
         } else {
-            Log::Warning("Leaderboard: the history cannot be read: " + Reason(got));
+            *offline = !top.reached() || top.unavailable();
+            Log::Warning("Leaderboard: the leaderboard cannot be read: " + Reason(top));
         }
-        OpenScreen(mLastScore, std::move(history));
+        Send({"GET", "/v1/leaderboard/around", "", ""}, [=, this](const OnlineResponse& around) {
+            const json body = Body(around);
+            if (around.status == 200 && body.contains("entries") && body["entries"].is_array()) {
+                bool gap = !shown.empty();
+                for (const json& entry : body["entries"]) {
+                    const std::int64_t id = Integer(entry, "accountId").value_or(0);
+                    if (std::find(shown.begin(), shown.end(), id) != shown.end()) {
+                        continue;
+                    }
+                    if (gap) {
+                        content->rows.push_back("...");
+                        gap = false;
+                    }
+                    content->rows.push_back(row(entry));
+                }
+                if (body.contains("me") && body["me"].is_object()) {
+                    mRank = Integer(body["me"], "rank");
+                    content->best = Integer(body["me"], "score").value_or(content->best.value_or(0));
+                }
+            }
+            Send({"GET", "/v1/leaderboard/history?limit=1000", "", ""},
+                 [=, this](const OnlineResponse& history) {
+                     const json entries = Body(history);
+                     if (history.status == 200 && entries.contains("entries") &&
+                         entries["entries"].is_array()) {
+                         for (const json& entry : entries["entries"]) {
+                             if (auto score = Integer(entry, "score")) {
+                                 content->history.push_back(
+                                     {std::string(), mName, *score, ParseTime(entry.value("at", ""))});
+                             }
+                         }
+                     }
+                     if (*offline) {
+                         content->note = "Offline: the leaderboard cannot be reached now";
+                         return OpenScreen(*content);
+                     }
+                     Send({"POST", "/v1/link", "{}", ""}, [=, this](const OnlineResponse& link) {
+                         const json code = Body(link);
+                         if (link.status == 201 && code.contains("code") && code["code"].is_string()) {
+                             content->note = "Link a device: " + code["code"].get<std::string>();
+                         }
+                         OpenScreen(*content);
+                     });
+                 });
+        });
     });
 }
 
-void OnlineGameServices::OpenScreen(std::optional<std::int64_t> best,
-                                    std::vector<std::pair<std::int64_t, std::string>> history) {
+void OnlineGameServices::OpenScreen(const LeaderboardScreen::Content& content) {
     mScreenPending = false;
     Engine* engine = this->engine();
     if (engine == nullptr || !mAuthenticated || leaderboardOpen()) {
         return;
     }
-    LeaderboardScreen::Content content;
-    content.player = mName;
-    content.best = best;
-    for (const auto& [score, at] : history) {
-        content.history.push_back({std::string(), mName, score, ParseTime(at)});
-        content.best = std::max(content.best.value_or(score), score);
-    }
-    LeaderboardScreen& screen = LeaderboardScreen::Open(*engine, content);
-    mScreen = &screen.gameObject();
+    mScreen = &LeaderboardScreen::Open(*engine, content).gameObject();
 }
 
 bool OnlineGameServices::leaderboardOpen() const {

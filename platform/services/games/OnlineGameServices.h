@@ -13,6 +13,7 @@
 #include "platform/engine/Ref.h"
 #include "platform/engine/WorkerThread.h"
 #include "platform/services/games/GameServices.h"
+#include "platform/services/games/LeaderboardScreen.h"
 #include "platform/services/games/OnlineFiles.h"
 #include "platform/services/games/OnlineRequests.h"
 #include "platform/services/games/OnlineSavedGames.h"
@@ -44,6 +45,8 @@ public:
         std::filesystem::path dataDir;
         // The name an account is made with; empty: the server's default.
         std::string playerName;
+        // A "Link a device" code: the first sign-in joins the account that made it.
+        std::string linkCode;
     };
 
     // What the headless state line shows.
@@ -126,7 +129,7 @@ private:
     void PumpLater(bool failed);
     void PersistProofs();
     void RefreshRank();
-    void OpenScreen(std::optional<std::int64_t> best, std::vector<std::pair<std::int64_t, std::string>> history);
+    void OpenScreen(const LeaderboardScreen::Content& content);
 
     Settings mSettings;
     OnlineFiles mFiles;
@@ -138,6 +141,8 @@ private:
     bool mSignInPending = false;
     std::vector<Completion> mSignInWaiting;
     std::string mDeviceKey;
+    // Used by the first sign-in that reaches the server, then gone.
+    std::string mLinkCode;
     std::string mToken;
     std::string mRefreshToken;
     std::int64_t mExpiresAt = 0;

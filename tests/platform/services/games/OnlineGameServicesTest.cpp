@@ -86,7 +86,7 @@ protected:
         auto transport = std::make_unique<FakeServer>();
         server = transport.get();
         services = &engine.AddSystem(std::make_unique<OnlineGameServices>(
-            OnlineGameServices::Settings{"http://server", folder.path(), "Ann"}, std::move(transport)));
+            OnlineGameServices::Settings{"http://server", folder.path(), "Ann", ""}, std::move(transport)));
         services->Initialize({true});
         services->setWaitForRequests(true);
     }
