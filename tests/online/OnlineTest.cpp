@@ -201,6 +201,11 @@ TEST_F(OnlineEndToEnd, AWinIsProvenAndTakesItsRankAmongThePlayers) {
         client.Send("GET", "/v1/accounts/me/saves/Vorlix_SavedGame", json(), game.token).json();
     EXPECT_EQ(save["version"], 1);
     EXPECT_EQ(save["data"], "AgAAAA==");  // level 2, little-endian
+    // The remote configuration came from the same server.
+    EXPECT_NE(mLog.find("values from http://127.0.0.1:" + std::to_string(server.port()) +
+                        "/v1/config"),
+              std::string::npos)
+        << mLog;
 }
 
 TEST_F(OnlineEndToEnd, TheServerStoppedWhileAGamePlaysLosesNothing) {

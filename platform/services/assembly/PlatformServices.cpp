@@ -32,7 +32,16 @@ std::unique_ptr<RemoteDocumentSource> DocumentSource(const ServiceConfig& config
     (void)dataDir;  // the page fetches addresses only
     return std::make_unique<WebDocumentSource>(config.remoteConfigSource);
 #else
-    return std::make_unique<CurlDocumentSource>(config.remoteConfigSource, dataDir);
+    // The online server serves the remote configuration too, unless another source is named.
+    std::string source = config.remoteConfigSource;
+    if (source.empty() && !config.servicesUrl.empty()) {
+        source = config.servicesUrl;
+        while (!source.empty() && source.back() == '/') {
+            source.pop_back();
+        }
+        source += "/v1/config";
+    }
+    return std::make_unique<CurlDocumentSource>(source, dataDir);
 #endif
 }
 
