@@ -24,6 +24,7 @@
 #include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/config/ServiceConfig.h"
+#include "consent/ConsentScreen.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
@@ -239,6 +240,8 @@ void InstallServices(vorlix::Engine& engine, const Options& options) {
     setup.player = !options.demo;
     setup.headless = options.headless;
     setup.linkCode = options.linkCode;
+    // The consent screen's answer, as it stands when an upload is due.
+    setup.analyticsConsent = [] { return vorlix::ConsentScreen::HasConsent(); };
     vorlix::InstallPlatformServices(engine, vorlix::ServiceConfig::Load(options.assetsDir, dataDir),
                                     std::move(setup));
 }

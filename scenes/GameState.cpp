@@ -74,8 +74,7 @@ void GameState::Write(const Engine& engine, nlohmann::json& state) {
         lastScore ? nlohmann::json(*lastScore) : nlohmann::json(nullptr);
     state["services"]["cloudLevel"] =
         cloudLevel ? nlohmann::json(*cloudLevel) : nlohmann::json(nullptr);
-    // The online server's side, when the services are the online ones; analytics do not go
-    // up to it yet, so no event waits for it.
+    // The online server's side, when the services are the online ones.
     if (const auto* online = engine.GetSystem<OnlineGameServices>()) {
         const OnlineGameServices::Status status = online->status();
         const auto optional = [](const std::optional<std::int64_t>& value) {
@@ -87,7 +86,8 @@ void GameState::Write(const Engine& engine, nlohmann::json& state) {
             {"rank", optional(status.rank)},
             {"pendingProofs", status.pendingProofs},
             {"pendingSaves", status.pendingSaves},
-            {"pendingEvents", 0},
+            {"pendingEvents", status.pendingEvents ? nlohmann::json(*status.pendingEvents)
+                                                   : nlohmann::json(nullptr)},
         };
     } else {
         state["services"]["online"] = nullptr;

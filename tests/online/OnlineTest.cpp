@@ -169,6 +169,7 @@ TEST_F(OnlineEndToEnd, AWinIsProvenAndTakesItsRankAmongThePlayers) {
     EXPECT_EQ(services["online"]["rank"], 2);
     EXPECT_EQ(services["online"]["pendingProofs"], 0);
     EXPECT_EQ(services["online"]["pendingSaves"], 0);
+    EXPECT_EQ(services["online"]["pendingEvents"], 0);
 
     // The device key is the player's alone.
     struct stat key {};
@@ -201,6 +202,19 @@ TEST_F(OnlineEndToEnd, AWinIsProvenAndTakesItsRankAmongThePlayers) {
         client.Send("GET", "/v1/accounts/me/saves/Vorlix_SavedGame", json(), game.token).json();
     EXPECT_EQ(save["version"], 1);
     EXPECT_EQ(save["data"], "AgAAAA==");  // level 2, little-endian
+    // The analytics lines went up once each, in order, under the game's account.
+    const DbResult events = db.sql().Exec(
+        "SELECT count(*), count(DISTINCT seq), min(seq), max(seq), "
+        "count(*) FILTER (WHERE account_id = $1) FROM events",
+        {std::to_string(game.account)});
+    std::ifstream engineLines(data / "analytics" / "engine.jsonl");
+    std::int64_t lines = 0;
+    for (std::string line; std::getline(engineLines, line);) ++lines;
+    EXPECT_GE(lines, 3);
+    EXPECT_EQ(events.Int(0, 0), lines);
+    EXPECT_EQ(events.Int(0, 1), lines);
+    EXPECT_EQ(events.Int(0, 2), 0);
+    EXPECT_EQ(events.Int(0, 4), lines);
     // The remote configuration came from the same server.
     EXPECT_NE(mLog.find("values from http://127.0.0.1:" + std::to_string(server.port()) +
                         "/v1/config"),
@@ -246,6 +260,7 @@ TEST_F(OnlineEndToEnd, TheServerStoppedWhileAGamePlaysLosesNothing) {
     const json& online = state["services"]["online"];
     EXPECT_EQ(online["pendingProofs"], 0) << mLog;
     EXPECT_EQ(online["pendingSaves"], 0);
+    EXPECT_EQ(online["pendingEvents"], 0);
     EXPECT_EQ(state["services"]["lastScore"], 1);
     EXPECT_EQ(state["services"]["cloudLevel"], 2);
     EXPECT_EQ(state["prefs"]["savedLevel"], 2);
@@ -288,6 +303,22 @@ TEST_F(OnlineEndToEnd, AWinPlayedWithoutTheServerGoesUpAtTheNextStart) {
     HttpClient client = server->Client();
     const Session game = AsTheGame(client, data);
     EXPECT_EQ(client.Send("GET", "/v1/accounts/me", json(), game.token).json()["score"], 1);
+}
+
+// A player who declined the consent screen: the game plays online, nothing of its analytics
+// leaves the data folder.
+TEST_F(OnlineEndToEnd, NoAnalyticsAreSentForAPlayerWhoDeclined) {
+    VORLIX_REQUIRE_DATABASE();
+    TestDatabase db("online_declined");
+    ServerProcess server(db.conninfo(), FAST);
+    const fs::path data = DataFolder("player", server.port());
+    std::ofstream(data / "prefs.json") << json{{"ads-consent", 0}, {"first_boot", 1}}.dump();
+    const json state = Play(data, std::string("frames 2\nwait 2.6\n") + WIN_LEVEL_ONE + "state\n");
+    EXPECT_EQ(state["services"]["signedIn"], true) << mLog;
+    EXPECT_EQ(state["services"]["online"]["pendingProofs"], 0);
+    EXPECT_EQ(state["services"]["online"]["pendingEvents"], nullptr);
+    EXPECT_TRUE(fs::file_size(data / "analytics" / "engine.jsonl") > 0);
+    EXPECT_EQ(db.sql().Exec("SELECT count(*) FROM events").Int(0, 0), 0);
 }
 
 // Two data folders, one account: the second joins with the code the first one's

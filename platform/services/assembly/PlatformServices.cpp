@@ -82,6 +82,7 @@ OnlineGameServices* InstallOnline(Engine& engine, const ServiceConfig& settings,
                                      setup.linkCode},
         std::make_unique<CurlTransport>(settings.servicesUrl)));
     online.setWaitForRequests(setup.headless);
+    online.setAnalyticsConsent(setup.analyticsConsent);
     Log::Info("Online services: " + settings.servicesUrl);
     return &online;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <memory>
 
 #include "platform/services/analytics/Analytics.h"
@@ -28,6 +30,9 @@ struct ServiceSetup {
     bool headless = false;
     // A "Link a device" code: the online services' first sign-in joins its account.
     std::string linkCode;
+    // Whether the player agreed to analytics (the online services upload them only then);
+    // none: never.
+    std::function<bool()> analyticsConsent;
 
     // Stand-ins for tests and benchmarks; what is left empty is the real one.
     std::unique_ptr<Analytics> analytics;

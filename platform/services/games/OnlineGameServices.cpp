@@ -67,7 +67,8 @@ OnlineGameServices::OnlineGameServices(Settings settings, std::unique_ptr<Online
       mFiles(mSettings.dataDir),
       mTransport(std::move(transport)),
       mLinkCode(mSettings.linkCode),
-      mSaves(OnlineFiles(mSettings.dataDir), *this) {
+      mSaves(OnlineFiles(mSettings.dataDir), *this),
+      mAnalytics(mSettings.dataDir, *this) {
     std::string error;
     mProofs = mFiles.ReadProofs(error);
     if (!error.empty()) {
@@ -90,6 +91,9 @@ OnlineGameServices::Status OnlineGameServices::status() const {
     status.rank = mRank;
     status.pendingProofs = mProofs.size();
     status.pendingSaves = mSaves.pendingCount();
+    if (mAnalytics.allowed()) {
+        status.pendingEvents = mAnalytics.pending();
+    }
     return status;
 }
 
@@ -429,14 +433,20 @@ void OnlineGameServices::Pump() {
     }
     mPumping = true;
     mSaves.FlushPending([this](bool sent) {
-        mPumping = false;
         if (sent) {
+            mPumping = false;
             return Pump();
         }
-        if (mSaves.pendingCount() > 0) {
-            PumpLater(true);
-        }
-        RefreshRank();
+        mAnalytics.Upload([this](bool uploaded) {
+            mPumping = false;
+            if (uploaded) {
+                return Pump();
+            }
+            if (mSaves.pendingCount() > 0 || (mAnalytics.allowed() && mAnalytics.pending() > 0)) {
+                PumpLater(true);
+            }
+            RefreshRank();
+        });
     });
 }
 

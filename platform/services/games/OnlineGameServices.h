@@ -14,6 +14,7 @@
 #include "platform/engine/WorkerThread.h"
 #include "platform/services/games/GameServices.h"
 #include "platform/services/games/LeaderboardScreen.h"
+#include "platform/services/games/OnlineAnalytics.h"
 #include "platform/services/games/OnlineFiles.h"
 #include "platform/services/games/OnlineRequests.h"
 #include "platform/services/games/OnlineSavedGames.h"
@@ -56,6 +57,8 @@ public:
         std::optional<std::int64_t> rank;
         std::size_t pendingProofs = 0;
         std::size_t pendingSaves = 0;
+        // Analytics lines not yet acknowledged; none while the player has not agreed.
+        std::optional<std::size_t> pendingEvents;
     };
 
     OnlineGameServices(Settings settings, std::unique_ptr<OnlineTransport> transport);
@@ -64,6 +67,11 @@ public:
     // Makes every frame begin by waiting for the requests on their way, so that an answer
     // always arrives in the frame after its request (headless sessions, tests).
     void setWaitForRequests(bool wait) { mWaitForRequests = wait; }
+    // Whether the player agreed to analytics: without it (or with none given) nothing of
+    // `analytics/` is sent.
+    void setAnalyticsConsent(std::function<bool()> consent) {
+        mAnalytics.setConsent(std::move(consent));
+    }
     Status status() const;
     const Settings& settings() const { return mSettings; }
 
@@ -168,6 +176,7 @@ private:
     std::atomic<bool> mCancel{false};
 
     OnlineSavedGames mSaves;
+    OnlineAnalytics mAnalytics;
     // Last: joined before anything its jobs use goes.
     WorkerThread mWorker;
 };
