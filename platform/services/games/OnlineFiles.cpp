@@ -92,7 +92,13 @@ std::optional<SavedGameData> OnlineFiles::FromBase64(const std::string& text) {
 std::string OnlineFiles::DeviceKey(std::string& error) const {
     const fs::path file = Folder() / KEY_FILE;
     std::string text;
-    if (SmallFile::Read(file, 1024, text) == SmallFile::Status::Ok) {
+    const SmallFile::Status status = SmallFile::Read(file, 1024, text);
+    if (status != SmallFile::Status::Ok && status != SmallFile::Status::Missing) {
+        // Unreadable is not missing: a new key would leave the account behind.
+        error = "the device key " + file.string() + " " + SmallFile::Describe(status);
+        return {};
+    }
+    if (status == SmallFile::Status::Ok) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
             text.pop_back();
         }
@@ -112,7 +118,7 @@ std::string OnlineFiles::DeviceKey(std::string& error) const {
     }
     const std::string key = Encode(bytes, KEY_BYTES, BASE64URL, false) + "\n";
     // Made with mode 0600 from the start: the key is never readable by others, not even for a
-    // moment; a file made meanwhile by another writer is not overwritten.
+    // moment. The data folder's lock keeps a second copy of the game from making one too.
     const fs::path temp = file.string() + AtomicFile::TEMP_SUFFIX + std::to_string(::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {

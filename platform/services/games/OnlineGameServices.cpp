@@ -435,11 +435,13 @@ void OnlineGameServices::Pump() {
     mSaves.FlushPending([this](bool sent) {
         if (sent) {
             mPumping = false;
+            mRetrySeconds = RETRY_FIRST_SECONDS;
             return Pump();
         }
         mAnalytics.Upload([this](bool uploaded) {
             mPumping = false;
             if (uploaded) {
+                mRetrySeconds = RETRY_FIRST_SECONDS;
                 return Pump();
             }
             if (mSaves.pendingCount() > 0 || (mAnalytics.allowed() && mAnalytics.pending() > 0)) {
