@@ -1,7 +1,5 @@
 #include "platform/services/games/OnlineGameServices.h"
 
-#include <pwd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -16,6 +16,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/services/games/OnlineFiles.h"
 #include "platform/services/games/OnlineGameServices.h"
+#include "platform/ui/Text.h"
 #include "tests/platform/TempFolder.h"
 
 namespace vorlix {
@@ -239,6 +240,46 @@ TEST_F(OnlineGameServicesTest, ACommitWrittenOverElsewhereGoesToTheResolverWithB
         if (request.route == "PUT /v1/accounts/me/saves/Vorlix_SavedGame") putVersion = request.body["version"];
     }
     EXPECT_EQ(putVersion, 4);
+}
+
+TEST_F(OnlineGameServicesTest, TheLeaderboardScreenListsTheTopAndTheNeighbourhoodOrSaysItIsOffline) {
+    server->Answer("POST /v1/auth/device", 200, Session("t"));
+    ASSERT_EQ(SignIn(), std::optional<bool>(true));
+    const auto entry = [](int rank, int account, const char* name, int score) {
+        return json{{"rank", rank}, {"accountId", account}, {"name", name}, {"score", score}};
+    };
+    server->Answer("GET /v1/leaderboard/top?limit=10", 200,
+                   {{"entries", {entry(1, 3, "Bo", 50), entry(2, 4, "Cy", 40)}}, {"total", 30}});
+    server->Answer("GET /v1/leaderboard/around", 200,
+                   {{"me", entry(20, 7, "Ann", 9)},
+                    {"entries", {entry(19, 5, "Di", 10), entry(20, 7, "Ann", 9)}}});
+    server->Answer("GET /v1/leaderboard/history?limit=1000", 200,
+                   {{"entries", {{{"score", 9}, {"at", "2026-12-26T01:31:07.417Z"}}}}});
+    server->Answer("POST /v1/link", 201, {{"code", "Q5HXTRB4"}});
+    services->ShowLeaderboardUI("board");
+    Frames(8);
+    ASSERT_TRUE(services->leaderboardOpen());
+    const auto text = [this](const char* name) {
+        GameObject* object = engine.FindObject(name);
+        const Text* label = object ? object->GetComponent<Text>() : nullptr;
+        return label ? label->text() : std::string("(none)");
+    };
+    EXPECT_EQ(text("Best"), "9");
+    EXPECT_EQ(text("Row0"), "1.  Bo   50");
+    EXPECT_EQ(text("Row2"), "...");
+    EXPECT_EQ(text("Row4"), "> 20.  Ann   9");
+    EXPECT_EQ(text("Note"), "Link a device: Q5HXTRB4");
+    EXPECT_EQ(services->status().rank, std::optional<std::int64_t>(20));
+    services->CloseLeaderboardUI();
+    Frames(2);
+
+    // The server gone: the screen opens all the same and says why it is empty.
+    server->setDown(true);
+    services->ShowLeaderboardUI("board");
+    Frames(8);
+    ASSERT_TRUE(services->leaderboardOpen());
+    EXPECT_EQ(text("Note"), "Offline: the leaderboard cannot be reached now");
+    EXPECT_EQ(text("Row0"), "(none)");
 }
 
 }  // namespace
