@@ -1,6 +1,5 @@
 #include "platform/services/games/OnlineGameServices.h"
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +10,7 @@
 #include "platform/device/Keyboard.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/games/LeaderboardScreen.h"
+#include "platform/services/games/OnlineLeaderboardFetch.h"
 
 namespace vorlix {
 namespace {
@@ -47,15 +47,6 @@ std::optional<std::int64_t> Integer(const json& object, const char* key) {
         return object[key].get<std::int64_t>();
     }
     return std::nullopt;
-}
-
-// "2026-12-26T01:31:07.417Z" as seconds since 1970; 0 when it is not such a time.
-std::int64_t ParseTime(const std::string& text) {
-    std::tm parts{};
-    if (text.size() < 19 || ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &parts) == nullptr) {
-        return 0;
-    }
-    return static_cast<std::int64_t>(::timegm(&parts));
 }
 
 }  // namespace
@@ -475,75 +466,13 @@ void OnlineGameServices::ShowLeaderboardUI(const std::string& leaderboardId) {
         return;
     }
     mScreenPending = true;
-    // Top, around me, history and a link code, one after another, then the screen.
-    auto content = std::make_shared<LeaderboardScreen::Content>();
-    content->player = mName;
-    content->best = mLastScore;
-    auto offline = std::make_shared<bool>(false);
-    const auto row = [this](const json& entry) {
-        const bool me = Integer(entry, "accountId") == mAccount;
-        return std::string(me ? "> " : "") + std::to_string(Integer(entry, "rank").value_or(0)) +
-               ".  " + entry.value("name", std::string("?")) + "   " +
-               std::to_string(Integer(entry, "score").value_or(0));
-    };
-    Send({"GET", "/v1/leaderboard/top?limit=10", "", ""}, [=, this](const OnlineResponse& top) {
-        const json topBody = Body(top);
-        std::vector<std::int64_t> shown;
-        if (top.status == 200 && topBody.contains("entries") && topBody["entries"].is_array()) {
-            for (const json& entry : topBody["entries"]) {
-                content->rows.push_back(row(entry));
-                shown.push_back(Integer(entry, "accountId").value_or(0));
-            }
-        } else {
-            *offline = !top.reached() || top.unavailable();
-            Log::Warning("Leaderboard: the leaderboard cannot be read: " + Reason(top));
-        }
-        Send({"GET", "/v1/leaderboard/around", "", ""}, [=, this](const OnlineResponse& around) {
-            const json body = Body(around);
-            if (around.status == 200 && body.contains("entries") && body["entries"].is_array()) {
-                bool gap = !shown.empty();
-                for (const json& entry : body["entries"]) {
-                    const std::int64_t id = Integer(entry, "accountId").value_or(0);
-                    if (std::find(shown.begin(), shown.end(), id) != shown.end()) {
-                        continue;
-                    }
-                    if (gap) {
-                        content->rows.push_back("...");
-                        gap = false;
-                    }
-                    content->rows.push_back(row(entry));
-                }
-                if (body.contains("me") && body["me"].is_object()) {
-                    mRank = Integer(body["me"], "rank");
-                    content->best = Integer(body["me"], "score").value_or(content->best.value_or(0));
-                }
-            }
-            Send({"GET", "/v1/leaderboard/history?limit=1000", "", ""},
-                 [=, this](const OnlineResponse& history) {
-                     const json entries = Body(history);
-                     if (history.status == 200 && entries.contains("entries") &&
-                         entries["entries"].is_array()) {
-                         for (const json& entry : entries["entries"]) {
-                             if (auto score = Integer(entry, "score")) {
-                                 content->history.push_back(
-                                     {std::string(), mName, *score, ParseTime(entry.value("at", ""))});
-                             }
-                         }
-                     }
-                     if (*offline) {
-                         content->note = "Offline: the leaderboard cannot be reached now";
-                         return OpenScreen(*content);
-                     }
-                     Send({"POST", "/v1/link", "{}", ""}, [=, this](const OnlineResponse& link) {
-                         const json code = Body(link);
-                         if (link.status == 201 && code.contains("code") && code["code"].is_string()) {
-                             content->note = "Link a device: " + code["code"].get<std::string>();
-                         }
-                         OpenScreen(*content);
-                     });
-                 });
-        });
-    });
+    OnlineLeaderboardFetch::Run(*this, mAccount, mName, mLastScore,
+                                [this](OnlineLeaderboardFetch::Result result) {
+                                    if (result.rank) {
+                                        mRank = result.rank;
+                                    }
+                                    OpenScreen(result.content);
+                                });
 }
 
 void OnlineGameServices::OpenScreen(const LeaderboardScreen::Content& content) {
