@@ -305,6 +305,22 @@ TEST_F(OnlineEndToEnd, AWinPlayedWithoutTheServerGoesUpAtTheNextStart) {
     EXPECT_EQ(client.Send("GET", "/v1/accounts/me", json(), game.token).json()["score"], 1);
 }
 
+// A code that cannot be one ends the start at once, saying what it takes.
+TEST_F(OnlineEndToEnd, ALinkCodeThatCannotBeOneIsRefusedAtTheStart) {
+    for (const char* code : {"Q5HX", "Q5HXTRB0", "Q5HXTRB4X"}) {
+        SCOPED_TRACE(code);
+        const std::string command = std::string(VORLIX_BINARY) + " --headless --link " + code +
+                                    " --data-dir " + (mDir / "data").string() + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        const int status = ::pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_NE(out.find("--link takes the 8-character code"), std::string::npos) << out;
+    }
+}
+
 // A player who declined the consent screen: the game plays online, nothing of its analytics
 // leaves the data folder.
 TEST_F(OnlineEndToEnd, NoAnalyticsAreSentForAPlayerWhoDeclined) {
