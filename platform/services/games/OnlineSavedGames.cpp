@@ -221,6 +221,16 @@ void OnlineSavedGames::Opened(const std::shared_ptr<OpenRequest>& request, const
                                    Log::Warning(std::string(SAVED_GAMES) + "\"" + request->name +
                                                 "\": " + Reason(put) + "; the commit keeps waiting");
                                    return FinishOpen(request, SavedGameRequestStatus::TimeoutError);
+                               } else if (put.status != 409) {
+                                   // Refused for good (too large, a bad name): waiting would
+                                   // only refuse it again at every open.
+                                   Log::Error(std::string(SAVED_GAMES) + "\"" + request->name +
+                                              "\": the waiting commit is refused (" + Reason(put) +
+                                              "); the server's version stays");
+                                   OnlineFiles::Save settled = local;
+                                   settled.pendingBase.reset();
+                                   settled.pendingData.clear();
+                                   Store(request->name, settled);
                                }
                                ContinueOpen(request);
                            });
@@ -396,6 +406,20 @@ void OnlineSavedGames::CommitUpdate(const SavedGameMetadata& game, std::vector<s
                                  "\" was written by another device since it was opened; the "
                                  "commit waits here for the next open");
                     if (handle != mHandles.end()) handle->second.stale = true;
+                } else if (put.reached() && !put.unavailable() && put.status != 401) {
+                    Log::Error(std::string(SAVED_GAMES) + "\"" + name + "\": the commit is refused (" +
+                               Reason(put) + ")");
+                    OnlineFiles::Save settled = Local(name).value_or(Blank());
+                    if (settled.pendingBase && *settled.pendingBase == base) {
+                        settled.pendingBase.reset();
+                        settled.pendingData.clear();
+                        Store(name, settled);
+                    }
+                    if (handle != mHandles.end() && handle->second.version == base + 1) {
+                        handle->second.version = base;
+                    }
+                    if (onWritten) onWritten(SavedGameRequestStatus::BadInputError, written);
+                    return;
                 } else {
                     Log::Warning(std::string(SAVED_GAMES) + "\"" + name + "\": " + Reason(put) +
                                  "; the commit waits on this machine");
