@@ -24,6 +24,7 @@
 #include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/config/ServiceConfig.h"
+#include "consent/ConsentScreen.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
@@ -49,6 +50,7 @@ constexpr const char* HELP =
     "  --cache-dir DIR       keep temporary files (screenshots) in DIR instead of ~/.cache/vorlix\n"
     "  --assets-dir DIR      read data assets from DIR\n"
     "  --locale CODE         the device's locale for this run (en, pt_BR, ar_EG, ja, ...)\n"
+    "  --link CODE           with servicesUrl: join the account that showed CODE (Link a device)\n"
     "  --version             print the version\n"
     "  --help                show this\n";
 
@@ -64,6 +66,7 @@ struct Options {
     std::filesystem::path dataDir;
     std::filesystem::path cacheDir;
     std::filesystem::path assetsDir;
+    std::string linkCode;
     // The device's locale as --locale gave it: the language, and the language with the region.
     std::string localeLanguage;
     std::string locale;
@@ -149,6 +152,15 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             options.cacheDir = value();
         } else if (arg == "--assets-dir" && hasValue) {
             options.assetsDir = value();
+        } else if (arg == "--link" && hasValue) {
+            const std::string code(value());
+            if (code.size() != 8 || code.find_first_not_of("23456789ABCDEFGHJKLMNPQRSTUVWXYZ"
+                                                           "abcdefghjklmnpqrstuvwxyz") !=
+                                        std::string::npos) {
+                return "--link takes the 8-character code that Link a device shows, not " +
+                       vorlix::QuotedText(code);
+            }
+            options.linkCode = code;
         } else if (arg == "--locale" && hasValue) {
             const std::string_view text = value();
             if (!vorlix::Device::ParseLocale(text, options.localeLanguage, options.locale)) {
@@ -232,6 +244,9 @@ void InstallServices(vorlix::Engine& engine, const Options& options) {
     setup.dataDir = dataDir;
     setup.player = !options.demo;
     setup.headless = options.headless;
+    setup.linkCode = options.linkCode;
+    // The consent screen's answer, as it stands when an upload is due.
+    setup.analyticsConsent = [] { return vorlix::ConsentScreen::HasConsent(); };
     vorlix::InstallPlatformServices(engine, vorlix::ServiceConfig::Load(options.assetsDir, dataDir,
                                                                   options.environmentSecret),
                                     std::move(setup));

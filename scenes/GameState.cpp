@@ -12,6 +12,7 @@
 #include "platform/device/Dialogs.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/games/GameServices.h"
+#include "platform/services/games/OnlineGameServices.h"
 #include "platform/services/remote/RemoteConfigService.h"
 #include "services/AndroidCloudSaveAdapter.h"
 #include "services/SaveGameService.h"
@@ -73,6 +74,24 @@ void GameState::Write(const Engine& engine, nlohmann::json& state) {
         lastScore ? nlohmann::json(*lastScore) : nlohmann::json(nullptr);
     state["services"]["cloudLevel"] =
         cloudLevel ? nlohmann::json(*cloudLevel) : nlohmann::json(nullptr);
+    // The online server's side, when the services are the online ones.
+    if (const auto* online = engine.GetSystem<OnlineGameServices>()) {
+        const OnlineGameServices::Status status = online->status();
+        const auto optional = [](const std::optional<std::int64_t>& value) {
+            return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+        };
+        state["services"]["online"] = {
+            {"url", status.url},
+            {"account", optional(status.account)},
+            {"rank", optional(status.rank)},
+            {"pendingProofs", status.pendingProofs},
+            {"pendingSaves", status.pendingSaves},
+            {"pendingEvents", status.pendingEvents ? nlohmann::json(*status.pendingEvents)
+                                                   : nlohmann::json(nullptr)},
+        };
+    } else {
+        state["services"]["online"] = nullptr;
+    }
     const auto* dialogs = engine.GetSystem<Dialogs>();
     const DialogRequest* shown = dialogs ? dialogs->current() : nullptr;
     state["dialog"] = shown ? nlohmann::json{{"title", shown->title}, {"message", shown->message}}

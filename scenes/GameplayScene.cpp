@@ -62,6 +62,7 @@
 #include "services/SocialMediator.h"
 #include "services/SocialService.h"
 #include "services/SoundController.h"
+#include "services/WinProofMediator.h"
 #include "ui/Fold.h"
 #include "ui/FramerateController.h"
 #include "ui/Particles.h"
@@ -279,6 +280,7 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     }
     scene.CreateObject("SaveGameService").AddComponent<SaveGameService>();
     scene.CreateObject("SaveGameMediator").AddComponent<SaveGameMediator>();
+    scene.CreateObject("WinProofMediator").AddComponent<WinProofMediator>();
     scene.CreateObject("HintsModel").AddComponent<HintsModel>();
     scene.CreateObject("FramerateController").AddComponent<FramerateController>();
     // The label tables for the translated labels; its panel is never shown in this scene.

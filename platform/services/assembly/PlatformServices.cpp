@@ -1,11 +1,17 @@
 #include "platform/services/assembly/PlatformServices.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <utility>
 
 #include "platform/backends/sdl/SdlScreenCapture.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/analytics/FileAnalytics.h"
 #include "platform/services/games/LocalGameServices.h"
+#include "platform/services/games/OnlineGameServices.h"
 #include "platform/services/remote/RemoteConfigService.h"
 #include "platform/services/share/ShareSheet.h"
 #ifdef __EMSCRIPTEN__
@@ -13,6 +19,7 @@
 #include "platform/backends/web/WebShareSheet.h"
 #else
 #include "platform/backends/sdl/SdlShareSheet.h"
+#include "platform/services/games/CurlTransport.h"
 #include "platform/services/remote/CurlDocumentSource.h"
 #endif
 
@@ -25,7 +32,16 @@ std::unique_ptr<RemoteDocumentSource> DocumentSource(const ServiceConfig& config
     (void)dataDir;  // the page fetches addresses only
     return std::make_unique<WebDocumentSource>(config.remoteConfigSource);
 #else
-    return std::make_unique<CurlDocumentSource>(config.remoteConfigSource, dataDir);
+    // The online server serves the remote configuration too, unless another source is named.
+    std::string source = config.remoteConfigSource;
+    if (source.empty() && !config.servicesUrl.empty()) {
+        source = config.servicesUrl;
+        while (!source.empty() && source.back() == '/') {
+            source.pop_back();
+        }
+        source += "/v1/config";
+    }
+    return std::make_unique<CurlDocumentSource>(source, dataDir);
 #endif
 }
 
@@ -40,6 +56,38 @@ std::unique_ptr<ShareSheet> Sheet(bool headless) {
 #endif
 }
 
+#ifndef __EMSCRIPTEN__
+// The name an online account is made with: the system's user name, in the letters the server
+// takes (1 to 24); empty leaves it to the server.
+std::string PlayerName() {
+    std::string name;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name) {
+        name = entry->pw_name;
+    } else if (const char* user = std::getenv("USER")) {
+        name = user;
+    }
+    std::string kept;
+    for (const char c : name) {
+        if (kept.size() < 24 && c > ' ' && c < 0x7F) {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+OnlineGameServices* InstallOnline(Engine& engine, const ServiceConfig& settings,
+                                  const ServiceSetup& setup) {
+    auto& online = engine.AddSystem(std::make_unique<OnlineGameServices>(
+        OnlineGameServices::Settings{settings.servicesUrl, setup.dataDir, PlayerName(),
+                                     setup.linkCode},
+        std::make_unique<CurlTransport>(settings.servicesUrl)));
+    online.setWaitForRequests(setup.headless);
+    online.setAnalyticsConsent(setup.analyticsConsent);
+    Log::Info("Online services: " + settings.servicesUrl);
+    return &online;
+}
+#endif
+
 }  // namespace
 
 PlatformServices InstallPlatformServices(Engine& engine, ServiceConfig config, ServiceSetup setup) {
@@ -51,7 +99,20 @@ PlatformServices InstallPlatformServices(Engine& engine, ServiceConfig config, S
         services.analytics = setup.analytics
                                  ? &engine.AddSystem(std::move(setup.analytics))
                                  : &engine.AddSystem(std::make_unique<FileAnalytics>(dataDir));
-        if (setup.gameServices) {
+        const bool online = setup.gameServices && !settings.servicesUrl.empty();
+#ifndef __EMSCRIPTEN__
+        if (online) {
+            services.online = InstallOnline(engine, settings, setup);
+        }
+#else
+        if (online) {
+            Log::Warning("Online services: not on this page yet; the local services play");
+        }
+#endif
+        if (!setup.linkCode.empty() && services.online == nullptr) {
+            Log::Warning("--link needs the online services (servicesUrl); the code is not used");
+        }
+        if (setup.gameServices && services.online == nullptr) {
             services.games = &engine.AddSystem(std::make_unique<LocalGameServices>(
                 LocalGameServices::Settings{dataDir, settings.CloudPath(dataDir),
                                             settings.signInFails, settings.signInDelaySeconds}));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <memory>
 
 #include "platform/services/analytics/Analytics.h"
@@ -11,6 +13,7 @@ namespace vorlix {
 
 class Engine;
 class LocalGameServices;
+class OnlineGameServices;
 class RemoteConfigService;
 class ScreenCapture;
 class ShareSheet;
@@ -25,6 +28,11 @@ struct ServiceSetup {
     // A run without a window: a share shows nothing (the scripted sheet keeps it), and a
     // commit is on disk by the next frame, since a script's frames take no real time.
     bool headless = false;
+    // A "Link a device" code: the online services' first sign-in joins its account.
+    std::string linkCode;
+    // Whether the player agreed to analytics (the online services upload them only then);
+    // none: never.
+    std::function<bool()> analyticsConsent;
 
     // Stand-ins for tests and benchmarks; what is left empty is the real one.
     std::unique_ptr<Analytics> analytics;
@@ -37,7 +45,10 @@ struct ServiceSetup {
 struct PlatformServices {
     ServiceConfig* config = nullptr;
     Analytics* analytics = nullptr;
+    // The local game services, or (when the configuration names `servicesUrl`) the online
+    // ones: one of the two at most.
     LocalGameServices* games = nullptr;
+    OnlineGameServices* online = nullptr;
     RemoteConfigService* remote = nullptr;
     ScreenCapture* capture = nullptr;
     ShareSheet* shareSheet = nullptr;

@@ -97,6 +97,15 @@ bool ServiceConfig::Apply(std::string_view text, std::string_view origin, bool u
         {"privacyUrl", text_(privacyUrl)},
         {"remoteConfigSource", text_(remoteConfigSource)},
         {"cloudFolder", text_(cloudFolder)},
+        {"servicesUrl",
+         [this, origin](const std::string& key, const json& value) {
+             const std::string text = value.is_string() ? value.get<std::string>() : "";
+             if (!value.is_string() ||
+                 (!text.empty() && text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0)) {
+                 return WrongType(origin, key, "an http:// or https:// address, or empty");
+             }
+             servicesUrl = text;
+         }},
         {"attributionAppToken", text_(attributionAppToken)},
         {"signIn",
          [this, origin](const std::string& key, const json& value) {

@@ -10,7 +10,7 @@
 namespace vorlix {
 
 // Identifiers and switches of the outside services: web links, the leaderboard, the cloud
-// folder, the remote configuration source, the attribution tokens, and the local game
+// folder, the online services' server, the remote configuration source, the attribution tokens, and the local game
 // services' test switches. Defaults come from the game's `assets/config.json`; a
 // `config.json` in the data folder overrides any key. A file that cannot be read, and a key
 // whose value has the wrong type, are logged and ignored key by key: the game always starts.
@@ -34,6 +34,8 @@ public:
     std::string remoteConfigSource;
     // Empty: <data>/cloud.
     std::string cloudFolder;
+    // The online services' server (http:// or https://); empty: the local services.
+    std::string servicesUrl;
     // "signIn": "ok" (default) or "fail".
     bool signInFails = false;
     double signInDelaySeconds = 0.0;

@@ -122,25 +122,30 @@ LeaderboardScreen& LeaderboardScreen::Open(Engine& engine, const Content& conten
     backdrop.AddComponent<Image>(Sprite::None, BACKDROP);
     backdrop.AddComponent<Button>().OnClick.Add(&screen, &LeaderboardScreen::Close);
 
+    // Ranked lines and a note make the panel taller; everything else moves up with its top.
+    const bool listed = !content.rows.empty() || !content.note.empty();
+    const float lift = listed ? 320.0f : 0.0f;
     GameObject& panel = backdrop.CreateChild(PANEL);
-    Place(panel, {0.0f, 0.0f}, PANEL_SIZE);
+    Place(panel, {0.0f, 0.0f}, {PANEL_SIZE.x, PANEL_SIZE.y + 2.0f * lift});
     panel.AddComponent<Image>(Sprite::Cell, PANEL_COLOR);
     panel.AddComponent<ClickBlocker>();
 
-    Label(panel, "Title", content.texts.title, 72, 480.0f, FONT_BOLD, TEXT_COLOR);
-    Label(panel, "Player", content.player, 52, 360.0f, FONT_REGULAR, MUTED_TEXT);
+    Label(panel, "Title", content.texts.title, 72, 480.0f + lift, FONT_BOLD, TEXT_COLOR);
+    Label(panel, "Player", content.player, 52, 360.0f + lift, FONT_REGULAR, MUTED_TEXT);
     Label(panel, "Best", content.best ? std::to_string(*content.best) : std::string("-"), 140,
-          230.0f, FONT_BOLD, TEXT_COLOR);
-    Label(panel, "BestCaption", content.texts.bestCaption, 40, 130.0f, FONT_REGULAR, MUTED_TEXT);
+          230.0f + lift, FONT_BOLD, TEXT_COLOR);
+    Label(panel, "BestCaption", content.texts.bestCaption, 40, 130.0f + lift, FONT_REGULAR,
+          MUTED_TEXT);
 
     GameObject& close = panel.CreateChild(CLOSE_BUTTON);
-    Place(close, {PANEL_SIZE.x * 0.5f - 90.0f, PANEL_SIZE.y * 0.5f - 90.0f}, {110.0f, 110.0f});
+    Place(close, {PANEL_SIZE.x * 0.5f - 90.0f, PANEL_SIZE.y * 0.5f + lift - 90.0f},
+          {110.0f, 110.0f});
     close.AddComponent<Image>(Sprite::Incorrect, TEXT_COLOR);
     close.AddComponent<Button>().OnClick.Add(&screen, &LeaderboardScreen::Close);
 
     // The chart: one bar per span of time, as high as the best score by its end.
     GameObject& chart = panel.CreateChild("Chart");
-    Place(chart, {0.0f, CHART_Y}, CHART_SIZE);
+    Place(chart, {0.0f, CHART_Y + lift}, CHART_SIZE);
     auto& chartImage = chart.AddComponent<Image>(Sprite::None, CHART_COLOR);
     chartImage.setRaycastTarget(false);
     const std::vector<std::int64_t> bars = ChartBars(content.history);
@@ -163,8 +168,17 @@ LeaderboardScreen& LeaderboardScreen::Open(Engine& engine, const Content& conten
         ReplaceAll(caption, "{from}", Day(content.history.front().time, content.texts.dateFormat));
         ReplaceAll(caption, "{to}", Day(content.history.back().time, content.texts.dateFormat));
     }
-    Label(panel, "Caption", caption, 34, CHART_Y - CHART_SIZE.y * 0.5f - 50.0f, FONT_REGULAR,
-          MUTED_TEXT, 40.0f);
+    Label(panel, "Caption", caption, 34, CHART_Y + lift - CHART_SIZE.y * 0.5f - 50.0f,
+          FONT_REGULAR, MUTED_TEXT, 40.0f);
+    float y = CHART_Y + lift - CHART_SIZE.y * 0.5f - 120.0f;
+    for (std::size_t i = 0; i < content.rows.size() && i < MAX_ROWS; ++i, y -= 38.0f) {
+        Label(panel, "Row" + std::to_string(i), content.rows[i], 30, y, FONT_REGULAR, TEXT_COLOR,
+              60.0f);
+    }
+    if (!content.note.empty()) {
+        Label(panel, "Note", content.note, 34, -PANEL_SIZE.y * 0.5f - lift + 60.0f, FONT_BOLD,
+              BAR_COLOR, 40.0f);
+    }
     return screen;
 }
 

@@ -35,7 +35,12 @@ public:
         std::optional<std::int64_t> best;
         // Oldest first.
         std::vector<LeaderboardStore::Report> history;
+        // Ranked lines of other players ("1. Ann 50"), drawn under the chart; and one line
+        // under them (the "Link a device" code, or why the leaderboard is out of reach).
+        std::vector<std::string> rows;
+        std::string note;
     };
+    static constexpr std::size_t MAX_ROWS = 16;
 
     // The best score reached by the end of each of MAX_BARS equal spans of time from the
     // first report to the last (when they all share a moment: the best after each of the

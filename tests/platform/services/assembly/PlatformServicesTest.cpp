@@ -11,6 +11,8 @@
 #include "platform/services/analytics/RecordedAnalytics.h"
 #include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/games/LocalGameServices.h"
+#include "platform/services/games/OnlineGameServices.h"
+#include "platform/services/games/WinProofs.h"
 #include "platform/services/remote/RemoteConfigService.h"
 #include "platform/services/share/ShareSheet.h"
 #include "tests/platform/TempFolder.h"
@@ -81,6 +83,30 @@ TEST(PlatformServicesTest, StandInsTakeThePlaceOfTheRealOnesAndTheGameServicesMa
     services.remote->WaitIdle();
     EXPECT_TRUE(services.remote->ActivateAsync().get());
     EXPECT_EQ(services.remote->GetValue("greeting").AsString(), "hello");
+}
+
+// A server named in the configuration makes the game services the online ones, which also
+// take the proofs of wins; without one there is nobody to take them.
+TEST(PlatformServicesTest, AServicesUrlChoosesTheOnlineServicesInPlaceOfTheLocalOnes) {
+    for (const std::string url : {"", "http://127.0.0.1:9"}) {
+        SCOPED_TRACE(url);
+        LogCapture quiet;
+        testing::TempFolder folder("assembly-online");
+        Engine engine;
+        ServiceConfig config;
+        config.servicesUrl = url;
+        ServiceSetup setup;
+        setup.dataDir = folder.path();
+        const PlatformServices services = InstallPlatformServices(engine, config, std::move(setup));
+        EXPECT_EQ(services.online != nullptr, !url.empty());
+        EXPECT_EQ(services.games != nullptr, url.empty());
+        EXPECT_NE(engine.GetSystem<GameServices>(), nullptr);
+        EXPECT_EQ(engine.GetSystem<WinProofs>() != nullptr, !url.empty());
+        if (services.online != nullptr) {
+            EXPECT_EQ(services.online->settings().url, url);
+            EXPECT_EQ(services.online->settings().dataDir, folder.path());
+        }
+    }
 }
 
 }  // namespace

@@ -110,6 +110,27 @@ TEST_F(ServiceConfigTest, TheSecretComesFromTheUserOrTheEnvironmentAndIsNeverLog
     }
 }
 
+TEST_F(ServiceConfigTest, TheServicesUrlIsAnHttpAddressOrNothing) {
+    const struct {
+        const char* json;
+        const char* kept;
+    } cases[] = {
+        {R"({"servicesUrl": "https://play.example.org"})", "https://play.example.org"},
+        {R"({"servicesUrl": "http://127.0.0.1:8080"})", "http://127.0.0.1:8080"},
+        {R"({"servicesUrl": ""})", ""},
+        {R"({"servicesUrl": "ftp://example.org"})", "http://before"},
+        {R"({"servicesUrl": 8080})", "http://before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        LogCapture log;
+        ServiceConfig config;
+        config.servicesUrl = "http://before";
+        EXPECT_TRUE(config.Apply(c.json, "test", true));
+        EXPECT_EQ(config.servicesUrl, c.kept);
+    }
+}
+
 TEST_F(ServiceConfigTest, TheCloudFolderIsBelowTheDataFolderUnlessNamed) {
     ServiceConfig config;
     EXPECT_EQ(config.CloudPath("/d"), fs::path("/d/cloud"));
@@ -128,6 +149,8 @@ TEST(ServiceConfigShippedTest, TheGameFileParsesWithoutAWarning) {
     EXPECT_EQ(config.leaderboardId.size(), 18u);
     EXPECT_EQ(config.attributionEventTokens.size(), 18u);
     EXPECT_TRUE(config.attributionSecret.empty());
+    // The game plays with the local services unless the player names a server.
+    EXPECT_TRUE(config.servicesUrl.empty());
 }
 
 }  // namespace
