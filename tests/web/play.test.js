@@ -255,11 +255,11 @@ function driver(page) {
     await drag(0, -1);
     await waitFor("the win of level 1", () => window.vorlix.state().hud.winState === true);
   };
-  // Chromium now and then aborts a reload of a page that has pushed history entries; a second
-  // one goes through.
+  // Chromium now and then aborts a reload of a page that has pushed history entries, or loses
+  // the page's session to it; loading the same address again goes through.
   const reload = () => page.reload().catch((error) => {
-    if (!/ERR_ABORTED/.test(error.message)) throw error;
-    return page.reload();
+    if (!/ERR_ABORTED|Not attached to an active page/.test(error.message)) throw error;
+    return page.goto(page.url());
   });
   const settled = () => waitFor("the storage flush",
     () => window.vorlix.flushes() > 0 && !window.vorlix.flushing());
