@@ -393,6 +393,22 @@ TEST_F(SdlRendererTest, ASpriteReachingPastTheScreenIsDrawnAsIfWhole) {
     }
 }
 
+TEST_F(SdlRendererTest, FramesDrawnInFullAreCountedOnEveryPath) {
+    mList.SetClearColor(BACKGROUND);
+    mList.AddFill({10, 10, 20, 20}, RED);
+    mRenderer->BeginFrame(BACKGROUND);  // drawn call by call
+    mRenderer->Draw(mList);
+    mRenderer->EndFrame();
+    EXPECT_EQ(mRenderer->stats().fullFrames, 1);
+    Frame(mList, 3);  // the first given whole has nothing to compare with
+    EXPECT_EQ(mRenderer->stats().fullFrames, 2);
+    EXPECT_EQ(mRenderer->stats().partialFrames, 2);
+    mRenderer->DamageWholeFrame();
+    Frame(mList, 1);
+    EXPECT_EQ(mRenderer->stats().fullFrames, 3);
+    EXPECT_EQ(mRenderer->stats().partialFrames, 2);
+}
+
 TEST(SdlRendererPathsTest, FadingRecolouredAndTurnedShapesDrawTheSameInPartialAndFullFrames) {
     // Sprites faded by every alpha, some recoloured every frame (drawn modulated from white),
     // over one another and over a gradient of fills, and turned rectangles at several angles
