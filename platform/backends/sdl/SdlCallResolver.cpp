@@ -21,7 +21,7 @@ std::uint64_t TintKey(Sprite sprite, std::uint32_t rgb) {
 }
 
 bool IsRotated(float degrees) {
-    return std::fmod(degrees, 360.0f) != 0.0f;
+    return degrees != 0.0f && std::fmod(degrees, 360.0f) != 0.0f;  // most draws are not turned
 }
 
 Rect ClampCrop(const Rect& crop) {
@@ -32,7 +32,14 @@ Rect ClampCrop(const Rect& crop) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// std::lround's whole number (halves away from zero), without the library call for the values
+// a screen has: below 2^22 the fraction is exact. Every sprite rounds several times a frame.
 int Round(float value) {
+    if (std::fabs(value) < 4194304.0f) {
+        const int whole = static_cast<int>(value);
+        const float fraction = value - static_cast<float>(whole);
+        return whole + (fraction >= 0.5f) - (fraction <= -0.5f);
+    }
     return static_cast<int>(std::lround(value));
 }
 
@@ -218,7 +225,7 @@ void SdlCallResolver::ResolveSprite(const DrawCommand& command) {
     }
     const SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
     if (texture->width == w && texture->height == h) {
-        ResolveWholeSprite(command, *texture, colorMod, src);
+        ResolveWholeSprite(command, *texture, colorMod, src, rotated);
         return;
     }
 
@@ -249,8 +256,7 @@ void SdlCallResolver::ResolveSprite(const DrawCommand& command) {
 }
 
 void SdlCallResolver::ResolveWholeSprite(const DrawCommand& command, const Texture& texture,
-                                         bool colorMod, const SDL_Rect& src) {
-    const bool rotated = IsRotated(command.rotation);
+                                         bool colorMod, const SDL_Rect& src, bool rotated) {
     // Whole pixels, so the software renderer copies without scaling.
     const SDL_FRect dst{static_cast<float>(Round(command.dest.x) + src.x),
                         static_cast<float>(Round(command.dest.y) + src.y),

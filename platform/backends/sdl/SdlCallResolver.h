@@ -47,7 +47,7 @@ private:
     void ResolveSprite(const DrawCommand& command);
     // A sprite at its texture's size: copied 1:1, or turned.
     void ResolveWholeSprite(const DrawCommand& command, const Texture& texture, bool colorMod,
-                            const SDL_Rect& src);
+                            const SDL_Rect& src, bool rotated);
     void ResolveText(const DrawCommand& command);
     // One run of a line: its own face, shaped in its script and direction.
     void ResolveTextRun(const DrawCommand& command, std::string_view part, FontId font, int size,

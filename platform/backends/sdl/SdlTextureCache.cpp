@@ -34,11 +34,6 @@ SdlTextureCache::~SdlTextureCache() {
     Drop(true);
 }
 
-std::uint64_t SdlTextureCache::SizeKey(Sprite sprite, int width, int height) {
-    return (std::uint64_t{static_cast<std::uint8_t>(sprite)} << 56) |
-           (static_cast<std::uint64_t>(width) << 44) | (static_cast<std::uint64_t>(height) << 32);
-}
-
 const SdlTextureCache::Texture* SdlTextureCache::FindSprite(Sprite sprite, int width, int height,
                                                             std::uint32_t rgb) {
     const auto it = mSprites.find(SpriteKey(sprite, width, height, rgb));

@@ -45,7 +45,11 @@ public:
     void SetFrame(std::uint64_t frame) { mFrame = frame; }
 
     // A key for the sprite at a size, whatever its tint; its low 32 bits are clear.
-    static std::uint64_t SizeKey(Sprite sprite, int width, int height);
+    static std::uint64_t SizeKey(Sprite sprite, int width, int height) {
+        return (std::uint64_t{static_cast<std::uint8_t>(sprite)} << 56) |
+               (static_cast<std::uint64_t>(width) << 44) |
+               (static_cast<std::uint64_t>(height) << 32);
+    }
     const Texture* FindSprite(Sprite sprite, int width, int height, std::uint32_t rgb);
     // Whether the sprite's bitmap at this size is kept (a texture of it in another tint).
     bool HasBitmap(Sprite sprite, int width, int height) const;
