@@ -29,15 +29,33 @@ std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
     return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
+// A triangle with what every row asks of it worked out once.
+struct Triangle {
+    HalfPixel t[3];
+    bool clockwise;
+    int top;     // the rows its centres can lie in: [top, bottom)
+    int bottom;
+};
+
+Triangle MakeTriangle(HalfPixel a, HalfPixel b, HalfPixel c) {
+    const std::int64_t area = Cross(a, b, c.x, c.y);
+    if (area == 0) {
+        return {{a, b, c}, true, 0, 0};  // covers nothing
+    }
+    return {{a, b, c},
+            area > 0,
+            static_cast<int>(std::min({a.y, b.y, c.y}) / 2),
+            static_cast<int>(std::max({a.y, b.y, c.y}) / 2)};
+}
+
 // The columns [x0, x1) of row `y` within [lo, hi) whose centres lie in the triangle; false
 // when there are none. Each edge bounds the row on one side (or holds all or nothing of it).
-bool TriangleRow(const HalfPixel (&t)[3], int y, int lo, int hi, int& x0, int& x1) {
-    const std::int64_t area = Cross(t[0], t[1], t[2].x, t[2].y);
-    if (area == 0) {
+bool TriangleRow(const Triangle& triangle, int y, int lo, int hi, int& x0, int& x1) {
+    if (y < triangle.top || y >= triangle.bottom) {
         return false;
     }
-    const bool clockwise = area > 0;
-    const std::int64_t sign = clockwise ? 1 : -1;
+    const HalfPixel(&t)[3] = triangle.t;
+    const std::int64_t sign = triangle.clockwise ? 1 : -1;
     std::int64_t from = lo;
     std::int64_t to = hi;
     const std::int64_t cy = 2 * std::int64_t{y} + 1;
@@ -45,7 +63,7 @@ bool TriangleRow(const HalfPixel (&t)[3], int y, int lo, int hi, int& x0, int& x
     for (const auto& edge : edges) {
         const HalfPixel a = t[edge[0]];
         const HalfPixel b = t[edge[1]];
-        const std::int64_t bias = IsTopLeft(a, b, clockwise) ? 0 : -1;
+        const std::int64_t bias = IsTopLeft(a, b, triangle.clockwise) ? 0 : -1;
         // The centre of column x passes when base + step * x >= 0.
         const std::int64_t base = sign * Cross(a, b, 1, cy) + bias;
         const std::int64_t step = sign * -2 * (b.y - a.y);
@@ -84,8 +102,8 @@ void TurnedSpans::Find(const float (&corners)[8], const PixelBox& clip,
     // No centre lies above the highest corner or below the lowest.
     top = std::max(top, clip.y0);
     bottom = std::min(bottom, clip.y1);
-    const HalfPixel first[3] = {p[0], p[1], p[2]};
-    const HalfPixel second[3] = {p[0], p[2], p[3]};
+    const Triangle first = MakeTriangle(p[0], p[1], p[2]);
+    const Triangle second = MakeTriangle(p[0], p[2], p[3]);
     bool lastJoinable = false;
     for (int y = top; y < bottom; ++y) {
         int a0 = 0;
@@ -113,7 +131,9 @@ void TurnedSpans::Find(const float (&corners)[8], const PixelBox& clip,
                 continue;
             }
         }
-        out.insert(out.end(), spans, spans + count);
+        for (int i = 0; i < count; ++i) {
+            out.push_back(spans[i]);
+        }
         lastJoinable = count == 1;
     }
 }

@@ -80,9 +80,10 @@ void SdlCallDrawer::FillTurned(const SdlDrawCall& call, const PixelBox& clip) {
     if (mSpans.empty()) {
         return;
     }
-    mSpanRects.clear();
-    for (const PixelBox& span : mSpans) {
-        mSpanRects.push_back({span.x0, span.y0, span.x1 - span.x0, span.y1 - span.y0});
+    mSpanRects.resize(mSpans.size());
+    for (std::size_t i = 0; i < mSpans.size(); ++i) {
+        const PixelBox& span = mSpans[i];
+        mSpanRects[i] = {span.x0, span.y0, span.x1 - span.x0, span.y1 - span.y0};
     }
     if (call.a == 255) {
         SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
