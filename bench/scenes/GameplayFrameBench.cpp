@@ -40,19 +40,15 @@ constexpr int HEIGHT = 1920;
 constexpr double FRAME_BUDGET_MS = 1000.0 / 60.0;
 
 // The gameplay scene drawn through the canvas draw system into SDL's software renderer at
-// 1080 x 1920, as the headless game draws it; `reference` draws every frame in full with
-// turned rectangles as triangles, as the renderer did before it tracked changes.
+// 1080 x 1920, as the headless game draws it.
 struct DrawnGame {
     Engine engine;
     SdlRenderer* renderer = nullptr;
     std::unique_ptr<HeadlessSession> session;
 
-    DrawnGame(std::int32_t level, bool reference) {
+    explicit DrawnGame(std::int32_t level) {
         auto offscreen = SdlRenderer::Offscreen(WIDTH, HEIGHT);
         renderer = offscreen.get();
-        if (renderer != nullptr) {
-            renderer->SetReferencePath(reference);
-        }
         session = std::make_unique<HeadlessSession>(engine, std::move(offscreen));
         engine.prefs().SetInt("currentLevel", level);
         GameScenes::Register(engine, VORLIX_SOURCE_ASSETS_DIR);
@@ -72,7 +68,7 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 // A frame at rest, drawn: the level is on screen, nobody touches it; particles drift and
 // rings pulse. Levels 1 (a small board) and 11 and 30 (bigger boards with more on them).
 void BM_IdleFrame(benchmark::State& state) {
-    DrawnGame game(static_cast<std::int32_t>(state.range(0)), state.range(1) != 0);
+    DrawnGame game(static_cast<std::int32_t>(state.range(0)));
     game.runner().Run(240);  // the level is searched or read, folded in and at rest
     const ScreenContainer* container = game.engine.FindObjectOfType<ScreenContainer>();
     if (game.renderer == nullptr || !Gameplay::model() || container == nullptr ||
@@ -80,7 +76,7 @@ void BM_IdleFrame(benchmark::State& state) {
         state.SkipWithError("no level at rest on screen");
         return;
     }
-    if (state.range(2) != 0) {
+    if (state.range(1) != 0) {
         // The hint strip on show: arrows turned to the solution's moves.
         HintsModel* hints = game.engine.FindObjectOfType<HintsModel>();
         if (hints == nullptr || !hints->isAvailable()) {
@@ -110,15 +106,12 @@ void BM_IdleFrame(benchmark::State& state) {
         (n * WIDTH * HEIGHT);
 }
 BENCHMARK(BM_IdleFrame)
-    ->ArgNames({"level", "reference", "hints"})
-    ->Args({1, 1, 0})
-    ->Args({1, 0, 0})
-    ->Args({11, 1, 0})
-    ->Args({11, 0, 0})
-    ->Args({11, 0, 1})
-    ->Args({30, 1, 0})
-    ->Args({30, 0, 0})
-    ->Args({30, 0, 1})
+    ->ArgNames({"level", "hints"})
+    ->Args({1, 0})
+    ->Args({11, 0})
+    ->Args({11, 1})
+    ->Args({30, 0})
+    ->Args({30, 1})
     ->Unit(benchmark::kMillisecond);
 
 // Runs the game's executable with `arguments` (output discarded) and returns its exit status,
@@ -294,7 +287,6 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
         state.SkipWithError("no offscreen renderer");
         return;
     }
-    offscreen->SetReferencePath(state.range(0) != 0);
     Engine engine;
     HeadlessSession session(engine, std::move(offscreen));
     const ScreenContainer* container = StartAtLevel11(state, engine, session);
@@ -328,9 +320,6 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
     Gameplay::setModel(nullptr);
 }
 BENCHMARK(BM_FoldFrameDrawn)
-    ->ArgName("reference")
-    ->Arg(1)
-    ->Arg(0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);

@@ -393,19 +393,35 @@ TEST_F(SdlRendererTest, ASpriteReachingPastTheScreenIsDrawnAsIfWhole) {
     }
 }
 
-TEST(SdlRendererPathsTest, FadingAndRecolouredSpritesAndTurnedFillsMatchTheReferencePath) {
-    // Sprites faded by every alpha, recoloured every frame (drawn modulated from white),
-    // over one another and over a gradient of fills, and turned rectangles at several
-    // angles and alphas: the renderer's own blending and turned fills against SDL's.
+TEST_F(SdlRendererTest, FramesDrawnInFullAreCountedOnEveryPath) {
+    mList.SetClearColor(BACKGROUND);
+    mList.AddFill({10, 10, 20, 20}, RED);
+    mRenderer->BeginFrame(BACKGROUND);  // drawn call by call
+    mRenderer->Draw(mList);
+    mRenderer->EndFrame();
+    EXPECT_EQ(mRenderer->stats().fullFrames, 1);
+    Frame(mList, 3);  // the first given whole has nothing to compare with
+    EXPECT_EQ(mRenderer->stats().fullFrames, 2);
+    EXPECT_EQ(mRenderer->stats().partialFrames, 2);
+    mRenderer->DamageWholeFrame();
+    Frame(mList, 1);
+    EXPECT_EQ(mRenderer->stats().fullFrames, 3);
+    EXPECT_EQ(mRenderer->stats().partialFrames, 2);
+}
+
+TEST(SdlRendererPathsTest, FadingRecolouredAndTurnedShapesDrawTheSameInPartialAndFullFrames) {
+    // Sprites faded by every alpha, some recoloured every frame (drawn modulated from white),
+    // over one another and over a gradient of fills, and turned rectangles at several angles
+    // and alphas; on each frame a few of them change. Frames drawn only where they changed
+    // must be the frames the same renderer draws in full.
     std::unique_ptr<SdlRenderer> tested = SdlRenderer::Offscreen(300, 300);
-    std::unique_ptr<SdlRenderer> reference = SdlRenderer::Offscreen(300, 300);
+    std::unique_ptr<SdlRenderer> whole = SdlRenderer::Offscreen(300, 300);
     ASSERT_NE(tested, nullptr);
-    ASSERT_NE(reference, nullptr);
-    reference->SetReferencePath(true);
+    ASSERT_NE(whole, nullptr);
     Bitmap a;
     Bitmap b;
     int differing = 0;
-    for (int frame = 0; frame < 6; ++frame) {
+    for (int frame = 0; frame < 12; ++frame) {
         DrawList list;
         list.SetClearColor(BACKGROUND);
         for (int i = 0; i < 16; ++i) {
@@ -413,27 +429,31 @@ TEST(SdlRendererPathsTest, FadingAndRecolouredSpritesAndTurnedFillsMatchTheRefer
                          Color::Hex(0x101010u * static_cast<std::uint32_t>(i)));
         }
         for (int i = 0; i < 64; ++i) {
-            const float x = static_cast<float>((i % 8) * 36 + frame);
-            const float y = static_cast<float>((i / 8) * 36 + frame % 3);
-            const float alpha = static_cast<float>((i * 4 + frame * 37) % 256) / 255.0f;
-            // Even sprites keep their colour; odd ones change it every frame.
+            // One column in eight moves and fades on each frame.
+            const int moved = i % 8 == frame % 8 ? frame : 0;
+            const float x = static_cast<float>((i % 8) * 36 + moved % 5);
+            const float y = static_cast<float>((i / 8) * 36 + moved % 3);
+            const float alpha = static_cast<float>((i * 4 + moved * 37) % 256) / 255.0f;
+            // Even sprites keep their colour; odd ones of the column change it.
             const Color tint =
                 i % 2 == 0 ? Color::Hex(0xFFAA33)
-                           : Color::Hex(0x2080FFu + 0x030507u * static_cast<std::uint32_t>(frame));
+                           : Color::Hex(0x2080FFu + 0x030507u * static_cast<std::uint32_t>(moved));
             list.AddSprite(i % 3 == 0 ? Sprite::Particle : Sprite::Cell, {x, y, 41, 41},
                            tint.WithAlpha(alpha));
         }
         for (int i = 0; i < 4; ++i) {
-            const Rect r{40.0f + i * 50.0f + frame * 3.3f, 120.0f, 90.0f + frame * 17.0f, 70};
+            const int turned = i == frame % 4 ? frame : 0;
+            const Rect r{40.0f + i * 50.0f + turned * 3.3f, 120.0f, 90.0f, 70};
             list.Add(DrawCommand::Fill(r, RED.WithAlpha(i == 0 ? 1.0f : 0.25f * i))
-                         .Rotated(15.0f + 25.0f * i + frame, r.Center()));
+                         .Rotated(15.0f + 25.0f * i + turned, r.Center()));
         }
         tested->DrawFrame(list);
-        reference->DrawFrame(list);
+        whole->DamageWholeFrame();
+        whole->DrawFrame(list);
         ASSERT_TRUE(tested->ReadPixels(a));
-        ASSERT_TRUE(reference->ReadPixels(b));
+        ASSERT_TRUE(whole->ReadPixels(b));
         tested->EndFrame();
-        reference->EndFrame();
+        whole->EndFrame();
         for (int y = 0; y < 300; ++y) {
             for (int x = 0; x < 300; ++x) {
                 differing += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
@@ -441,6 +461,9 @@ TEST(SdlRendererPathsTest, FadingAndRecolouredSpritesAndTurnedFillsMatchTheRefer
         }
     }
     EXPECT_EQ(differing, 0);
+    EXPECT_GE(tested->stats().partialFrames, 6);
+    EXPECT_EQ(whole->stats().fullFrames, 12);
+    EXPECT_EQ(whole->stats().partialFrames, 0);
     EXPECT_GT(tested->stats().colorModDraws, 0);
     EXPECT_GT(tested->stats().directBlends, 100);
 }

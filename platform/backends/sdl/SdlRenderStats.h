@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vorlix {
+
+// Work the SDL renderer has done since it was made, for tests and benchmarks.
+struct SdlRenderStats {
+    int spritesRasterized = 0;
+    int spriteTextures = 0;
+    int textTextures = 0;
+    int scaledSpriteDraws = 0;
+    int colorModDraws = 0;      // drawn from a white texture with colour modulation
+    int stretchedTextures = 0;  // made once for scaled copies
+    int turnedTextures = 0;     // made once for turned copies
+    std::size_t textureBytes = 0;
+    int fullFrames = 0;              // frames drawn in full, on every path
+    int partialFrames = 0;           // frames drawn only where they changed
+    int directBlends = 0;            // modulated copies blended by ModulatedBlend
+    std::int64_t redrawnPixels = 0;  // area cleared and drawn again by partial frames
+};
+
+}  // namespace vorlix

@@ -1,0 +1,293 @@
+#include "platform/backends/sdl/SdlTextureCache.h"
+
+#include <algorithm>
+
+#include "platform/base/Log.h"
+#include "platform/render/SpriteRasterizer.h"
+
+namespace vorlix {
+namespace {
+
+std::uint64_t SpriteKey(Sprite sprite, int width, int height, std::uint32_t rgb) {
+    return SdlTextureCache::SizeKey(sprite, width, height) | rgb;
+}
+
+std::uint32_t FontAndSize(FontId font, int size) {
+    return (std::uint32_t{font} << 16) | static_cast<std::uint32_t>(size & 0xFFFF);
+}
+
+std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, SdlFonts& fonts, bool readable,
+                                 SdlRenderStats& stats)
+    : mRenderer(renderer), mFonts(fonts), mReadable(readable), mStats(stats) {}
+
+SdlTextureCache::~SdlTextureCache() {
+    Drop(true);
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::FindSprite(Sprite sprite, int width, int height,
+                                                            std::uint32_t rgb) {
+    const auto it = mSprites.find(SpriteKey(sprite, width, height, rgb));
+    if (it == mSprites.end()) {
+        return nullptr;
+    }
+    it->second.lastUsed = mFrame;
+    return &it->second;
+}
+
+bool SdlTextureCache::HasBitmap(Sprite sprite, int width, int height) const {
+    return mMasks.contains(SizeKey(sprite, width, height));
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int width, int height,
+                                                            std::uint32_t rgb) {
+    Mask& mask = mMasks[SizeKey(sprite, width, height)];
+    if (mask.bitmap.empty()) {
+        SpriteRasterizer::Rasterize(sprite, width, height, mask.bitmap);
+        ++mStats.spritesRasterized;
+    }
+    mask.lastUsed = mFrame;
+
+    const std::uint32_t tr = (rgb >> 16) & 0xFF;
+    const std::uint32_t tg = (rgb >> 8) & 0xFF;
+    const std::uint32_t tb = rgb & 0xFF;
+    mUpload.resize(static_cast<std::size_t>(width) * height);
+    const std::uint8_t* p = mask.bitmap.data();
+    for (std::uint32_t& out : mUpload) {
+        const std::uint32_t r = (p[0] * tr + 127) / 255;
+        const std::uint32_t g = (p[1] * tg + 127) / 255;
+        const std::uint32_t b = (p[2] * tb + 127) / 255;
+        out = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
+        p += 4;
+    }
+    SDL_Texture* texture = SDL_CreateTexture(
+        mRenderer, SDL_PIXELFORMAT_ARGB8888,
+        mReadable ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!texture) {
+        Log::Error(std::string("Renderer: cannot create a sprite texture: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(texture, nullptr, mUpload.data(), width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    ++mStats.spriteTextures;
+    mStats.textureBytes += static_cast<std::size_t>(width) * height * 4;
+    Texture& entry = mSprites[SpriteKey(sprite, width, height, rgb)];
+    entry = {texture, width, height, mFrame, mNextId++, mReadable};
+    return &entry;
+}
+
+std::uint64_t SdlTextureCache::LineKey(FontId font, int size, std::uint32_t rgb,
+                                       std::string_view line) {
+    const std::uint32_t fontAndSize = FontAndSize(font, size);
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    hash = Fnv(hash, &fontAndSize, sizeof fontAndSize);
+    hash = Fnv(hash, &rgb, sizeof rgb);
+    return Fnv(hash, line.data(), line.size());
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::FindLine(FontId font, int size, std::uint32_t rgb,
+                                                          std::string_view line) {
+    const auto it = mLines.find(LineKey(font, size, rgb, line));
+    if (it == mLines.end() || it->second.text != line ||
+        it->second.fontAndSize != FontAndSize(font, size) || it->second.rgb != rgb) {
+        return nullptr;
+    }
+    it->second.texture.lastUsed = mFrame;
+    return &it->second.texture;
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::MakeLine(FontId font, int size, std::uint32_t rgb,
+                                                          std::string_view line) {
+    TTF_Font* ttf = mFonts.Get(font, size);
+    if (!ttf) {
+        return nullptr;
+    }
+    mLineScratch.assign(line);
+    const SDL_Color color{static_cast<Uint8>((rgb >> 16) & 0xFF),
+                          static_cast<Uint8>((rgb >> 8) & 0xFF), static_cast<Uint8>(rgb & 0xFF),
+                          255};
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(ttf, mLineScratch.c_str(), color);
+    if (!surface) {
+        return nullptr;
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(mRenderer, surface);
+    const int w = surface->w;
+    const int h = surface->h;
+    SDL_FreeSurface(surface);
+    if (!texture) {
+        Log::Error(std::string("Renderer: cannot create a text texture: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    ++mStats.textTextures;
+    mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
+    TextTexture& entry = mLines[LineKey(font, size, rgb, line)];
+    Release(entry.texture);
+    entry.texture = {texture, w, h, mFrame, mNextId++, false};
+    entry.text.assign(line);
+    entry.fontAndSize = FontAndSize(font, size);
+    entry.rgb = rgb;
+    return &entry.texture;
+}
+
+// A texture made from `source` by `fill(from, fromPitch, to, toPitch)`, kept under `key`;
+// `madeCount` counts the ones made.
+template <typename Fill>
+const SdlTextureCache::Texture* SdlTextureCache::Derive(const Texture& source,
+                                                        const std::array<int, 7>& key, int w,
+                                                        int h, int& madeCount, Fill&& fill) {
+    if (auto it = mDerived.find(key); it != mDerived.end()) {
+        it->second.lastUsed = mFrame;
+        return &it->second;
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture) {
+        return nullptr;
+    }
+    void* from = nullptr;
+    void* to = nullptr;
+    int fromPitch = 0;
+    int toPitch = 0;
+    bool made = false;
+    SDL_RenderFlush(mRenderer);
+    if (SDL_LockTexture(source.texture, nullptr, &from, &fromPitch) == 0) {
+        if (SDL_LockTexture(texture, nullptr, &to, &toPitch) == 0) {
+            made = fill(from, fromPitch, to, toPitch);
+            SDL_UnlockTexture(texture);
+        }
+        SDL_UnlockTexture(source.texture);
+    }
+    if (!made) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
+    ++madeCount;
+    Texture& entry = mDerived[key];
+    entry = {texture, w, h, mFrame, mNextId++, true};
+    return &entry;
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::Scaled(const Texture& source, const SDL_Rect& src,
+                                                        int w, int h) {
+    const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, w, h};
+    return Derive(source, key, w, h, mStats.stretchedTextures,
+                  [&](void* from, int fromPitch, void* to, int toPitch) {
+                      SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(
+                          from, source.width, source.height, 32, fromPitch,
+                          SDL_PIXELFORMAT_ARGB8888);
+                      SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(
+                          to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
+                      const bool made = in != nullptr && out != nullptr &&
+                                        SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
+                      SDL_FreeSurface(in);
+                      SDL_FreeSurface(out);
+                      return made;
+                  });
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::Turned(const Texture& source, const SDL_Rect& src,
+                                                        int quarters) {
+    // Kept with the stretched textures, told apart by a negative width.
+    const std::array<int, 7> key{
+        static_cast<int>(source.id), src.x, src.y, src.w, src.h, -1, quarters};
+    const int w = quarters % 2 == 1 ? src.h : src.w;
+    const int h = quarters % 2 == 1 ? src.w : src.h;
+    return Derive(source, key, w, h, mStats.turnedTextures,
+                  [&](void* from, int fromPitch, void* to, int toPitch) {
+                      const auto in = [&](int x, int y) {
+                          return reinterpret_cast<const std::uint32_t*>(
+                              static_cast<const std::uint8_t*>(from) +
+                              static_cast<std::ptrdiff_t>(src.y + y) * fromPitch)[src.x + x];
+                      };
+                      for (int y = 0; y < h; ++y) {
+                          auto* row = reinterpret_cast<std::uint32_t*>(
+                              static_cast<std::uint8_t*>(to) +
+                              static_cast<std::ptrdiff_t>(y) * toPitch);
+                          for (int x = 0; x < w; ++x) {
+                              // Clockwise on screen, y down.
+                              row[x] = quarters == 0   ? in(x, y)
+                                       : quarters == 1 ? in(y, src.h - 1 - x)
+                                       : quarters == 2 ? in(src.w - 1 - x, src.h - 1 - y)
+                                                       : in(src.w - 1 - y, x);
+                          }
+                      }
+                      return true;
+                  });
+}
+
+void SdlTextureCache::Release(Texture& texture) {
+    if (texture.texture) {
+        SDL_DestroyTexture(texture.texture);
+        mStats.textureBytes -= static_cast<std::size_t>(texture.width) * texture.height * 4;
+        texture.texture = nullptr;
+    }
+}
+
+void SdlTextureCache::Drop(bool text) {
+    for (auto& [key, texture] : mSprites) {
+        Release(texture);
+    }
+    mSprites.clear();
+    for (auto& [key, texture] : mDerived) {
+        Release(texture);
+    }
+    mDerived.clear();
+    mMasks.clear();
+    if (text) {
+        for (auto& [key, entry] : mLines) {
+            Release(entry.texture);
+        }
+        mLines.clear();
+    }
+}
+
+void SdlTextureCache::Evict() {
+    const auto stale = [this](std::uint64_t lastUsed) {
+        return mFrame - lastUsed > EVICT_AFTER_FRAMES;
+    };
+    for (auto it = mSprites.begin(); it != mSprites.end();) {
+        if (stale(it->second.lastUsed)) {
+            Release(it->second);
+            it = mSprites.erase(it);
+            continue;
+        }
+        // A bitmap lives as long as any of its tints is in use.
+        if (auto mask = mMasks.find(it->first & ~std::uint64_t{0xFFFFFFFF}); mask != mMasks.end()) {
+            mask->second.lastUsed = std::max(mask->second.lastUsed, it->second.lastUsed);
+        }
+        ++it;
+    }
+    std::erase_if(mMasks, [&](const auto& entry) { return stale(entry.second.lastUsed); });
+    for (auto it = mDerived.begin(); it != mDerived.end();) {
+        if (stale(it->second.lastUsed)) {
+            Release(it->second);
+            it = mDerived.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = mLines.begin(); it != mLines.end();) {
+        if (stale(it->second.texture.lastUsed)) {
+            Release(it->second.texture);
+            it = mLines.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace vorlix

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/Bitmap.h"
+#include "platform/render/Sprite.h"
+#include "platform/backends/sdl/SdlFonts.h"
+#include "platform/backends/sdl/SdlRenderStats.h"
+
+namespace vorlix {
+
+// The SDL renderer's textures: sprites at a size in a tint (from bitmaps SpriteRasterizer
+// draws, kept while any tint of them is in use), lines of text in a colour, and stretched and
+// turned copies of readable sprite textures. Each is made once and kept until it has gone
+// unused for EVICT_AFTER_FRAMES frames.
+class SdlTextureCache {
+public:
+    static constexpr std::uint64_t EVICT_AFTER_FRAMES = 600;
+
+    struct Texture {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        std::uint64_t lastUsed = 0;
+        std::uint32_t id = 0;   // never reused, so that a draw can be compared across frames
+        bool readable = false;  // its pixels can be read in place (a streaming texture)
+    };
+
+    // `readable`: sprite textures are made streaming, on the software renderer, where their
+    // pixels can then be read for the renderer's own blending and for derived copies.
+    SdlTextureCache(SDL_Renderer* renderer, SdlFonts& fonts, bool readable, SdlRenderStats& stats);
+    ~SdlTextureCache();
+    SdlTextureCache(const SdlTextureCache&) = delete;
+    SdlTextureCache& operator=(const SdlTextureCache&) = delete;
+
+    // What is found or made from now on counts as used on this frame.
+    void SetFrame(std::uint64_t frame) { mFrame = frame; }
+
+    // A key for the sprite at a size, whatever its tint; its low 32 bits are clear.
+    static std::uint64_t SizeKey(Sprite sprite, int width, int height) {
+        return (std::uint64_t{static_cast<std::uint8_t>(sprite)} << 56) |
+               (static_cast<std::uint64_t>(width) << 44) |
+               (static_cast<std::uint64_t>(height) << 32);
+    }
+    const Texture* FindSprite(Sprite sprite, int width, int height, std::uint32_t rgb);
+    // Whether the sprite's bitmap at this size is kept (a texture of it in another tint).
+    bool HasBitmap(Sprite sprite, int width, int height) const;
+    // Rasterises the bitmap if needed; null (and an error in the log) on failure.
+    const Texture* MakeSprite(Sprite sprite, int width, int height, std::uint32_t rgb);
+
+    static std::uint64_t LineKey(FontId font, int size, std::uint32_t rgb, std::string_view line);
+    const Texture* FindLine(FontId font, int size, std::uint32_t rgb, std::string_view line);
+    const Texture* MakeLine(FontId font, int size, std::uint32_t rgb, std::string_view line);
+
+    // The part `src` of a readable texture stretched to w x h as SDL's software renderer
+    // stretches it for each blended scaled copy (into a surface it allocates every time);
+    // none where it cannot be made.
+    const Texture* Scaled(const Texture& source, const SDL_Rect& src, int w, int h);
+    // The part `src` of a readable texture turned clockwise by `quarters` right angles.
+    const Texture* Turned(const Texture& source, const SDL_Rect& src, int quarters);
+
+    // Frees what has gone unused for EVICT_AFTER_FRAMES frames.
+    void Evict();
+    // Frees the sprite textures and their bitmaps and copies; with `text`, the lines too.
+    void Drop(bool text);
+
+private:
+    struct Mask {
+        Bitmap bitmap;
+        std::uint64_t lastUsed = 0;
+    };
+    struct TextTexture {
+        Texture texture;
+        std::string text;
+        std::uint32_t fontAndSize = 0;
+        std::uint32_t rgb = 0;
+    };
+
+    template <typename Fill>
+    const Texture* Derive(const Texture& source, const std::array<int, 7>& key, int w, int h,
+                          int& madeCount, Fill&& fill);
+    void Release(Texture& texture);
+
+    SDL_Renderer* mRenderer;
+    SdlFonts& mFonts;
+    bool mReadable;
+    SdlRenderStats& mStats;
+    std::uint64_t mFrame = 0;
+    std::uint32_t mNextId = 1;
+    std::unordered_map<std::uint64_t, Texture> mSprites;
+    std::unordered_map<std::uint64_t, Mask> mMasks;
+    std::unordered_map<std::uint64_t, TextTexture> mLines;
+    // Stretched and turned copies: the source texture's id, the source rectangle and the size
+    // (or -1 and the quarter turns).
+    std::map<std::array<int, 7>, Texture> mDerived;
+    std::vector<std::uint32_t> mUpload;
+    std::string mLineScratch;
+};
+
+}  // namespace vorlix
