@@ -333,7 +333,9 @@ TEST_F(OnlineEndToEnd, NoAnalyticsAreSentForAPlayerWhoDeclined) {
     EXPECT_EQ(state["services"]["signedIn"], true) << mLog;
     EXPECT_EQ(state["services"]["online"]["pendingProofs"], 0);
     EXPECT_EQ(state["services"]["online"]["pendingEvents"], nullptr);
-    EXPECT_TRUE(fs::file_size(data / "analytics" / "engine.jsonl") > 0);
+    // A refusal records nothing, so there is nothing to send either.
+    const fs::path recorded = data / "analytics" / "engine.jsonl";
+    EXPECT_TRUE(!fs::exists(recorded) || fs::file_size(recorded) == 0);
     EXPECT_EQ(db.sql().Exec("SELECT count(*) FROM events").Int(0, 0), 0);
 }
 
