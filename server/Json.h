@@ -8,8 +8,8 @@
 
 namespace vorlix::server {
 
-// JSON from clients, parsed under limits: nesting depth and the length of any one string
-// (keys included). Deep documents are refused while parsing, before they cost memory.
+// JSON from clients, parsed under tighter limits than the game's own outside documents: nesting
+// depth and the length of any one string (keys included), refused before they cost memory.
 struct JsonLimits {
     std::size_t maxDepth = 16;
     std::size_t maxString = 90'000;

@@ -8,10 +8,12 @@ namespace {
 
 using nlohmann::json;
 
-// Walks the document without building it, to find its depth and its first error before any
-// value exists.
+// Walks the document without building it, to find its depth, its strings and its first
+// error before any value exists.
 class DepthCheck final : public nlohmann::json_sax<json> {
 public:
+    explicit DepthCheck(const JsonReader::Limits& limits) : mLimits(limits) {}
+
     std::string error;
 
     bool null() override { return true; }
@@ -19,9 +21,9 @@ public:
     bool number_integer(std::int64_t) override { return true; }
     bool number_unsigned(std::uint64_t) override { return true; }
     bool number_float(double, const std::string&) override { return true; }
-    bool string(std::string&) override { return true; }
+    bool string(std::string& text) override { return Fits(text); }
     bool binary(json::binary_t&) override { return true; }
-    bool key(std::string&) override { return true; }
+    bool key(std::string& text) override { return Fits(text); }
     bool start_object(std::size_t) override { return Enter(); }
     bool end_object() override { return Leave(); }
     bool start_array(std::size_t) override { return Enter(); }
@@ -39,8 +41,15 @@ public:
 
 private:
     bool Enter() {
-        if (++mDepth > JsonReader::MAX_DEPTH) {
-            error = "nested deeper than " + std::to_string(JsonReader::MAX_DEPTH) + " levels";
+        if (++mDepth > mLimits.maxDepth) {
+            error = "nested deeper than " + std::to_string(mLimits.maxDepth) + " levels";
+            return false;
+        }
+        return true;
+    }
+    bool Fits(const std::string& text) {
+        if (text.size() > mLimits.maxString) {
+            error = "a string is longer than " + std::to_string(mLimits.maxString) + " bytes";
             return false;
         }
         return true;
@@ -50,13 +59,15 @@ private:
         return true;
     }
 
+    const JsonReader::Limits& mLimits;
     int mDepth = 0;
 };
 
 }  // namespace
 
-std::optional<json> JsonReader::Parse(std::string_view text, std::string& error) {
-    DepthCheck check;
+std::optional<json> JsonReader::Parse(std::string_view text, std::string& error,
+                                      const Limits& limits) {
+    DepthCheck check(limits);
     if (!json::sax_parse(text, &check)) {
         error = check.error.empty() ? "not JSON" : check.error;
         return std::nullopt;
@@ -68,6 +79,10 @@ std::optional<json> JsonReader::Parse(std::string_view text, std::string& error)
     }
     error.clear();
     return document;
+}
+
+std::optional<json> JsonReader::Parse(std::string_view text, std::string& error) {
+    return Parse(text, error, Limits{});
 }
 
 }  // namespace vorlix

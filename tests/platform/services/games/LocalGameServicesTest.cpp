@@ -871,9 +871,12 @@ TEST(CloudTwoWritersTest, TwoWritersOnOneFolderNeverStepTheLevelBack) {
     done = true;
     watcher.join();
     EXPECT_EQ(stepsBack, 0);
+    // The watcher may have last looked just before the last write: the file ends at or above
+    // anything it saw.
     const std::string bytes = ReadFile(folder / "cloud" / SAVE);
-    EXPECT_EQ(RacingWriter::Level(SavedGameData(bytes.begin(), bytes.end())), highest.load());
-    EXPECT_GE(highest.load(), WINS + 1);
+    const int last = RacingWriter::Level(SavedGameData(bytes.begin(), bytes.end()));
+    EXPECT_GE(last, highest.load());
+    EXPECT_GE(last, WINS + 1);
 }
 
 TEST(LeaderboardChartTest, BarsHoldTheBestSoFarOverEqualSpansOfTime) {
