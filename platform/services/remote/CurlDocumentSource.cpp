@@ -1,10 +1,8 @@
 #include "platform/services/remote/CurlDocumentSource.h"
+#include "platform/services/curl/CurlLibrary.h"
 #include "platform/storage/SmallFile.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -84,15 +82,13 @@ std::optional<fs::path> LocalPathOf(const std::string& address) {
 CurlDocumentSource::CurlDocumentSource(std::string source, const fs::path& dataDir,
                                        double timeoutSeconds)
     : mSource(std::move(source)), mTimeoutSeconds(timeoutSeconds) {
-    // Once, here on the main thread, before any worker can use libcurl.
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     if (mSource.empty()) {
         mKind = Kind::None;
     } else if (StartsWith(mSource, "http://") || StartsWith(mSource, "https://")) {
         mKind = Kind::Address;
         mAddress = mSource;
+        // Here on the main thread, before the worker fetches.
+        mCurl = CurlLibrary::Get(mCurlError);
     } else if (StartsWith(mSource, "file://")) {
         // Read as a path, not by libcurl: its open of a pipe or a device never returns.
         if (std::optional<fs::path> local = LocalPathOf(mSource)) {
@@ -157,7 +153,12 @@ bool CurlDocumentSource::ReadPath(std::string& body, std::string& error) const {
 
 bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::string& body,
                                       std::string& error) {
-    const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (mCurl == nullptr) {
+        error = mCurlError;
+        return false;
+    }
+    const CurlLibrary& lib = *mCurl;
+    const std::unique_ptr<CURL, void (*)(CURL*)> curl(lib.easyInit(), lib.easyCleanup);
     if (!curl) {
         error = "libcurl could not start a transfer";
         return false;
@@ -166,26 +167,26 @@ bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::stri
     char message[CURL_ERROR_SIZE] = {};
     const long timeoutMs = static_cast<long>(mTimeoutSeconds * 1000.0);
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, mAddress.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(handle, CURLOPT_URL, mAddress.c_str());
+    lib.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // A server must not be able to send the fetch to a local file.
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    lib.easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easySetopt(handle, CURLOPT_MAXREDIRS, 5L);
+    lib.easySetopt(handle, CURLOPT_FAILONERROR, 1L);
+    lib.easySetopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
+    lib.easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     // Signals cannot serve timeouts on a worker thread.
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "vorlix-remote-config/1");
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &OnData);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    lib.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    lib.easySetopt(handle, CURLOPT_USERAGENT, "vorlix-remote-config/1");
+    lib.easySetopt(handle, CURLOPT_ERRORBUFFER, message);
+    lib.easySetopt(handle, CURLOPT_WRITEFUNCTION, &OnData);
+    lib.easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    lib.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    lib.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    lib.easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = lib.easyPerform(handle);
     if (result == CURLE_OK) {
         return true;
     }
@@ -194,14 +195,14 @@ bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::stri
         error = "the document is larger than 1 MiB";
     } else if (result == CURLE_HTTP_RETURNED_ERROR) {
         long status = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        lib.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         error = "HTTP status " + std::to_string(status);
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         error = "timed out after " + std::to_string(timeoutMs) + " ms";
     } else if (result == CURLE_ABORTED_BY_CALLBACK) {
         error = "cancelled at shutdown";
     } else {
-        error = message[0] != '\0' ? std::string(message) : curl_easy_strerror(result);
+        error = message[0] != '\0' ? std::string(message) : lib.easyStrerror(result);
     }
     return false;
 }

@@ -7,8 +7,11 @@
 
 namespace vorlix {
 
+struct CurlLibrary;
+
 // The desktop's remote configuration source, named in the configuration as:
-//   - an http:// or https:// address, fetched with libcurl (redirects only to http or https);
+//   - an http:// or https:// address, fetched with libcurl (redirects only to http or https),
+//     which is opened only for such a source;
 //   - a file:// address, read as the path it names (file:///p, file://localhost/p);
 //   - a path: absolute, or relative to the data folder (beside the user's config.json);
 //   - nothing (empty): there is no source, and every fetch fails.
@@ -39,6 +42,8 @@ private:
     std::string mAddress;
     std::filesystem::path mPath;
     double mTimeoutSeconds;
+    const CurlLibrary* mCurl = nullptr;
+    std::string mCurlError;  // why there is no libcurl, for an address
 };
 
 }  // namespace vorlix
