@@ -19,6 +19,22 @@ bool Find(void* handle, const char* name, Function& function, std::string& error
     return true;
 }
 
+std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<CurlTransfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer.body->size() + bytes > transfer.maxBytes) {
+        transfer.tooLarge = true;
+        return 0;  // ends the transfer
+    }
+    transfer.body->append(data, bytes);
+    return bytes;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    // Nonzero aborts: the service is shutting down and must not wait out the timeout.
+    return static_cast<CurlTransfer*>(user)->cancel->load() ? 1 : 0;
+}
+
 std::string VersionText(unsigned number) {
     return std::to_string(number >> 16) + "." + std::to_string((number >> 8) & 0xFF) + "." +
            std::to_string(number & 0xFF);
@@ -64,6 +80,22 @@ std::unique_ptr<CurlLibrary> CurlLibrary::Open(const char* library, std::string&
     }
     dlclose(handle);
     return nullptr;
+}
+
+void CurlLibrary::Prepare(CURL* handle, const char* url, long timeoutMs, long connectTimeoutMs,
+                          const char* userAgent, CurlTransfer& transfer) const {
+    easySetopt(handle, CURLOPT_URL, url);
+    easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    easySetopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
+    easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    easySetopt(handle, CURLOPT_USERAGENT, userAgent);
+    easySetopt(handle, CURLOPT_ERRORBUFFER, transfer.message);
+    easySetopt(handle, CURLOPT_WRITEFUNCTION, &OnData);
+    easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
 }
 
 const CurlLibrary* CurlLibrary::Get(std::string& error) {

@@ -2,10 +2,22 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
 namespace vorlix {
+
+// What every transfer of the game keeps: the answer's body up to a limit, the flag that
+// cancels it, and libcurl's own words for a failure.
+struct CurlTransfer {
+    std::string* body;
+    std::size_t maxBytes;
+    const std::atomic<bool>* cancel;
+    bool tooLarge = false;
+    char message[CURL_ERROR_SIZE] = {};
+};
 
 // The functions of libcurl the game calls, from the library opened at run time. The types and
 // constants are the header's; the code is the installed library's, checked when opened.
@@ -34,6 +46,12 @@ struct CurlLibrary {
     void (*slistFreeAll)(curl_slist*) = nullptr;
     // The version the library reports, as "7.88.1".
     std::string version;
+
+    // Sets what every transfer takes: `url` over http or https only, the time limits, no
+    // signals (transfers run on workers), the user agent, and `transfer` for the body, the
+    // cancel flag and the error text.
+    void Prepare(CURL* handle, const char* url, long timeoutMs, long connectTimeoutMs,
+                 const char* userAgent, CurlTransfer& transfer) const;
 };
 
 }  // namespace vorlix

@@ -8,25 +8,8 @@
 namespace vorlix {
 namespace {
 
-struct Transfer {
-    const std::atomic<bool>* cancel;
-    OnlineResponse* response;
-    bool tooLarge = false;
-};
-
-std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (transfer.response->body.size() + bytes > CurlTransport::MAX_BODY_BYTES) {
-        transfer.tooLarge = true;
-        return 0;
-    }
-    transfer.response->body.append(data, bytes);
-    return bytes;
-}
-
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
+    auto& response = *static_cast<OnlineResponse*>(user);
     const std::size_t bytes = size * count;
     const std::string line(data, bytes);
     constexpr std::string_view NAME = "retry-after:";
@@ -36,14 +19,10 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         if (lower == NAME) {
-            transfer.response->retryAfter = std::strtod(line.c_str() + NAME.size(), nullptr);
+            response.retryAfter = std::strtod(line.c_str() + NAME.size(), nullptr);
         }
     }
     return bytes;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->cancel->load() ? 1 : 0;
 }
 
 }  // namespace
@@ -75,8 +54,7 @@ OnlineResponse CurlTransport::Send(const OnlineRequest& request, const std::atom
     const CurlLibrary& lib = *mLibrary;
     // The handle keeps its connection between requests; its options start afresh.
     lib.easyReset(curl);
-    Transfer transfer{&cancel, &response};
-    char message[CURL_ERROR_SIZE] = {};
+    CurlTransfer transfer{&response.body, MAX_BODY_BYTES, &cancel};
     const std::string url = mBaseUrl + request.path;
     curl_slist* headers = nullptr;
     headers = lib.slistAppend(headers, "Accept: application/json");
@@ -88,8 +66,7 @@ OnlineResponse CurlTransport::Send(const OnlineRequest& request, const std::atom
         authorization = "Authorization: Bearer " + request.token;
         headers = lib.slistAppend(headers, authorization.c_str());
     }
-    lib.easySetopt(curl, CURLOPT_URL, url.c_str());
-    lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.Prepare(curl, url.c_str(), TIMEOUT_MS, CONNECT_TIMEOUT_MS, "vorlix/1", transfer);
     lib.easySetopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.method == "POST" || request.method == "PUT") {
         lib.easySetopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
@@ -97,23 +74,13 @@ OnlineResponse CurlTransport::Send(const OnlineRequest& request, const std::atom
                        static_cast<curl_off_t>(request.body.size()));
     }
     lib.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
-    lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, TIMEOUT_MS);
-    lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
-    lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-    lib.easySetopt(curl, CURLOPT_USERAGENT, "vorlix/1");
-    lib.easySetopt(curl, CURLOPT_ERRORBUFFER, message);
-    lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
-    lib.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
     lib.easySetopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
-    lib.easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
-    lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
-    lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    lib.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    lib.easySetopt(curl, CURLOPT_HEADERDATA, &response);
 
     const CURLcode result = lib.easyPerform(curl);
     lib.slistFreeAll(headers);
     // A stale pointer must not outlive the call.
-    lib.easySetopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    lib.easySetopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
     if (result == CURLE_OK) {
         long status = 0;
         lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -127,7 +94,8 @@ OnlineResponse CurlTransport::Send(const OnlineRequest& request, const std::atom
     } else if (result == CURLE_ABORTED_BY_CALLBACK) {
         response.error = "cancelled at shutdown";
     } else {
-        response.error = message[0] != '\0' ? std::string(message) : lib.easyStrerror(result);
+        response.error =
+            transfer.message[0] != '\0' ? std::string(transfer.message) : lib.easyStrerror(result);
     }
     return response;
 }

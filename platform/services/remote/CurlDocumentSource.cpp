@@ -11,28 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Transfer {
-    const std::atomic<bool>* cancel;
-    std::string* body;
-    bool tooLarge = false;
-};
-
-std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (transfer.body->size() + bytes > RemoteDocumentSource::MAX_DOCUMENT_BYTES) {
-        transfer.tooLarge = true;
-        return 0;  // ends the transfer
-    }
-    transfer.body->append(data, bytes);
-    return bytes;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    // Nonzero aborts: the service is shutting down and must not wait out the timeout.
-    return static_cast<Transfer*>(user)->cancel->load() ? 1 : 0;
-}
-
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
@@ -163,28 +141,15 @@ bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::stri
         error = "libcurl could not start a transfer";
         return false;
     }
-    Transfer transfer{&cancel, &body};
-    char message[CURL_ERROR_SIZE] = {};
+    CurlTransfer transfer{&body, MAX_DOCUMENT_BYTES, &cancel};
     const long timeoutMs = static_cast<long>(mTimeoutSeconds * 1000.0);
     CURL* handle = curl.get();
-    lib.easySetopt(handle, CURLOPT_URL, mAddress.c_str());
-    lib.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.Prepare(handle, mAddress.c_str(), timeoutMs, timeoutMs, "vorlix-remote-config/1", transfer);
     // A server must not be able to send the fetch to a local file.
     lib.easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     lib.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     lib.easySetopt(handle, CURLOPT_MAXREDIRS, 5L);
     lib.easySetopt(handle, CURLOPT_FAILONERROR, 1L);
-    lib.easySetopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
-    lib.easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    // Signals cannot serve timeouts on a worker thread.
-    lib.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
-    lib.easySetopt(handle, CURLOPT_USERAGENT, "vorlix-remote-config/1");
-    lib.easySetopt(handle, CURLOPT_ERRORBUFFER, message);
-    lib.easySetopt(handle, CURLOPT_WRITEFUNCTION, &OnData);
-    lib.easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
-    lib.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
-    lib.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    lib.easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
     const CURLcode result = lib.easyPerform(handle);
     if (result == CURLE_OK) {
@@ -202,7 +167,8 @@ bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::stri
     } else if (result == CURLE_ABORTED_BY_CALLBACK) {
         error = "cancelled at shutdown";
     } else {
-        error = message[0] != '\0' ? std::string(message) : lib.easyStrerror(result);
+        error =
+            transfer.message[0] != '\0' ? std::string(transfer.message) : lib.easyStrerror(result);
     }
     return false;
 }
