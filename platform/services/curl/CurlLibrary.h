@@ -26,9 +26,9 @@ struct CurlLibrary {
     static constexpr const char* LIBRARY = "libcurl.so.4";
     static constexpr unsigned MIN_VERSION = 0x075500;
 
-    // The library, opened and initialised once (the first call should come from the main
-    // thread); nullptr when it is missing or unusable, with why in `error`, said once in the
-    // log too.
+    // The library, opened and initialised once, by whichever thread asks first (libcurl's
+    // initialisation is thread-safe from 7.84); nullptr when it is missing or unusable, with
+    // why in `error`, said once in the log too.
     static const CurlLibrary* Get(std::string& error);
     // Opens `library` afresh: for tests, and for Get.
     static std::unique_ptr<CurlLibrary> Open(const char* library, std::string& error);

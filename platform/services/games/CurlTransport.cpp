@@ -31,11 +31,6 @@ CurlTransport::CurlTransport(std::string baseUrl) : mBaseUrl(std::move(baseUrl))
     while (!mBaseUrl.empty() && mBaseUrl.back() == '/') {
         mBaseUrl.pop_back();
     }
-    // Here on the main thread, before the worker uses libcurl.
-    mLibrary = CurlLibrary::Get(mLibraryError);
-    if (mLibrary != nullptr) {
-        mCurl = mLibrary->easyInit();
-    }
 }
 
 CurlTransport::~CurlTransport() {
@@ -46,11 +41,19 @@ CurlTransport::~CurlTransport() {
 
 OnlineResponse CurlTransport::Send(const OnlineRequest& request, const std::atomic<bool>& cancel) {
     OnlineResponse response;
-    auto* curl = static_cast<CURL*>(mCurl);
-    if (curl == nullptr) {
-        response.error = mLibrary == nullptr ? mLibraryError : "libcurl could not start a transfer";
-        return response;
+    if (mCurl == nullptr) {
+        // Opened here, on the worker: a start does not wait for libcurl and its libraries.
+        mLibrary = CurlLibrary::Get(response.error);
+        if (mLibrary == nullptr) {
+            return response;
+        }
+        mCurl = mLibrary->easyInit();
+        if (mCurl == nullptr) {
+            response.error = "libcurl could not start a transfer";
+            return response;
+        }
     }
+    auto* curl = static_cast<CURL*>(mCurl);
     const CurlLibrary& lib = *mLibrary;
     // The handle keeps its connection between requests; its options start afresh.
     lib.easyReset(curl);

@@ -9,9 +9,9 @@ namespace vorlix {
 
 struct CurlLibrary;
 
-// The desktop's transport: libcurl (opened when the first transport is made), one keep-alive
-// connection reused between requests (the worker thread is its only user). `baseUrl` is the
-// server's http:// or https:// address.
+// The desktop's transport: libcurl (opened by the first request), one keep-alive connection
+// reused between requests (the worker thread is its only user). `baseUrl` is the server's
+// http:// or https:// address.
 class CurlTransport final : public OnlineTransport {
 public:
     static constexpr long TIMEOUT_MS = 10'000;
@@ -28,8 +28,7 @@ public:
 
 private:
     std::string mBaseUrl;
-    const CurlLibrary* mLibrary = nullptr;
-    std::string mLibraryError;  // why there is no libcurl
+    const CurlLibrary* mLibrary = nullptr;  // with the handle, from the first request
     void* mCurl = nullptr;
 };
 

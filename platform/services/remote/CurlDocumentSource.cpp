@@ -65,8 +65,6 @@ CurlDocumentSource::CurlDocumentSource(std::string source, const fs::path& dataD
     } else if (StartsWith(mSource, "http://") || StartsWith(mSource, "https://")) {
         mKind = Kind::Address;
         mAddress = mSource;
-        // Here on the main thread, before the worker fetches.
-        mCurl = CurlLibrary::Get(mCurlError);
     } else if (StartsWith(mSource, "file://")) {
         // Read as a path, not by libcurl: its open of a pipe or a device never returns.
         if (std::optional<fs::path> local = LocalPathOf(mSource)) {
@@ -131,11 +129,11 @@ bool CurlDocumentSource::ReadPath(std::string& body, std::string& error) const {
 
 bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::string& body,
                                       std::string& error) {
-    if (mCurl == nullptr) {
-        error = mCurlError;
+    const CurlLibrary* library = CurlLibrary::Get(error);
+    if (library == nullptr) {
         return false;
     }
-    const CurlLibrary& lib = *mCurl;
+    const CurlLibrary& lib = *library;
     const std::unique_ptr<CURL, void (*)(CURL*)> curl(lib.easyInit(), lib.easyCleanup);
     if (!curl) {
         error = "libcurl could not start a transfer";

@@ -7,11 +7,9 @@
 
 namespace vorlix {
 
-struct CurlLibrary;
-
 // The desktop's remote configuration source, named in the configuration as:
 //   - an http:// or https:// address, fetched with libcurl (redirects only to http or https),
-//     which is opened only for such a source;
+//     which is opened by the first such fetch, on the worker;
 //   - a file:// address, read as the path it names (file:///p, file://localhost/p);
 //   - a path: absolute, or relative to the data folder (beside the user's config.json);
 //   - nothing (empty): there is no source, and every fetch fails.
@@ -42,8 +40,6 @@ private:
     std::string mAddress;
     std::filesystem::path mPath;
     double mTimeoutSeconds;
-    const CurlLibrary* mCurl = nullptr;
-    std::string mCurlError;  // why there is no libcurl, for an address
 };
 
 }  // namespace vorlix

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -57,14 +58,19 @@ TEST(CurlLibraryTest, RefusesAMissingOrWrongLibraryWithItsReason) {
 }
 
 // Each test runs in a process of its own (CTest), so nothing else has opened libcurl here.
-TEST(CurlLibraryTest, OnlyAnAddressOpensTheLibrary) {
+TEST(CurlLibraryTest, OnlyAFetchFromAnAddressOpensTheLibrary) {
     ASSERT_FALSE(CurlIsLoaded()) << "the test program links libcurl itself";
-    const CurlDocumentSource none("", "/tmp");
-    const CurlDocumentSource path("remote.json", "/tmp");
-    const CurlDocumentSource file("file:///tmp/remote.json", "/tmp");
+    const std::atomic<bool> cancel{false};
+    std::string body;
+    std::string error;
+    for (const char* source : {"", "remote.json", "file:///tmp/no-such-remote.json"}) {
+        CurlDocumentSource(source, "/tmp").Fetch(cancel, body, error);
+    }
+    CurlDocumentSource address("http://127.0.0.1:1/remote.json", "/tmp", 2.0);
     EXPECT_FALSE(CurlIsLoaded());
-    const CurlDocumentSource address("https://config.example.org/remote.json", "/tmp");
+    EXPECT_FALSE(address.Fetch(cancel, body, error));
     EXPECT_TRUE(CurlIsLoaded());
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
