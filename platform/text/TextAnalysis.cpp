@@ -164,6 +164,8 @@ void KeepThaiWordsWhole(std::string_view paragraph, const Decoded& d,
 }
 
 bool IsHiragana(std::uint32_t c) { return c >= 0x3041 && c <= 0x309F; }
+bool IsKatakana(std::uint32_t c) { return c >= 0x30A1 && c <= 0x30FC; }
+bool IsHan(std::uint32_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF); }
 
 bool HasKana(const Decoded& d) {
     return std::any_of(d.codePoints.begin(), d.codePoints.end(), [](std::uint32_t c) {
@@ -179,8 +181,10 @@ constexpr std::string_view PHRASE_END_PARTICLES[] = {
 };
 
 // Japanese breaks between phrases (ICU's phrase rules), but its dictionary still cuts some
-// words before their hiragana ending ("動か|そう", "くだ|さい") and splits the polite prefix
-// from its word ("お|試し"): those breaks are dropped.
+// words before their hiragana ending ("詳|しく", "動か|そう", "くだ|さい") and splits the
+// polite prefix from its word ("お|試し"): those breaks are dropped. Hiragana after a Han or
+// katakana character is that word's ending or particle ("サインイン|する"), never the start
+// of a phrase.
 void KeepJapanesePhrasesWhole(std::string_view paragraph, const Decoded& d,
                               std::vector<std::uint32_t>& breaks) {
     std::erase_if(breaks, [&](std::uint32_t at) {
@@ -190,14 +194,17 @@ void KeepJapanesePhrasesWhole(std::string_view paragraph, const Decoded& d,
         }
         const std::uint32_t before = d.codePoints[i - 1];
         const std::uint32_t after = d.codePoints[i];
-        if ((before == U'お' || before == U'ご') && after >= 0x4E00 && after <= 0x9FFF) {
+        if ((before == U'お' || before == U'ご') && IsHan(after)) {
             return true;
         }
-        if (!IsHiragana(before) || !IsHiragana(after)) {
+        if (!IsHiragana(after)) {
             return false;
         }
+        if (IsHan(before) || IsKatakana(before)) {
+            return true;
+        }
         const std::string_view head = paragraph.substr(0, at);
-        return std::none_of(std::begin(PHRASE_END_PARTICLES), std::end(PHRASE_END_PARTICLES),
+        return IsHiragana(before) && std::none_of(std::begin(PHRASE_END_PARTICLES), std::end(PHRASE_END_PARTICLES),
                             [head](std::string_view particle) { return head.ends_with(particle); });
     });
 }

@@ -145,8 +145,8 @@ TEST(TextAnalysisTest, ThaiKeepsWordsTheDictionaryDoesNotKnowWhole) {
     }
 }
 
-// Japanese breaks between phrases, never inside a word: not before a verb's ending
-// ("動か|そう"), inside "ください" or after the polite prefix of "お試し".
+// Japanese breaks between phrases, never inside a word: not before a word's hiragana ending
+// ("動か|そう", "詳|しく"), inside "ください" or after the polite prefix of "お試し".
 TEST(TextAnalysisTest, JapaneseBreaksBetweenPhrases) {
     struct Case {
         std::string text;
@@ -157,6 +157,8 @@ TEST(TextAnalysisTest, JapaneseBreaksBetweenPhrases) {
          {"スワイプで", "ブロックを", "動かそう。", "すべての", "マスを", "塗ろう！"}},
         {"壁があると止まります。", {"壁が", "あると", "止まります。"}},
         {"もう一度お試しください。", {"もう一度お試しください。"}},
+        {"表示されます。詳しくは", {"表示されます。", "詳しくは"}},
+        {"サインインすると、", {"サインインすると、"}},
         {"しばらくしてからもう一度", {"しばらくしてから", "もう一度"}},
     };
     std::vector<std::uint32_t> breaks;
