@@ -165,7 +165,9 @@ void KeepThaiWordsWhole(std::string_view paragraph, const Decoded& d,
 
 bool IsHiragana(std::uint32_t c) { return c >= 0x3041 && c <= 0x309F; }
 bool IsKatakana(std::uint32_t c) { return c >= 0x30A1 && c <= 0x30FC; }
-bool IsHan(std::uint32_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF); }
+bool IsHan(std::uint32_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF);
+}
 
 bool HasKana(const Decoded& d) {
     return std::any_of(d.codePoints.begin(), d.codePoints.end(), [](std::uint32_t c) {
@@ -204,8 +206,11 @@ void KeepJapanesePhrasesWhole(std::string_view paragraph, const Decoded& d,
             return true;
         }
         const std::string_view head = paragraph.substr(0, at);
-        return IsHiragana(before) && std::none_of(std::begin(PHRASE_END_PARTICLES), std::end(PHRASE_END_PARTICLES),
-                            [head](std::string_view particle) { return head.ends_with(particle); });
+        const auto endsPhrase = [head](std::string_view particle) {
+            return head.ends_with(particle);
+        };
+        return IsHiragana(before) && std::none_of(std::begin(PHRASE_END_PARTICLES),
+                                                  std::end(PHRASE_END_PARTICLES), endsPhrase);
     });
 }
 

@@ -17,6 +17,19 @@ std::string Part(std::string_view text, std::uint32_t begin, std::uint32_t end) 
     return std::string(text.substr(begin, end - begin));
 }
 
+// The pieces of `text` between the places a line may break.
+std::vector<std::string> BetweenBreaks(const std::string& text) {
+    std::vector<std::uint32_t> breaks;
+    TextAnalysis::LineBreaks(text, breaks);
+    std::vector<std::string> pieces;
+    std::uint32_t from = 0;
+    for (const std::uint32_t at : breaks) {
+        pieces.push_back(text.substr(from, at - from));
+        from = at;
+    }
+    return pieces;
+}
+
 TextLayout Lay(std::string_view text, Vector2 box, bool wrap = false, bool balance = false) {
     FixedTextMeasurer measurer;
     TextSettings settings;
@@ -132,16 +145,8 @@ TEST(TextAnalysisTest, ThaiKeepsWordsTheDictionaryDoesNotKnowWhole) {
         {"ในข้อกำหนดการให้บริการ", {"ใน", "ข้อกำหนดการ", "ให้", "บริการ"}},
         {"ไมล์", {"ไมล์"}},
     };
-    std::vector<std::uint32_t> breaks;
     for (const Case& c : cases) {
-        TextAnalysis::LineBreaks(c.text, breaks);
-        std::vector<std::string> words;
-        std::uint32_t from = 0;
-        for (const std::uint32_t at : breaks) {
-            words.push_back(c.text.substr(from, at - from));
-            from = at;
-        }
-        EXPECT_EQ(words, c.words) << c.text;
+        EXPECT_EQ(BetweenBreaks(c.text), c.words) << c.text;
     }
 }
 
@@ -161,16 +166,8 @@ TEST(TextAnalysisTest, JapaneseBreaksBetweenPhrases) {
         {"サインインすると、", {"サインインすると、"}},
         {"しばらくしてからもう一度", {"しばらくしてから", "もう一度"}},
     };
-    std::vector<std::uint32_t> breaks;
     for (const Case& c : cases) {
-        TextAnalysis::LineBreaks(c.text, breaks);
-        std::vector<std::string> phrases;
-        std::uint32_t from = 0;
-        for (const std::uint32_t at : breaks) {
-            phrases.push_back(c.text.substr(from, at - from));
-            from = at;
-        }
-        EXPECT_EQ(phrases, c.phrases) << c.text;
+        EXPECT_EQ(BetweenBreaks(c.text), c.phrases) << c.text;
     }
 
     // The first tutorial, wrapped and balanced in boxes of any width, keeps "動かそう" whole.
