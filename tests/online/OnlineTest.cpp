@@ -19,6 +19,7 @@
 #include "core/Direction.h"
 #include "levels/LevelSolver.h"
 #include "levels/LevelSupply.h"
+#include "tests/app/PinnedLocale.h"
 #include "tests/server/ServerProcess.h"
 
 namespace vorlix::server::test {
