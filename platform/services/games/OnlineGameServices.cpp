@@ -7,46 +7,23 @@
 #include <utility>
 
 #include "platform/base/Log.h"
-#include "platform/device/Keyboard.h"
 #include "platform/engine/Engine.h"
-#include "platform/services/games/LeaderboardScreen.h"
+#include "platform/services/games/OnlineAnswer.h"
 #include "platform/services/games/OnlineLeaderboardFetch.h"
 
 namespace vorlix {
 namespace {
 
 using nlohmann::json;
+using OnlineAnswer::Body;
+using OnlineAnswer::ErrorCode;
+using OnlineAnswer::Integer;
+using OnlineAnswer::Reason;
 
 constexpr const char* ONLINE = "Online services: ";
 
 std::int64_t Now() {
     return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-json Body(const OnlineResponse& response) {
-    return json::parse(response.body, nullptr, false);
-}
-
-std::string ErrorCode(const OnlineResponse& response) {
-    const json body = Body(response);
-    return body.is_object() && body.contains("error") && body["error"].is_string()
-               ? body["error"].get<std::string>()
-               : std::string();
-}
-
-std::string Reason(const OnlineResponse& response) {
-    if (!response.reached()) {
-        return "the server cannot be reached (" + response.error + ")";
-    }
-    const std::string code = ErrorCode(response);
-    return "HTTP " + std::to_string(response.status) + (code.empty() ? "" : " " + code);
-}
-
-std::optional<std::int64_t> Integer(const json& object, const char* key) {
-    if (object.is_object() && object.contains(key) && object[key].is_number_integer()) {
-        return object[key].get<std::int64_t>();
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -344,11 +321,15 @@ void OnlineGameServices::PumpLater(bool failed) {
     if (mPumpScheduled) {
         return;
     }
-    mPumpScheduled = true;
     const double seconds = failed ? mRetrySeconds : 0.0;
     if (failed) {
         mRetrySeconds = std::min(mRetrySeconds * 2.0, RETRY_LAST_SECONDS);
     }
+    PumpIn(seconds);
+}
+
+void OnlineGameServices::PumpIn(double seconds) {
+    mPumpScheduled = true;
     Post(
         [this] {
             mPumpScheduled = false;
@@ -394,14 +375,7 @@ void OnlineGameServices::Pump() {
             if (got.status == 429) {
                 Log::Info(std::string(ONLINE) + "the proof of level " + std::to_string(proof.level) +
                           " waits " + std::to_string(got.retryAfter) + " s (" + Reason(got) + ")");
-                mPumpScheduled = true;
-                Post(
-                    [this] {
-                        mPumpScheduled = false;
-                        Pump();
-                    },
-                    std::max(1.0, got.retryAfter));
-                return;
+                return PumpIn(std::max(1.0, got.retryAfter));
             }
             Log::Warning(std::string(ONLINE) + "the proof of level " + std::to_string(proof.level) +
                          " waits in the data folder: " + Reason(got));
@@ -482,34 +456,7 @@ void OnlineGameServices::OpenScreen(LeaderboardScreen::Content content) {
     if (engine == nullptr || !mAuthenticated || leaderboardOpen()) {
         return;
     }
-    mScreen = &LeaderboardScreen::Open(*engine, content).gameObject();
-}
-
-bool OnlineGameServices::leaderboardOpen() const {
-    const GameObject* screen = mScreen.get();
-    return screen != nullptr && !screen->destroyPending() && !screen->beingDestroyed();
-}
-
-void OnlineGameServices::CloseLeaderboardUI() {
-    if (leaderboardOpen()) {
-        Destroy(*mScreen.get());
-    }
-    mScreen = nullptr;
-}
-
-void OnlineGameServices::OnInput(Engine& engine) {
-    if (!leaderboardOpen()) {
-        return;
-    }
-    auto* keyboard = engine.GetSystem<Keyboard>();
-    if (keyboard == nullptr) {
-        return;
-    }
-    const bool back = keyboard->WasPressed(Key::Back);
-    keyboard->Consume();
-    if (back) {
-        CloseLeaderboardUI();
-    }
+    mScreen.Open(*engine, content);
 }
 
 // --- Saved games ---

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/Ref.h"
 #include "platform/engine/WorkerThread.h"
 #include "platform/services/games/GameServices.h"
-#include "platform/services/games/LeaderboardScreen.h"
+#include "platform/services/games/LeaderboardScreenSlot.h"
 #include "platform/services/games/OnlineAnalytics.h"
 #include "platform/services/games/OnlineFiles.h"
 #include "platform/services/games/OnlineRequests.h"
@@ -22,8 +21,6 @@
 #include "platform/services/games/WinProofs.h"
 
 namespace vorlix {
-
-class GameObject;
 
 // The game services of the online server (`servicesUrl`): the player signs in with this
 // device's key (made on first use in the data folder) and gets a session token, refreshed
@@ -86,8 +83,8 @@ public:
     void ReportScore(std::int64_t score, const std::string& leaderboardId,
                      Completion onDone) override;
     void ShowLeaderboardUI(const std::string& leaderboardId) override;
-    bool leaderboardOpen() const override;
-    void CloseLeaderboardUI() override;
+    bool leaderboardOpen() const override { return mScreen.open(); }
+    void CloseLeaderboardUI() override { mScreen.Close(); }
     void SetLeaderboardTexts(const LeaderboardTexts& texts) override { mLeaderboardTexts = texts; }
     std::optional<std::int64_t> lastReportedScore() const override { return mLastScore; }
 
@@ -116,7 +113,8 @@ public:
         return mSaves.Peek(name);
     }
 
-    void OnInput(Engine& engine) override;
+    // While the leaderboard screen is open it takes the keys; the back key closes it.
+    void OnInput(Engine& engine) override { mScreen.OnInput(engine); }
     // Hands the finished requests to their answers, then runs what is due.
     void OnFrameBegin(Engine& engine) override;
 
@@ -136,6 +134,8 @@ private:
     // Sends what waits (proofs, an unsent score, saved games), one request at a time.
     void Pump();
     void PumpLater(bool failed);
+    // Pumps once `seconds` have passed; the pump's retry wait stays as it is.
+    void PumpIn(double seconds);
     void PersistProofs();
     void RefreshRank();
     void OpenScreen(LeaderboardScreen::Content content);
@@ -167,7 +167,7 @@ private:
     bool mPumping = false;
     bool mPumpScheduled = false;
     double mRetrySeconds = RETRY_FIRST_SECONDS;
-    Ref<GameObject> mScreen;
+    LeaderboardScreenSlot mScreen;
     bool mScreenPending = false;
     LeaderboardTexts mLeaderboardTexts;
 
