@@ -33,14 +33,9 @@ OnlineGameServices::OnlineGameServices(Settings settings, std::unique_ptr<Online
       mFiles(mSettings.dataDir),
       mTransport(std::move(transport)),
       mLinkCode(mSettings.linkCode),
+      mProofs(mFiles, *this),
       mSaves(OnlineFiles(mSettings.dataDir), *this),
-      mAnalytics(mSettings.dataDir, *this) {
-    std::string error;
-    mProofs = mFiles.ReadProofs(error);
-    if (!error.empty()) {
-        Log::Error(std::string(ONLINE) + error);
-    }
-}
+      mAnalytics(mSettings.dataDir, *this) {}
 
 OnlineGameServices::~OnlineGameServices() {
     // Requests give up at once; the file writes queued before them still finish.
@@ -204,10 +199,7 @@ void OnlineGameServices::Authenticate(Completion onDone) {
     }
     mSignInPending = true;
     auto finish = [this](bool success) {
-        mSignInPending = false;
-        std::vector<Completion> waiting = std::move(mSignInWaiting);
-        mSignInWaiting.clear();
-        for (Completion& done : waiting) {
+        for (Completion& done : EndSignIn()) {
             if (done) done(success);
         }
         if (success) {
@@ -231,10 +223,7 @@ void OnlineGameServices::Authenticate(Completion onDone) {
                 // The device keeps its own account; the player can ask for a new code.
                 Log::Error(std::string(ONLINE) + "the link code is not valid (used, expired or "
                            "mistyped); signing in without it");
-                mSignInPending = false;
-                std::vector<Completion> waiting = std::move(mSignInWaiting);
-                mSignInWaiting.clear();
-                for (Completion& done : waiting) {
+                for (Completion& done : EndSignIn()) {
                     Authenticate(std::move(done));
                 }
                 return;
@@ -254,6 +243,13 @@ void OnlineGameServices::Authenticate(Completion onDone) {
                   std::to_string(mAccount) + ")");
         finish(true);
     });
+}
+
+std::vector<GameServices::Completion> OnlineGameServices::EndSignIn() {
+    mSignInPending = false;
+    std::vector<Completion> waiting = std::move(mSignInWaiting);
+    mSignInWaiting.clear();
+    return waiting;
 }
 
 void OnlineGameServices::SignOut() {
@@ -304,17 +300,8 @@ void OnlineGameServices::ReportScore(std::int64_t score, const std::string& lead
 }
 
 void OnlineGameServices::ReportWin(std::int32_t levelID, std::vector<std::string> moves) {
-    mProofs.push_back({levelID, std::move(moves)});
-    PersistProofs();
+    mProofs.Add(levelID, std::move(moves));
     Pump();
-}
-
-void OnlineGameServices::PersistProofs() {
-    RunOnWorker([files = mFiles, proofs = mProofs] {
-        std::string error;
-        // A failed write keeps the file as it was; the proofs in memory still go up.
-        files.WriteProofs(proofs, error);
-    });
 }
 
 void OnlineGameServices::PumpLater(bool failed) {
@@ -344,44 +331,23 @@ void OnlineGameServices::Pump() {
     }
     if (!mProofs.empty()) {
         mPumping = true;
-        const OnlineFiles::Proof proof = mProofs.front();
-        const json body{{"level", proof.level}, {"moves", proof.moves}};
-        Send({"POST", "/v1/proofs", body.dump(), ""}, [this, proof](const OnlineResponse& got) {
+        return mProofs.SendFirst([this](const OnlineProofs::Answer& answer) {
             mPumping = false;
-            const auto sent = [&] {
-                if (!mProofs.empty() && mProofs.front().level == proof.level &&
-                    mProofs.front().moves == proof.moves) {
-                    mProofs.erase(mProofs.begin());
-                    PersistProofs();
-                }
-            };
-            if (got.status == 200) {
-                sent();
-                if (auto score = Integer(Body(got), "score")) {
-                    mLastScore = score;
-                }
-                Log::Info(std::string(ONLINE) + "the win of level " + std::to_string(proof.level) +
-                          " is proven");
-                mRetrySeconds = RETRY_FIRST_SECONDS;
-                return Pump();
+            switch (answer.outcome) {
+                case OnlineProofs::Outcome::Proven:
+                    if (answer.score) {
+                        mLastScore = answer.score;
+                    }
+                    mRetrySeconds = RETRY_FIRST_SECONDS;
+                    return Pump();
+                case OnlineProofs::Outcome::Dropped:
+                    return Pump();
+                case OnlineProofs::Outcome::TooSoon:
+                    return PumpIn(std::max(1.0, answer.retryAfter));
+                case OnlineProofs::Outcome::Waiting:
+                    return PumpLater(true);
             }
-            if (got.status == 400 || got.status == 422) {
-                // It can never be taken: keeping it would block the ones after it.
-                Log::Error(std::string(ONLINE) + "the server refused the proof of level " +
-                           std::to_string(proof.level) + " (" + Reason(got) + "); it is dropped");
-                sent();
-                return Pump();
-            }
-            if (got.status == 429) {
-                Log::Info(std::string(ONLINE) + "the proof of level " + std::to_string(proof.level) +
-                          " waits " + std::to_string(got.retryAfter) + " s (" + Reason(got) + ")");
-                return PumpIn(std::max(1.0, got.retryAfter));
-            }
-            Log::Warning(std::string(ONLINE) + "the proof of level " + std::to_string(proof.level) +
-                         " waits in the data folder: " + Reason(got));
-            PumpLater(true);
         });
-        return;
     }
     if (mUnsentScore) {
         const std::int64_t score = *mUnsentScore;

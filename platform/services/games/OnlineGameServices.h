@@ -15,6 +15,7 @@
 #include "platform/services/games/LeaderboardScreenSlot.h"
 #include "platform/services/games/OnlineAnalytics.h"
 #include "platform/services/games/OnlineFiles.h"
+#include "platform/services/games/OnlineProofs.h"
 #include "platform/services/games/OnlineRequests.h"
 #include "platform/services/games/OnlineSavedGames.h"
 #include "platform/services/games/OnlineTransport.h"
@@ -129,6 +130,8 @@ private:
     // A new token: by the refresh token, else by the device key. `done(true)` once renewed.
     void Renew(std::function<void(bool renewed)> done);
     void SignInWithKey(std::function<void(const OnlineResponse&)> done);
+    // The sign-in under way ends: the calls that waited for it.
+    std::vector<Completion> EndSignIn();
     // Takes the tokens of a sign-in or refresh answer; false when it holds none.
     bool TakeSession(const OnlineResponse& response);
     // Sends what waits (proofs, an unsent score, saved games), one request at a time.
@@ -136,7 +139,6 @@ private:
     void PumpLater(bool failed);
     // Pumps once `seconds` have passed; the pump's retry wait stays as it is.
     void PumpIn(double seconds);
-    void PersistProofs();
     void RefreshRank();
     void OpenScreen(LeaderboardScreen::Content content);
 
@@ -163,7 +165,7 @@ private:
     std::optional<std::int64_t> mLastScore;
     std::optional<std::int64_t> mUnsentScore;
     std::optional<std::int64_t> mRank;
-    std::vector<OnlineFiles::Proof> mProofs;
+    OnlineProofs mProofs;
     bool mPumping = false;
     bool mPumpScheduled = false;
     double mRetrySeconds = RETRY_FIRST_SECONDS;
