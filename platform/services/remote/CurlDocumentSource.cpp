@@ -1,4 +1,5 @@
 #include "platform/services/remote/CurlDocumentSource.h"
+#include "platform/base/Log.h"
 #include "platform/storage/SmallFile.h"
 
 #include <curl/curl.h>
@@ -17,6 +18,7 @@ struct Transfer {
     const std::atomic<bool>* cancel;
     std::string* body;
     bool tooLarge = false;
+    std::string etag = {};
 };
 
 std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
@@ -27,6 +29,25 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
         return 0;  // ends the transfer
     }
     transfer.body->append(data, bytes);
+    return bytes;
+}
+
+// Keeps the last response's ETag (a redirect's headers come first and do not count).
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    if (line.rfind("HTTP/", 0) == 0) {
+        transfer.etag.clear();
+    } else if (line.size() > 5 && (line[0] | 0x20) == 'e' && (line[1] | 0x20) == 't' &&
+               (line[2] | 0x20) == 'a' && (line[3] | 0x20) == 'g' && line[4] == ':') {
+        const std::size_t start = line.find_first_not_of(" \t", 5);
+        const std::size_t end = line.find_last_not_of(" \t");
+        transfer.etag = start == std::string::npos ? std::string() : line.substr(start, end - start + 1);
+    }
     return bytes;
 }
 
@@ -93,6 +114,9 @@ CurlDocumentSource::CurlDocumentSource(std::string source, const fs::path& dataD
     } else if (StartsWith(mSource, "http://") || StartsWith(mSource, "https://")) {
         mKind = Kind::Address;
         mAddress = mSource;
+        if (!dataDir.empty()) {
+            mKept.emplace(dataDir);
+        }
     } else if (StartsWith(mSource, "file://")) {
         // Read as a path, not by libcurl: its open of a pipe or a device never returns.
         if (std::optional<fs::path> local = LocalPathOf(mSource)) {
@@ -139,9 +163,42 @@ bool CurlDocumentSource::Fetch(const std::atomic<bool>& cancel, std::string& bod
         case Kind::Path:
             return ReadPath(body, error);
         case Kind::Address:
-            return FetchAddress(cancel, body, error);
+            return FetchKept(cancel, body, error);
     }
     return false;
+}
+
+bool CurlDocumentSource::FetchKept(const std::atomic<bool>& cancel, std::string& body,
+                                   std::string& error) {
+    std::optional<KeptDocument::Entry> kept;
+    if (mKept) {
+        std::string why;
+        kept = mKept->Read(mAddress, why);
+        if (!why.empty()) {
+            Log::Warning("Remote configuration: " + why + "; the whole document is fetched");
+            mKept->Forget();
+        }
+    }
+    Answer answer;
+    if (!FetchAddress(cancel, kept ? kept->etag : std::string(), body, answer, error)) {
+        return false;
+    }
+    if (answer.notModified) {
+        if (!kept) {
+            error = "HTTP status 304 to a fetch that kept no document";
+            return false;
+        }
+        body = std::move(kept->body);
+        Log::Info("Remote configuration: " + mAddress + " is unchanged; the kept document stands");
+        return true;
+    }
+    if (mKept) {
+        std::string why;
+        if (!mKept->Write({mAddress, answer.etag, body}, why)) {
+            Log::Warning("Remote configuration: the document cannot be kept (" + why + ")");
+        }
+    }
+    return true;
 }
 
 bool CurlDocumentSource::ReadPath(std::string& body, std::string& error) const {
@@ -155,8 +212,9 @@ bool CurlDocumentSource::ReadPath(std::string& body, std::string& error) const {
     return true;
 }
 
-bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::string& body,
-                                      std::string& error) {
+bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel,
+                                      const std::string& ifNoneMatch, std::string& body,
+                                      Answer& answer, std::string& error) {
     const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
         error = "libcurl could not start a transfer";
@@ -184,9 +242,21 @@ bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::stri
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    // The conditional fetch: one request header, and the answer's headers read for its ETag.
+    const std::string condition = "If-None-Match: " + ifNoneMatch;
+    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
+        ifNoneMatch.empty() ? nullptr : curl_slist_append(nullptr, condition.c_str()),
+        curl_slist_free_all);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
 
     const CURLcode result = curl_easy_perform(handle);
     if (result == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        answer.notModified = status == 304;
+        answer.etag = std::move(transfer.etag);
         return true;
     }
     body.clear();
