@@ -1,7 +1,8 @@
 // Preloaded into the game (LD_PRELOAD) to see a session as a player's machine does: every
 // frame that reaches the screen (or the offscreen surface) is stamped with the time, the time
-// spent asleep in SDL_Delay since the frame before, and the resident memory, and the stamps
-// are written to $VORLIX_STAMP_FILE when the game ends. Nothing of the game is changed.
+// spent asleep in SDL_Delay since the frame before, the main thread's processor time (which a
+// machine busy with other work does not stretch) and the resident memory, and the stamps are
+// written to $VORLIX_STAMP_FILE when the game ends. Nothing of the game is changed.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ constexpr int MAX_STAMPS = 1 << 16;
 struct Stamp {
     int64_t ns;       // when the frame was shown
     int64_t sleptNs;  // asleep in SDL_Delay since the frame before
+    int64_t cpuNs;    // the presenting thread's processor time
     long rssKb;
 };
 
@@ -32,9 +34,9 @@ Stamp stamps[MAX_STAMPS];
 int stampCount;
 int64_t slept;
 
-int64_t Now() {
+int64_t Now(clockid_t clock = CLOCK_MONOTONIC) {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
@@ -59,6 +61,7 @@ void Record() {
     if (stampCount < MAX_STAMPS) {
         stamps[stampCount].ns = Now();
         stamps[stampCount].sleptNs = slept;
+        stamps[stampCount].cpuNs = Now(CLOCK_THREAD_CPUTIME_ID);
         stamps[stampCount].rssKb = ResidentKb();
         ++stampCount;
     }
@@ -89,12 +92,14 @@ __attribute__((destructor)) void Write() {
     }
     fprintf(out, "# hwm_kb %ld\n", PeakKb());
     // Monotonic milliseconds, as CLOCK_MONOTONIC gives them to the program that drives the run.
-    fprintf(out, "# shown_ms work_ms slept_ms rss_kb\n");
+    fprintf(out, "# shown_ms work_ms slept_ms rss_kb cpu_ms\n");
     for (int i = 0; i < stampCount; ++i) {
         const int64_t interval = i == 0 ? 0 : stamps[i].ns - stamps[i - 1].ns;
-        std::fprintf(out, "%.3f %.3f %.3f %ld\n", static_cast<double>(stamps[i].ns) / 1e6,
+        const int64_t cpu = i == 0 ? 0 : stamps[i].cpuNs - stamps[i - 1].cpuNs;
+        std::fprintf(out, "%.3f %.3f %.3f %ld %.3f\n", static_cast<double>(stamps[i].ns) / 1e6,
                      static_cast<double>(interval - stamps[i].sleptNs) / 1e6,
-                     static_cast<double>(stamps[i].sleptNs) / 1e6, stamps[i].rssKb);
+                     static_cast<double>(stamps[i].sleptNs) / 1e6, stamps[i].rssKb,
+                     static_cast<double>(cpu) / 1e6);
     }
     std::fclose(out);
 }

@@ -23,7 +23,8 @@ import time
 CONSENT_SECONDS = 1.5  # on the consent screen before the tap
 EXIT_SECONDS = 2.2     # the card's exit (it is gone about 1.8 s after the tap) and what follows
 AFTER_SECONDS = 2.5    # "right after Accept": from the tap, the card gone
-LATER_SECONDS = 12.0   # "later": past the renderer's eviction of unused textures (600 frames)
+SOON_SECONDS = 5.0     # past the renderer's eviction of a gone screen's large textures
+LATER_SECONDS = 15.0   # "later": past the renderer's eviction of unused textures (600 frames)
 FPS = 60
 
 
@@ -40,8 +41,8 @@ def read_stamps(path):
             if line.startswith("# hwm_kb"):
                 hwm = int(line.split()[2])
             elif not line.startswith("#"):
-                shown, work, slept, rss = line.split()
-                frames.append((float(shown), float(work), int(rss)))
+                shown, work, slept, rss, cpu = line.split()
+                frames.append((float(shown), float(work), int(rss), float(cpu)))
     return hwm, frames
 
 
@@ -113,12 +114,19 @@ def rss_at(frames, tap, seconds, headless):
 
 
 def exit_frames(frames, tap, headless):
+    """The exit's frames: their times (wall clock, less any pacing sleep) and the main
+    thread's processor time in each, both sorted."""
     if headless:
         chosen = frames[tap:tap + int(EXIT_SECONDS * FPS)]
     else:
         end = frames[tap][0] + EXIT_SECONDS * 1000.0
         chosen = [f for f in frames[tap:] if f[0] <= end]
-    return sorted(f[1] for f in chosen)
+    return sorted(f[1] for f in chosen), sorted(f[3] for f in chosen)
+
+
+def spread(times):
+    """Median / p99 / max of sorted times."""
+    return f"{times[len(times) // 2]:.1f} / {times[int(len(times) * 0.99)]:.1f} / {times[-1]:.1f}"
 
 
 def main():
@@ -132,13 +140,16 @@ def main():
     parser.add_argument("--budget-ms", type=float, default=1000.0 / FPS)
     args = parser.parse_args()
     print(f"# load: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f}")
-    print("# MB resident (VmRSS) on the consent screen, 2.5 s and 12 s after the tap, and the "
-          "peak (VmHWM); returning: the same moments of a start with consent given")
-    print("# exit frames: the frames of the 2.2 s from the tap, ms: median / p99 / max, "
-          "and how many go over the budget")
-    header = (f"{'mode':8} {'lang':4} {'size':9} | {'consent':>7} {'after':>6} {'later':>6} "
-              f"{'peak':>6} | {'ret.after':>9} {'ret.later':>9} {'ret.peak':>8} | "
-              f"{'exit frames ms':>20} {'over':>7}")
+    print(f"# MB resident (VmRSS) on the consent screen, {AFTER_SECONDS:g} s, {SOON_SECONDS:g} s and "
+          f"{LATER_SECONDS:g} s after the tap, and the peak (VmHWM); returning: the same moments of "
+          "a start with consent given")
+    print(f"# exit frames: the frames of the {EXIT_SECONDS:g} s from the tap, ms: median / p99 / "
+          "max, and how many go over the budget; wall: the frame's time (in the window without "
+          "its pacing sleep), cpu: the main thread's processor time in it, which the machine's "
+          "load does not stretch")
+    header = (f"{'mode':8} {'lang':4} {'size':9} | {'consent':>7} {'after':>6} {'soon':>6} "
+              f"{'later':>6} {'peak':>6} | {'ret.soon':>8} {'ret.later':>9} {'ret.peak':>8} | "
+              f"{'wall ms':>20} {'over':>7} | {'cpu ms':>20} {'over':>7}")
     print(header)
     print("-" * len(header))
     failed = False
@@ -156,22 +167,23 @@ def main():
                                               os.path.join(work, "first.txt"))
                     consent = frames[max(0, tap - 1)][2] / 1024.0
                     after = rss_at(frames, tap, AFTER_SECONDS, headless)
+                    soon = rss_at(frames, tap, SOON_SECONDS, headless)
                     later = rss_at(frames, tap, LATER_SECONDS, headless)
-                    times = exit_frames(frames, tap, headless)
+                    times, cpu = exit_frames(frames, tap, headless)
                     # The same data folder, consent now given: a returning player.
                     rhwm, rframes, rtap = runner(args, lang, size, data, False,
                                                  os.path.join(work, "returning.txt"))
-                    rafter = rss_at(rframes, rtap, AFTER_SECONDS, headless)
+                    rsoon = rss_at(rframes, rtap, SOON_SECONDS, headless)
                     rlater = rss_at(rframes, rtap, LATER_SECONDS, headless)
                 finally:
                     shutil.rmtree(work, ignore_errors=True)
                 over = sum(1 for t in times if t > args.budget_ms)
+                cpu_over = sum(1 for t in cpu if t > args.budget_ms)
                 failed |= over > 0
-                spread = (f"{times[len(times) // 2]:.1f} / {times[int(len(times) * 0.99)]:.1f} / "
-                          f"{times[-1]:.1f}")
                 print(f"{mode:8} {lang:4} {size_text:9} | {consent:7.1f} {after:6.1f} "
-                      f"{later:6.1f} {hwm / 1024:6.1f} | {rafter:9.1f} {rlater:9.1f} "
-                      f"{rhwm / 1024:8.1f} | {spread:>20} {over:3}/{len(times):<3}", flush=True)
+                      f"{soon:6.1f} {later:6.1f} {hwm / 1024:6.1f} | {rsoon:8.1f} {rlater:9.1f} "
+                      f"{rhwm / 1024:8.1f} | {spread(times):>20} {over:3}/{len(times):<3} | "
+                      f"{spread(cpu):>20} {cpu_over:3}/{len(cpu):<3}", flush=True)
     return 1 if failed else 0
 
 
