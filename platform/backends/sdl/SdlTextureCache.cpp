@@ -348,10 +348,13 @@ void SdlTextureCache::Drop(bool text) {
 
 void SdlTextureCache::Evict() {
     const std::size_t before = mStats.textureBytes;
-    const auto stale = [this](const Texture& texture) {
-        const std::size_t bytes = static_cast<std::size_t>(texture.width) * texture.height * 4;
-        return mFrame - texture.lastUsed >
+    const auto staleAt = [this](std::uint64_t lastUsed, std::size_t bytes) {
+        return mFrame - lastUsed >
                (bytes >= LARGE_TEXTURE_BYTES ? LARGE_EVICT_AFTER_FRAMES : EVICT_AFTER_FRAMES);
+    };
+    const auto stale = [&](const Texture& texture) {
+        return staleAt(texture.lastUsed,
+                       static_cast<std::size_t>(texture.width) * texture.height * 4);
     };
     for (auto it = mSprites.begin(); it != mSprites.end();) {
         if (stale(it->second)) {
@@ -366,7 +369,9 @@ void SdlTextureCache::Evict() {
         ++it;
     }
     std::erase_if(mMasks, [&](const auto& entry) {
-        return mFrame - entry.second.lastUsed > EVICT_AFTER_FRAMES;
+        const Bitmap& bitmap = entry.second.bitmap;
+        return staleAt(entry.second.lastUsed,
+                       static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 4);
     });
     for (auto it = mDerived.begin(); it != mDerived.end();) {
         if (stale(it->second)) {

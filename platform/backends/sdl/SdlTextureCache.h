@@ -21,13 +21,14 @@ namespace vorlix {
 // The SDL renderer's textures: sprites at a size in a tint (from bitmaps SpriteRasterizer
 // draws, kept while any tint of them is in use), lines of text in a colour, and stretched and
 // turned copies of readable sprite textures. Each is made once and kept until it has gone
-// unused for EVICT_AFTER_FRAMES frames; a large one (a card, a panel, a backdrop: a scene's
-// own, gone with it) for LARGE_EVICT_AFTER_FRAMES.
+// unused for EVICT_AFTER_FRAMES frames; a large one (a card, a panel, a button at the sizes a
+// pulse gave it: a scene's own, gone with it), and a large bitmap, for
+// LARGE_EVICT_AFTER_FRAMES.
 class SdlTextureCache {
 public:
     static constexpr std::uint64_t EVICT_AFTER_FRAMES = 600;
     static constexpr std::uint64_t LARGE_EVICT_AFTER_FRAMES = 120;
-    static constexpr std::size_t LARGE_TEXTURE_BYTES = std::size_t{1} << 20;
+    static constexpr std::size_t LARGE_TEXTURE_BYTES = std::size_t{256} << 10;
     // Freeing this much at once hands the memory back to the system.
     static constexpr std::size_t TRIM_AFTER_BYTES = std::size_t{1} << 20;
     // Sprite bitmaps up to this many pixels are kept for textures of them in other tints.
