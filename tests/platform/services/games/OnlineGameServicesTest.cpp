@@ -28,7 +28,7 @@ constexpr const char* SAVE = "Vorlix_SavedGame";
 // A server in memory, answering on the services' worker thread: the test queues answers for
 // a route ("POST /v1/proofs"); a route without one answers as unreachable (or `down` makes
 // every one so). What was asked is recorded.
-class FakeServer final : public OnlineTransport {
+class FakeServer final : public BlockingOnlineTransport {
 public:
     struct Seen {
         std::string route;

@@ -1,0 +1,152 @@
+#!/usr/bin/env node
+// The page against the online server, in Debian's chromium: the page's own config.json (in its
+// data folder) names the server; the page signs in with a device key it makes and keeps in
+// IndexedDB, wins level 1 with a drag, and the server holds the proven score. A reload keeps
+// the account; a second browser opened with ?link=CODE (the player agreeing) joins it and
+// picks up the first one's progress.
+//
+//   node tests/online/page.test.js --server URL [--web build/web] [--page-port PORT]
+//
+// The server must allow the page's origin (http://127.0.0.1:PORT) with --cors-origin. Prints
+// one line per step; exits 1 on the first failure.
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+const web = require("../web/play.test.js");
+const { chromium } = require(require.resolve("playwright-core", { paths: [path.join(__dirname, "..", "web")] }));
+
+const { fail, check, driver } = web;
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+
+const servicesUrl = option("--server", "").replace(/\/+$/, "");
+const pagePort = Number(option("--page-port", "0"));
+
+// The server as a test client of its own sees it, with the device key the page made.
+async function api(method, route, body, token) {
+  const headers = { "Content-Type": "application/json" };
+  if (token) headers.Authorization = "Bearer " + token;
+  const response = await fetch(servicesUrl + route, {
+    method, headers, body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  return { status: response.status, body: text ? JSON.parse(text) : null };
+}
+
+// A page of the game in `context`, past a first visit that wrote the data folder's
+// config.json naming the server (what a player's own file does on a desktop), then opened at
+// `address`.
+async function openOnline(context, url, address, errors, lines) {
+  const page = await context.newPage();
+  page.on("pageerror", (error) => errors.push(error.message));
+  page.on("console", (message) => lines.push(message.text()));
+  const g = driver(page);
+  await page.goto(url);
+  await g.started("the page's first visit");
+  await page.evaluate((config) => {
+    FS.writeFile("/data/config.json", config);
+    Module.vorlixSync();
+  }, JSON.stringify({ servicesUrl }));
+  await g.settled();
+  // Chromium now and then aborts the navigation away from a page of the game; the same
+  // address again goes through (as the web test's reload).
+  await page.goto(address).catch((error) => {
+    if (!/ERR_ABORTED/.test(error.message)) throw error;
+    return page.goto(address);
+  });
+  await g.started("the page with its config.json");
+  return g;
+}
+
+const signedIn = (g, what) => g.waitFor(what, () => {
+  const online = window.vorlix.state().services.online;
+  return online && online.account !== null;
+});
+
+async function main() {
+  if (!servicesUrl) fail("--server URL is missing");
+  if (!fs.existsSync(path.join(web.webDir, "index.wasm"))) fail(`${web.webDir}/index.wasm is missing (run scripts/web)`);
+  const { server, url } = await web.serve(pagePort);
+  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await chromium.launch({
+    executablePath: process.env.VORLIX_CHROMIUM || "/usr/bin/chromium", headless: true, args,
+  });
+  const desktop = { viewport: { width: web.WIDTH, height: web.HEIGHT }, deviceScaleFactor: 1, hasTouch: true, locale: "en-US" };
+  const errors = [];
+  const lines = [];
+  try {
+    // The first device: signs in on the consent screen's answer and proves level 1.
+    const one = await browser.newContext(desktop);
+    const g = await openOnline(one, url, url, errors, lines);
+    let s = await g.state();
+    check(s.services.online && s.services.online.url === servicesUrl,
+          "the data folder's servicesUrl gives the page the online services");
+    await g.acceptAndWinLevel1();
+    await signedIn(g, "the sign-in");
+    await g.waitFor("the proof to reach the server", () => {
+      const online = window.vorlix.state().services.online;
+      return online.pendingProofs === 0 && online.rank !== null;
+    });
+    s = await g.state();
+    const account = s.services.online.account;
+    check(s.services.signedIn === true && s.services.online.rank === 1,
+          `the page signed in (account ${account}) and its win is ranked first`);
+
+    const key = await g.page.evaluate(() => {
+      const file = "/data/online/device-key";
+      return { text: new TextDecoder().decode(FS.readFile(file)).trim(), mode: FS.stat(file).mode & 0o777 };
+    });
+    check(/^[A-Za-z0-9_-]{43}$/.test(key.text) && key.mode === 0o600,
+          "the device key is 256 random bits in the data folder, mode 0600");
+    const session = await api("POST", "/v1/auth/device", { deviceKey: key.text });
+    check(session.status === 200 && session.body.accountId === account, "the server knows the page's key as its account");
+    const top = await api("GET", "/v1/leaderboard/top?limit=10", undefined, session.body.token);
+    const entry = top.body.entries.find((e) => e.accountId === account);
+    check(entry && entry.score === 1 && entry.rank === 1,
+          "the server's leaderboard holds the page's proven score" + (entry ? "" : ": " + JSON.stringify(top.body)));
+
+    // The key lives in IndexedDB with the rest of the data folder: a reload is the same player.
+    await g.settled();
+    await g.reload();
+    await g.started("the page after a reload");
+    await signedIn(g, "the sign-in after the reload");
+    s = await g.state();
+    check(s.services.online.account === account, "after a reload the page signs in to the same account");
+
+    // The second device: a code from the first one's account, in the address.
+    const link = await api("POST", "/v1/link", {}, session.body.token);
+    if (link.status !== 201) fail("no link code: " + JSON.stringify(link.body));
+    const code = link.body.code;
+    const two = await browser.newContext(desktop);
+    const asked = [];
+    two.on("page", (p) => p.on("dialog", (dialog) => { asked.push(dialog.message()); dialog.accept(); }));
+    const h = await openOnline(two, url, url + "?link=" + code, errors, lines);
+    check(asked.length === 1 && asked[0].includes(code), "the page asks before it joins the code's account");
+    check(!h.page.url().includes(code), "the code is taken out of the page's address");
+    await h.clickNamed("AcceptButton");
+    await signedIn(h, "the linked device's sign-in");
+    await h.waitFor("the first device's progress", () => window.vorlix.state().prefs.savedLevel >= 2);
+    s = await h.state();
+    const otherKey = await h.page.evaluate(() => new TextDecoder().decode(FS.readFile("/data/online/device-key")).trim());
+    check(s.services.online.account === account && otherKey !== key.text,
+          "the linked device has a key of its own, the same account and the first one's progress");
+
+    check(!lines.some((line) => line.includes(key.text) || line.includes(otherKey)),
+          "no device key in the page's log");
+    check(errors.length === 0, "no script errors on the pages" + (errors.length ? ": " + errors.join("; ") : ""));
+  } finally {
+    await browser.close();
+    await web.stopServer(server);
+  }
+}
+
+main().then(() => console.log("page online test passed"), (error) => {
+  console.error("FAIL " + error.message);
+  process.exit(1);
+});
