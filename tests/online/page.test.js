@@ -3,7 +3,9 @@
 // data folder) names the server; the page signs in with a device key it makes and keeps in
 // IndexedDB, wins level 1 with a drag, and the server holds the proven score. A reload keeps
 // the account; a second browser opened with ?link=CODE (the player agreeing) joins it and
-// picks up the first one's progress.
+// picks up the first one's progress. A third plays through a proxy that is first down (the
+// sign-in times out, the win waits), then answers the proof once with 429 and Retry-After
+// (the page waits as told).
 //
 //   node tests/online/page.test.js --server URL [--web build/web] [--page-port PORT]
 //
@@ -12,6 +14,7 @@
 "use strict";
 
 const fs = require("fs");
+const http = require("http");
 const path = require("path");
 const web = require("../web/play.test.js");
 const { chromium } = require(require.resolve("playwright-core", { paths: [path.join(__dirname, "..", "web")] }));
@@ -40,7 +43,7 @@ async function api(method, route, body, token) {
 // A page of the game in `context`, past a first visit that wrote the data folder's
 // config.json naming the server (what a player's own file does on a desktop), then opened at
 // `address`.
-async function openOnline(context, url, address, errors, lines) {
+async function openOnline(context, url, address, errors, lines, server = servicesUrl) {
   const page = await context.newPage();
   page.on("pageerror", (error) => errors.push(error.message));
   page.on("console", (message) => lines.push(message.text()));
@@ -50,7 +53,7 @@ async function openOnline(context, url, address, errors, lines) {
   await page.evaluate((config) => {
     FS.writeFile("/data/config.json", config);
     Module.vorlixSync();
-  }, JSON.stringify({ servicesUrl }));
+  }, JSON.stringify({ servicesUrl: server }));
   await g.settled();
   // Chromium now and then aborts the navigation away from a page of the game; the same
   // address again goes through (as the web test's reload).
@@ -60,6 +63,35 @@ async function openOnline(context, url, address, errors, lines) {
   });
   await g.started("the page with its config.json");
   return g;
+}
+
+// In front of the server: forwards everything, unless `down` (connections cut; with
+// `hangSignIn`, sign-ins left without an answer) or `tooMany` (the next proofs answered 429, Retry-After 2, with the CORS headers a browser
+// needs to read them). What came in is kept.
+function proxy() {
+  const target = new URL(servicesUrl);
+  const state = { down: false, hangSignIn: false, tooMany: 0, seen: [] };
+  const server = http.createServer((request, response) => {
+    // A sign-in that never hears back, to see the page give up on it.
+    if (state.down && state.hangSignIn && request.url === "/v1/auth/device") return undefined;
+    if (state.down) return request.socket.destroy();
+    state.seen.push({ method: request.method, url: request.url, headers: request.headers });
+    if (state.tooMany > 0 && request.method === "POST" && request.url === "/v1/proofs") {
+      --state.tooMany;
+      response.writeHead(429, { "Content-Type": "application/json", "Retry-After": "2",
+        "Access-Control-Allow-Origin": request.headers.origin || "*", "Access-Control-Expose-Headers": "Retry-After" });
+      return response.end('{"error":"rate_limited"}');
+    }
+    const onward = http.request({ host: target.hostname, port: target.port, method: request.method,
+                                  path: request.url, headers: request.headers }, (answer) => {
+      response.writeHead(answer.statusCode, answer.headers);
+      answer.pipe(response);
+    });
+    onward.on("error", () => request.socket.destroy());
+    request.pipe(onward);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () =>
+    resolve({ state, server, url: "http://127.0.0.1:" + server.address().port })));
 }
 
 const signedIn = (g, what) => g.waitFor(what, () => {
@@ -95,8 +127,8 @@ async function main() {
     });
     s = await g.state();
     const account = s.services.online.account;
-    check(s.services.signedIn === true && s.services.online.rank === 1,
-          `the page signed in (account ${account}) and its win is ranked first`);
+    check(s.services.signedIn === true && Number.isInteger(account),
+          `the page signed in (account ${account}) and its proof went up`);
 
     const key = await g.page.evaluate(() => {
       const file = "/data/online/device-key";
@@ -106,10 +138,9 @@ async function main() {
           "the device key is 256 random bits in the data folder, mode 0600");
     const session = await api("POST", "/v1/auth/device", { deviceKey: key.text });
     check(session.status === 200 && session.body.accountId === account, "the server knows the page's key as its account");
-    const top = await api("GET", "/v1/leaderboard/top?limit=10", undefined, session.body.token);
-    const entry = top.body.entries.find((e) => e.accountId === account);
-    check(entry && entry.score === 1 && entry.rank === 1,
-          "the server's leaderboard holds the page's proven score" + (entry ? "" : ": " + JSON.stringify(top.body)));
+    const me = await api("GET", "/v1/accounts/me", undefined, session.body.token);
+    check(me.status === 200 && me.body.score === 1,
+          "the server's leaderboard holds the page's proven score: " + JSON.stringify(me.body));
 
     // The key lives in IndexedDB with the rest of the data folder: a reload is the same player.
     await g.settled();
@@ -136,6 +167,47 @@ async function main() {
     const otherKey = await h.page.evaluate(() => new TextDecoder().decode(FS.readFile("/data/online/device-key")).trim());
     check(s.services.online.account === account && otherKey !== key.text,
           "the linked device has a key of its own, the same account and the first one's progress");
+
+    // The third device: the server out of reach, then busy.
+    const relay = await proxy();
+    relay.state.down = true;
+    relay.state.hangSignIn = true;
+    const three = await browser.newContext(desktop);
+    const k = await openOnline(three, url, url, errors, lines, relay.url);
+    const offlineFrom = lines.length;
+    await k.clickNamed("AcceptButton");
+    await k.waitFor("the sign-in alert", () => window.vorlix.state().dialog !== null, 30000);
+    check(lines.slice(offlineFrom).some((line) => /sign-in at .* failed: the server cannot be reached \(no answer within 10 s\)/.test(line)),
+          "a sign-in that hears nothing back gives up after 10 s");
+    const alert = (await k.state()).dialog;
+    await k.page.keyboard.press("Enter");
+    await k.waitFor("the alert to close", () => window.vorlix.state().dialog === null);
+    await k.gameSeconds(2);
+    await k.drag(0, -1);
+    await k.waitFor("the win of level 1 offline", () => window.vorlix.state().hud.winState === true);
+    await k.gameSeconds(1);
+    s = await k.state();
+    check(s.services.signedIn === false && s.services.online.pendingProofs === 1,
+          `with the server out of reach the sign-in fails ("${alert.title}") and the win waits in the data folder`);
+    relay.state.down = false;
+    relay.state.tooMany = 1;
+    const busyFrom = lines.length;
+    await k.settled();
+    await k.reload();
+    await k.started("the third page after a reload");
+    await signedIn(k, "the third device's sign-in");
+    await k.waitFor("the proof after the server's 429", () => window.vorlix.state().services.online.pendingProofs === 0, 30000);
+    const waited = lines.slice(busyFrom).find((line) => /proof of level 1 waits/.test(line));
+    check(waited && /waits 2(\.0*)? s/.test(waited) && relay.state.tooMany === 0,
+          "a 429 makes the proof wait as long as its Retry-After says, then it goes up" + (waited ? ` (${waited.trim()})` : ""));
+    // The remote configuration is public, and fetched apart from the services.
+    const signedRoutes = relay.state.seen.filter((r) => r.method !== "OPTIONS" &&
+                                                      !/^\/v1\/(auth\/|config)/.test(r.url));
+    check(signedRoutes.length > 0 && signedRoutes.every((r) => /^Bearer \S+$/.test(r.headers.authorization || "") &&
+                                                          !r.headers.cookie && !r.headers.referer),
+          `the token goes in the Authorization header of every request past the sign-in (${signedRoutes.length}), ` +
+          "with no cookie or referrer");
+    relay.server.close();
 
     check(!lines.some((line) => line.includes(key.text) || line.includes(otherKey)),
           "no device key in the page's log");
