@@ -45,7 +45,7 @@ std::uint16_t FreePort() {
 }
 
 // Runs `args` to its end with its output and errors in `output`; its exit status.
-int Run(std::vector<std::string> args, std::string& output) {
+int RunToEnd(std::vector<std::string> args, std::string& output) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         return -1;
@@ -89,7 +89,7 @@ TEST(OnlineEndToEndPage, ThePageSignsInProvesItsWinAndASecondBrowserJoinsWithALi
                           "http://127.0.0.1:" + std::to_string(pagePort)});
     std::string output;
     const int status =
-        Run({"node", std::string(source ? source : ".") + "/tests/online/page.test.js", "--server",
+        RunToEnd({"node", std::string(source ? source : ".") + "/tests/online/page.test.js", "--server",
              "http://127.0.0.1:" + std::to_string(server.port()), "--web", webDir, "--page-port",
              std::to_string(pagePort)},
             output);
