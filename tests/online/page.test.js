@@ -65,15 +65,14 @@ async function openOnline(context, url, address, errors, lines, server = service
   return g;
 }
 
-// In front of the server: forwards everything, unless `down` (connections cut; with
-// `hangSignIn`, sign-ins left without an answer) or `tooMany` (the next proofs answered 429, Retry-After 2, with the CORS headers a browser
-// needs to read them). What came in is kept.
+// In front of the server: forwards everything, unless `hang` (requests never answered),
+// `down` (connections cut) or `tooMany` (the next proofs answered 429, Retry-After 2, with
+// the CORS headers a browser needs to read them). What came in is kept.
 function proxy() {
   const target = new URL(servicesUrl);
-  const state = { down: false, hangSignIn: false, tooMany: 0, seen: [] };
+  const state = { hang: false, down: false, tooMany: 0, seen: [] };
   const server = http.createServer((request, response) => {
-    // A sign-in that never hears back, to see the page give up on it.
-    if (state.down && state.hangSignIn && request.url === "/v1/auth/device") return undefined;
+    if (state.hang) return undefined;
     if (state.down) return request.socket.destroy();
     state.seen.push({ method: request.method, url: request.url, headers: request.headers });
     if (state.tooMany > 0 && request.method === "POST" && request.url === "/v1/proofs") {
@@ -168,17 +167,19 @@ async function main() {
     check(s.services.online.account === account && otherKey !== key.text,
           "the linked device has a key of its own, the same account and the first one's progress");
 
-    // The third device: the server out of reach, then busy.
+    // The third device: a server that never answers, one out of reach, then a busy one.
     const relay = await proxy();
-    relay.state.down = true;
-    relay.state.hangSignIn = true;
+    relay.state.hang = true;
     const three = await browser.newContext(desktop);
     const k = await openOnline(three, url, url, errors, lines, relay.url);
-    const offlineFrom = lines.length;
+    let from = lines.length;
     await k.clickNamed("AcceptButton");
+    const framesAsked = (await k.page.evaluate(() => window.vorlix.frames));
     await k.waitFor("the sign-in alert", () => window.vorlix.state().dialog !== null, 30000);
-    check(lines.slice(offlineFrom).some((line) => /sign-in at .* failed: the server cannot be reached \(no answer within 10 s\)/.test(line)),
-          "a sign-in that hears nothing back gives up after 10 s");
+    const framesWaited = (await k.page.evaluate(() => window.vorlix.frames)) - framesAsked;
+    check(lines.slice(from).some((line) => /sign-in at .* failed: the server cannot be reached \(no answer within 10 s\)/.test(line)) &&
+          framesWaited > 100,
+          `a sign-in that hears nothing back gives up after 10 s, the game drawing meanwhile (${framesWaited} frames)`);
     const alert = (await k.state()).dialog;
     await k.page.keyboard.press("Enter");
     await k.waitFor("the alert to close", () => window.vorlix.state().dialog === null);
@@ -189,10 +190,18 @@ async function main() {
     s = await k.state();
     check(s.services.signedIn === false && s.services.online.pendingProofs === 1,
           `with the server out of reach the sign-in fails ("${alert.title}") and the win waits in the data folder`);
+    relay.state.hang = false;
+    relay.state.down = true;
+    from = lines.length;
+    await k.settled();
+    await k.reload();
+    await k.started("the third page with the server out of reach");
+    await k.waitFor("the sign-in alert", () => window.vorlix.state().dialog !== null);
+    check(lines.slice(from).some((line) => /sign-in at .* failed: the server cannot be reached \(Failed to fetch\)/.test(line)),
+          "a server out of reach fails the sign-in at once (status 0)");
     relay.state.down = false;
     relay.state.tooMany = 1;
     const busyFrom = lines.length;
-    await k.settled();
     await k.reload();
     await k.started("the third page after a reload");
     await signedIn(k, "the third device's sign-in");
@@ -200,9 +209,7 @@ async function main() {
     const waited = lines.slice(busyFrom).find((line) => /proof of level 1 waits/.test(line));
     check(waited && /waits 2(\.0*)? s/.test(waited) && relay.state.tooMany === 0,
           "a 429 makes the proof wait as long as its Retry-After says, then it goes up" + (waited ? ` (${waited.trim()})` : ""));
-    // The remote configuration is public, and fetched apart from the services.
-    const signedRoutes = relay.state.seen.filter((r) => r.method !== "OPTIONS" &&
-                                                      !/^\/v1\/(auth\/|config)/.test(r.url));
+    const signedRoutes = relay.state.seen.filter((r) => r.method !== "OPTIONS" && !r.url.startsWith("/v1/auth/"));
     check(signedRoutes.length > 0 && signedRoutes.every((r) => /^Bearer \S+$/.test(r.headers.authorization || "") &&
                                                           !r.headers.cookie && !r.headers.referer),
           `the token goes in the Authorization header of every request past the sign-in (${signedRoutes.length}), ` +

@@ -29,6 +29,12 @@ namespace {
 
 std::unique_ptr<RemoteDocumentSource> DocumentSource(const ServiceConfig& config,
                                                      const std::filesystem::path& dataDir) {
+#ifdef __EMSCRIPTEN__
+    // Not the online server's /v1/config by default: the page's fetch of a document is a
+    // synchronous request, and a server that takes it and never answers would stop the page.
+    (void)dataDir;  // the page fetches addresses only
+    return std::make_unique<WebDocumentSource>(config.remoteConfigSource);
+#else
     // The online server serves the remote configuration too, unless another source is named.
     std::string source = config.remoteConfigSource;
     if (source.empty() && !config.servicesUrl.empty()) {
@@ -38,10 +44,6 @@ std::unique_ptr<RemoteDocumentSource> DocumentSource(const ServiceConfig& config
         }
         source += "/v1/config";
     }
-#ifdef __EMSCRIPTEN__
-    (void)dataDir;  // the page fetches addresses only
-    return std::make_unique<WebDocumentSource>(source);
-#else
     return std::make_unique<CurlDocumentSource>(source, dataDir);
 #endif
 }
