@@ -3,9 +3,10 @@
 // data folder) names the server; the page signs in with a device key it makes and keeps in
 // IndexedDB, wins level 1 with a drag, and the server holds the proven score. A reload keeps
 // the account; a second browser opened with ?link=CODE (the player agreeing) joins it and
-// picks up the first one's progress. A third plays through a proxy that is first down (the
-// sign-in times out, the win waits), then answers the proof once with 429 and Retry-After
-// (the page waits as told).
+// picks up the first one's progress. A third plays through a proxy that first never answers
+// (the sign-in gives up after 10 s while the game plays on; the win waits), then cuts every
+// connection (status 0), then answers the proof once with 429 and Retry-After (the page waits
+// as told).
 //
 //   node tests/online/page.test.js --server URL [--web build/web] [--page-port PORT]
 //
@@ -55,12 +56,7 @@ async function openOnline(context, url, address, errors, lines, server = service
     Module.vorlixSync();
   }, JSON.stringify({ servicesUrl: server }));
   await g.settled();
-  // Chromium now and then aborts the navigation away from a page of the game; the same
-  // address again goes through (as the web test's reload).
-  await page.goto(address).catch((error) => {
-    if (!/ERR_ABORTED/.test(error.message)) throw error;
-    return page.goto(address);
-  });
+  await page.goto(address);
   await g.started("the page with its config.json");
   return g;
 }
