@@ -155,9 +155,7 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             options.assetsDir = value();
         } else if (arg == "--link" && hasValue) {
             const std::string code(value());
-            if (code.size() != 8 || code.find_first_not_of("23456789ABCDEFGHJKLMNPQRSTUVWXYZ"
-                                                           "abcdefghjklmnpqrstuvwxyz") !=
-                                        std::string::npos) {
+            if (!vorlix::IsLinkCode(code)) {
                 return "--link takes the 8-character code that Link a device shows, not " +
                        vorlix::QuotedText(code);
             }

@@ -9,7 +9,7 @@ namespace vorlix {
 
 // The desktop's transport: libcurl, one keep-alive connection reused between requests (the
 // worker thread is its only user). `baseUrl` is the server's http:// or https:// address.
-class CurlTransport final : public OnlineTransport {
+class CurlTransport final : public BlockingOnlineTransport {
 public:
     static constexpr long TIMEOUT_MS = 10'000;
     static constexpr long CONNECT_TIMEOUT_MS = 5'000;

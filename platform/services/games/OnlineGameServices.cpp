@@ -72,14 +72,16 @@ void OnlineGameServices::Dispatch(OnlineRequest request, Done done, std::functio
         if (first) {
             first();
         }
-        OnlineResponse response;
+        auto arrived = [this, id](OnlineResponse response) {
+            const std::lock_guard<std::mutex> lock(mDoneMutex);
+            mDone.emplace_back(id, std::move(response));
+        };
         if (mCancel.load() || !mTransport) {
+            OnlineResponse response;
             response.error = mTransport ? "shutting down" : "no transport";
-        } else {
-            response = mTransport->Send(request, mCancel);
+            return arrived(std::move(response));
         }
-        const std::lock_guard<std::mutex> lock(mDoneMutex);
-        mDone.emplace_back(id, std::move(response));
+        mTransport->Start(request, mCancel, std::move(arrived));
     });
 }
 
