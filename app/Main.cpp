@@ -22,6 +22,7 @@
 #include "platform/base/QuotedText.h"
 #include "platform/backends/headless/HeadlessSession.h"
 #include "platform/backends/sdl/SdlApplication.h"
+#include "platform/backends/sdl/SdlDevice.h"
 #include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/config/ServiceConfig.h"
@@ -155,9 +156,7 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
             options.assetsDir = value();
         } else if (arg == "--link" && hasValue) {
             const std::string code(value());
-            if (code.size() != 8 || code.find_first_not_of("23456789ABCDEFGHJKLMNPQRSTUVWXYZ"
-                                                           "abcdefghjklmnpqrstuvwxyz") !=
-                                        std::string::npos) {
+            if (!vorlix::IsLinkCode(code)) {
                 return "--link takes the 8-character code that Link a device shows, not " +
                        vorlix::QuotedText(code);
             }
@@ -277,10 +276,14 @@ int RunHeadless(const Options& options) {
     vorlix::HeadlessSession session(engine, std::move(renderer), options.fixedElapsed);
     session.scripts().AddStateProvider(vorlix::GameState::Provider(engine));
     session.scripts().AddStateProvider(&vorlix::ConsentScene::WriteState);
-    if (!options.locale.empty()) {
-        if (auto* device = engine.GetSystem<vorlix::HeadlessDevice>()) {
-            device->setLocale(options.localeLanguage, options.locale);
+    if (auto* device = engine.GetSystem<vorlix::HeadlessDevice>()) {
+        // The system's language as the window reads it, unless --locale names one.
+        std::string language = options.localeLanguage;
+        std::string locale = options.locale;
+        if (locale.empty()) {
+            vorlix::SdlDevice::ReadSystemLocale(language, locale);
         }
+        device->setLocale(language, locale);
     }
     StartGame(engine, options);
 

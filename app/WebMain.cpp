@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/base/Log.h"
+#include "platform/base/QuotedText.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/storage/Paths.h"
@@ -16,6 +18,7 @@
 #include "platform/services/config/ServiceConfig.h"
 #include "platform/backends/web/WebApplication.h"
 #include "platform/backends/web/TakenText.h"
+#include "platform/backends/web/WebPageAddress.h"
 #include "consent/ConsentScreen.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
@@ -38,12 +41,33 @@ constexpr const char* DATA_DIR = "/data";
 constexpr const char* CACHE_DIR = "/tmp/vorlix";
 constexpr const char* ASSETS_DIR = "/assets";
 
+// ?link=CODE joins the account of another device, as --link does on a desktop, once the
+// player agrees: the address may come from anyone.
+std::string PageLinkCode(const vorlix::ServiceConfig& config) {
+    const std::string code = vorlix::WebPageAddress::TakeOption("link");
+    if (code.empty()) {
+        return {};
+    }
+    if (config.servicesUrl.empty()) {
+        vorlix::Log::Warning("?link needs the online services (servicesUrl); the code is not used");
+        return {};
+    }
+    if (!vorlix::IsLinkCode(code)) {
+        vorlix::Log::Warning("?link takes the 8-character code that Link a device shows, not " +
+                             vorlix::QuotedText(code) + "; it is not used");
+        return {};
+    }
+    return vorlix::WebPageAddress::ConfirmJoin(code) ? code : std::string();
+}
+
 void InstallServices(vorlix::Engine& engine) {
     const std::filesystem::path dataDir = vorlix::Paths::DataDir();
+    vorlix::ServiceConfig config = vorlix::ServiceConfig::Load(ASSETS_DIR, dataDir);
     vorlix::ServiceSetup setup;
     setup.dataDir = dataDir;
-    vorlix::InstallPlatformServices(engine, vorlix::ServiceConfig::Load(ASSETS_DIR, dataDir),
-                                    std::move(setup));
+    setup.linkCode = PageLinkCode(config);
+    setup.analyticsConsent = [] { return vorlix::ConsentScreen::HasConsent(); };
+    vorlix::InstallPlatformServices(engine, std::move(config), std::move(setup));
 }
 
 }  // namespace

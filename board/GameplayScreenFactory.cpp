@@ -139,7 +139,7 @@ void GameplayScreenFactory::AddFields(const Map& map, RectTransform& content,
             if (field->type() == FieldType::Wall) {
                 // Walls are drawn beneath every other cell and every block.
                 view->gameObject().SetAsFirstSibling();
-                static_cast<WallFieldView*>(view)->FitToBoard(size);
+                static_cast<WallFieldView*>(view)->FitToBoard(map);
             }
             fields[static_cast<std::size_t>(x * size.y + y)] = view;
         }

@@ -29,13 +29,17 @@ function(vorlix_library name)
   set_property(GLOBAL APPEND PROPERTY VORLIX_LIBRARIES ${name})
 endfunction()
 
-# vorlix_test(NAME SOURCES ... DEPS ... [LOCK RESOURCE]): one GoogleTest executable registered
-# with CTest; tests that share a LOCK never run at the same time.
+# vorlix_test(NAME SOURCES ... DEPS ... [LOCK RESOURCE] [SERIAL]): one GoogleTest executable
+# registered with CTest; tests that share a LOCK never run at the same time, SERIAL ones run
+# with no other test beside them.
 function(vorlix_test name)
-  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LOCK" "SOURCES;DEPS" ${ARGN})
   set(lock)
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND lock RUN_SERIAL TRUE)
   endif()
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/LeakSuppressions.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)

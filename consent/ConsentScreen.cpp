@@ -72,7 +72,31 @@ void ConsentScreen::OnCreated() {
     }
 }
 
+void ConsentScreen::OnActivated() {
+    // Until it is answered the popup is modal to the keys as to the pointer: arrows must not
+    // move the blocks under it.
+    if (!mAnswered) {
+        HoldKeys(true);
+    }
+}
+
+void ConsentScreen::OnDeactivated() { HoldKeys(false); }
+
+void ConsentScreen::HoldKeys(bool hold) {
+    Keyboard* keyboard = engine().GetSystem<Keyboard>();
+    if (keyboard == nullptr || hold == mHoldsKeys) {
+        return;
+    }
+    mHoldsKeys = hold;
+    if (hold) {
+        keyboard->Hold(this);
+    } else {
+        keyboard->Release(this);
+    }
+}
+
 void ConsentScreen::OnDestroyed() {
+    HoldKeys(false);
     if (mSubscribed) {
         engine().OnSceneLoaded.Remove(this, &ConsentScreen::LoadedMainScene);
         mSubscribed = false;
@@ -168,8 +192,8 @@ void ConsentScreen::HandleKeys() {
     if (keyboard == nullptr || mAnswered) {
         return;
     }
-    const int tabs = keyboard->PressCount(Key::Tab);
-    const bool confirm = keyboard->WasPressed(Key::Confirm);
+    const int tabs = keyboard->PressCount(Key::Tab, this);
+    const bool confirm = keyboard->WasPressed(Key::Confirm, this);
     if (tabs == 0 && !confirm) {
         return;
     }
@@ -255,6 +279,7 @@ void ConsentScreen::UpdateUnderlines() {
 
 void ConsentScreen::Answer(bool accepted) {
     mAnswered = true;
+    HoldKeys(false);
     ShowFocus();
     // One answer per screen: the popup lets the pointer through while it goes (over the
     // game, too), keeping its look.

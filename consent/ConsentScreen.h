@@ -102,6 +102,8 @@ public:
 
 protected:
     void OnCreated() override;
+    void OnActivated() override;
+    void OnDeactivated() override;
     void OnFrame() override;
     void OnDestroyed() override;
 
@@ -121,6 +123,7 @@ private:
     void ApplyLayout(std::string_view language);
     void UpdateUnderlines();
     void HandleKeys();
+    void HoldKeys(bool hold);
     void ShowFocus();
     Task LoadAfterDelay();
     Task CloseAfter(float seconds);
@@ -138,6 +141,7 @@ private:
     bool mAnswered = false;
     int mFocused = -1;
     bool mSubscribed = false;
+    bool mHoldsKeys = false;
 };
 
 }  // namespace vorlix

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "platform/engine/EngineSystem.h"
@@ -22,9 +24,24 @@ class Keyboard : public EngineSystem {
 public:
     void Press(Key key) { mQueued.push_back(key); }
 
-    // Pressed in this frame (as often as it was pressed).
-    bool WasPressed(Key key) const { return mPressed[Index(key)] > 0; }
-    int PressCount(Key key) const { return mPressed[Index(key)]; }
+    // Pressed in this frame (as often as it was pressed). While someone holds the keys, only
+    // the latest holder reads them.
+    bool WasPressed(Key key, const void* reader = nullptr) const {
+        return PressCount(key, reader) > 0;
+    }
+    int PressCount(Key key, const void* reader = nullptr) const {
+        return mHolders.empty() || mHolders.back() == reader ? mPressed[Index(key)] : 0;
+    }
+    // A modal screen made of components (a popup over the game) holds the keys while it is
+    // up: the game below cannot read them, whichever of them runs first in the frame.
+    void Hold(const void* holder) { mHolders.push_back(holder); }
+    void Release(const void* holder) {
+        const auto last = std::find(mHolders.rbegin(), mHolders.rend(), holder);
+        if (last != mHolders.rend()) {
+            mHolders.erase(std::next(last).base());
+        }
+    }
+    const void* holder() const { return mHolders.empty() ? nullptr : mHolders.back(); }
     // Takes this frame's presses away from everything that reads the keys after this (a
     // modal dialog keeps them from the game).
     void Consume() { mPressed.fill(0); }
@@ -42,6 +59,7 @@ private:
 
     std::vector<Key> mQueued;
     std::array<int, KEY_COUNT> mPressed{};
+    std::vector<const void*> mHolders;
 };
 
 }  // namespace vorlix

@@ -163,6 +163,57 @@ void KeepThaiWordsWhole(std::string_view paragraph, const Decoded& d,
     breaks.swap(kept);
 }
 
+bool IsHiragana(std::uint32_t c) { return c >= 0x3041 && c <= 0x309F; }
+bool IsKatakana(std::uint32_t c) { return c >= 0x30A1 && c <= 0x30FC; }
+bool IsHan(std::uint32_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF);
+}
+
+bool HasKana(const Decoded& d) {
+    return std::any_of(d.codePoints.begin(), d.codePoints.end(), [](std::uint32_t c) {
+        return (c >= 0x3041 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) ||
+               (c >= 0xFF66 && c <= 0xFF9F);
+    });
+}
+
+// The particles that close a Japanese phrase: a line may start with hiragana only after one.
+constexpr std::string_view PHRASE_END_PARTICLES[] = {
+    "が", "を", "に", "へ", "と", "で", "は", "も", "の", "や",
+    "から", "まで", "より", "ので", "けど", "ながら",
+};
+
+// Japanese breaks between phrases (ICU's phrase rules), but its dictionary still cuts some
+// words before their hiragana ending ("詳|しく", "動か|そう", "くだ|さい") and splits the
+// polite prefix from its word ("お|試し"): those breaks are dropped. Hiragana after a Han or
+// katakana character is that word's ending or particle ("サインイン|する"), never the start
+// of a phrase.
+void KeepJapanesePhrasesWhole(std::string_view paragraph, const Decoded& d,
+                              std::vector<std::uint32_t>& breaks) {
+    std::erase_if(breaks, [&](std::uint32_t at) {
+        const std::size_t i = CodePointAt(d, at);
+        if (i == 0 || i >= d.codePoints.size()) {
+            return false;
+        }
+        const std::uint32_t before = d.codePoints[i - 1];
+        const std::uint32_t after = d.codePoints[i];
+        if ((before == U'お' || before == U'ご') && IsHan(after)) {
+            return true;
+        }
+        if (!IsHiragana(after)) {
+            return false;
+        }
+        if (IsHan(before) || IsKatakana(before)) {
+            return true;
+        }
+        const std::string_view head = paragraph.substr(0, at);
+        const auto endsPhrase = [head](std::string_view particle) {
+            return head.ends_with(particle);
+        };
+        return IsHiragana(before) && std::none_of(std::begin(PHRASE_END_PARTICLES),
+                                                  std::end(PHRASE_END_PARTICLES), endsPhrase);
+    });
+}
+
 }  // namespace
 
 bool TextAnalysis::Itemize(std::string_view paragraph, std::vector<TextItem>& out,
@@ -231,10 +282,16 @@ void TextAnalysis::LineBreaks(std::string_view paragraph, std::vector<std::uint3
         out.push_back(size);
         return;
     }
-    thread_local std::unique_ptr<icu::BreakIterator> breaker;
+    // Japanese (told by its kana) breaks between phrases rather than between any two
+    // characters; Chinese keeps the Unicode rules.
+    const bool japanese = HasKana(d);
+    thread_local std::unique_ptr<icu::BreakIterator> rootBreaker;
+    thread_local std::unique_ptr<icu::BreakIterator> phraseBreaker;
+    std::unique_ptr<icu::BreakIterator>& breaker = japanese ? phraseBreaker : rootBreaker;
     UErrorCode status = U_ZERO_ERROR;
     if (!breaker) {
-        breaker.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+        breaker.reset(icu::BreakIterator::createLineInstance(
+            japanese ? icu::Locale("ja@lw=phrase") : icu::Locale::getRoot(), status));
     }
     UText* text = utext_openUChars(nullptr, d.utf16.data(),
                                    static_cast<int64_t>(d.utf16.size()), &status);
@@ -271,6 +328,9 @@ void TextAnalysis::LineBreaks(std::string_view paragraph, std::vector<std::uint3
         out.push_back(size);
     }
     KeepThaiWordsWhole(paragraph, d, out);
+    if (japanese) {
+        KeepJapanesePhrasesWhole(paragraph, d, out);
+    }
 }
 
 void TextAnalysis::VisualOrder(const std::vector<std::uint8_t>& levels, std::vector<int>& out) {

@@ -41,8 +41,8 @@ public:
 
     // Byte offsets at which a new line may start, ascending, after 0 and ending with the
     // paragraph's size: between words, between the words of Thai (which has no spaces) and
-    // between Chinese and Japanese characters, following the Unicode line-breaking rules;
-    // Korean between words only.
+    // between Chinese characters, following the Unicode line-breaking rules; Japanese
+    // between phrases; Korean between words only.
     static void LineBreaks(std::string_view paragraph, std::vector<std::uint32_t>& out);
 
     // For runs at `levels` in logical order, the logical index of each run from left to

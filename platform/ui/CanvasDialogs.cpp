@@ -1,12 +1,14 @@
 #include "platform/ui/CanvasDialogs.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/device/Keyboard.h"
 #include "platform/text/Font.h"
+#include "platform/text/TextAnalysis.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasDrawSystem.h"
@@ -41,6 +43,15 @@ Text& AddText(GameObject& object, int fontSize, FontId font) {
     text.setAutoSize(true);
     text.setMinSize(MIN_FONT_SIZE);
     return text;
+}
+
+// Whether the dialog is in a right-to-left language: its title's (else its message's) first
+// strong character says.
+bool ReadsRightToLeft(const DialogRequest& request) {
+    const std::string& text = request.title.empty() ? request.message : request.title;
+    const std::string_view paragraph = std::string_view(text).substr(0, text.find('\n'));
+    std::vector<TextItem> items;
+    return TextAnalysis::Itemize(paragraph, items);
 }
 
 const std::string& NoText() {
@@ -187,6 +198,8 @@ void CanvasDialogs::Present() {
         mButtons.push_back(&button);
         mLabels.push_back(&text);
     }
+    // A right-to-left row reads from the right: the first button (Enter's) is the rightmost.
+    const bool mirrored = ReadsRightToLeft(shown);
     const float rowWidth = PANEL_SIZE.x - 2.0f * PADDING;
     const float width =
         (rowWidth - BUTTON_GAP * static_cast<float>(count - 1)) / static_cast<float>(count);
@@ -202,7 +215,8 @@ void CanvasDialogs::Present() {
         }
         auto* rect = RectTransform::Of(object);
         rect->setSizeDelta({width, 0.0f});
-        rect->setAnchoredPosition({static_cast<float>(i) * (width + BUTTON_GAP), 0.0f});
+        const std::size_t slot = mirrored ? count - 1 - i : i;
+        rect->setAnchoredPosition({static_cast<float>(slot) * (width + BUTTON_GAP), 0.0f});
         mLabels[i]->setText(shown.buttons[i].title);
     }
     Recolor();
@@ -271,10 +285,12 @@ void CanvasDialogs::OnInput(Engine& engine) {
         return;
     }
     if (Keyboard* keyboard = engine.GetSystem<Keyboard>()) {
-        // One answer a frame: the next dialog does not take the same key stroke.
-        if (keyboard->WasPressed(Key::Confirm)) {
+        // Drawn over every screen, a dialog reads the keys whoever holds them. One answer a
+        // frame: the next dialog does not take the same key stroke.
+        const void* holder = keyboard->holder();
+        if (keyboard->WasPressed(Key::Confirm, holder)) {
             Press(0);
-        } else if (keyboard->WasPressed(Key::Back)) {
+        } else if (keyboard->WasPressed(Key::Back, holder)) {
             Press(mQueue.front().buttons.size() - 1);
         }
         keyboard->Consume();

@@ -21,7 +21,8 @@ class Text;
 // colours the game last set, with the title, the message and a row of buttons. The frames
 // keep running while one is up; the board gets no input (a shade over the screen takes the
 // pointer, and the keys of the frame are taken from the game). A button answers the
-// pointer; Enter presses the first button and Escape the last. The pressed button's
+// pointer; Enter presses the first button and Escape the last. The row runs from the right in
+// a right-to-left language. The pressed button's
 // callback runs in the input step of the next frame. Dialogs shown while one is up wait
 // their turn.
 //

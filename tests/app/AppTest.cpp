@@ -19,6 +19,8 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/app/PinnedLocale.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -267,6 +269,30 @@ TEST_F(AppTest, AFirstStartAsksForConsentInTheDevicesLanguageAndOnlyOnce) {
         Vorlix("--headless --script " + Script("frames 2\nstate\n"));
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(nlohmann::json::parse(again.out)["scene"], "Gameplay");
+}
+
+// Headless, the game reads the system's language as the window does; --locale overrides it.
+TEST_F(AppTest, HeadlessSpeaksTheSystemsLanguageUnlessTheLocaleIsGiven) {
+    struct Case {
+        std::string environment;
+        std::string arguments;
+        std::string language;
+    };
+    const std::vector<Case> cases = {
+        {"", "", "en"},
+        {"LANG=de_DE.UTF-8", "", "de"},
+        {"LANG=de_DE.UTF-8", "--locale fr", "fr"},
+    };
+    const std::string session = Script("frames 2\nstate\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment + " " + c.arguments);
+        fs::remove_all(dir / "data");
+        const ProcessResult run =
+            Vorlix("--headless " + c.arguments + " --script " + session, c.environment);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(nlohmann::json::parse(run.out)["consent"]["language"], c.language);
+        EXPECT_THAT(run.err, HasSubstr("this device language is: " + c.language));
+    }
 }
 
 TEST_F(AppTest, BadArgumentsAndScriptErrorsEndWithStatusTwoAndSayWhat) {

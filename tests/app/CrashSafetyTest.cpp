@@ -21,6 +21,7 @@
 #include "platform/storage/AtomicFile.h"
 #include "platform/base/Log.h"
 #include "platform/storage/PrefsStore.h"
+#include "tests/app/PinnedLocale.h"
 #include "platform/services/games/CloudSaveFolder.h"
 #include "platform/services/games/LeaderboardStore.h"
 #include "platform/services/config/ServiceConfig.h"

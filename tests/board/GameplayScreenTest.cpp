@@ -68,6 +68,53 @@ TEST_F(BoardTest, BuildsEveryCellAndBlockAtItsPlace) {
               MakeColorSet(0.5f).backgroundColor);
 }
 
+// Walls side by side are joined from centre to centre, so that their rounded corners leave
+// no board showing between them (a star where four meet); a wall used again on a board where
+// it stands alone has no join.
+TEST_F(BoardTest, WallsThatMeetAreJoinedAndALoneWallIsNot) {
+    // Walls at x 0..1, y 1..2: on the left and top edges, where they reach past the board.
+    GameplayScreen& screen = Build({"WW.", "WW.", "..0"});
+    const float reach = 130.0f * WallFieldView::EDGE_REACH;
+    const auto wallAt = [&screen](Coords at) {
+        return dynamic_cast<WallFieldView*>(screen.GetFieldView(at));
+    };
+    for (const Coords at : {Coords(0, 1), Coords(1, 1), Coords(0, 2), Coords(1, 2)}) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        WallFieldView* wall = wallAt(at);
+        ASSERT_NE(wall, nullptr);
+        const Vector2 centre = PositionOf(*wall);
+        const Vector2 size = RectTransform::Of(wall->gameObject())->sizeDelta();
+        Image* right = wall->rightJoin();
+        ASSERT_EQ(right != nullptr, at.x == 0);
+        if (right != nullptr) {
+            const RectTransform& rect = *RectTransform::Of(right->gameObject());
+            EXPECT_EQ(rect.sizeDelta(), Vector2(130.0f, size.y));
+            EXPECT_FLOAT_EQ(centre.x + rect.anchoredPosition().x, at.x * 130.0f + 65.0f);
+            EXPECT_FLOAT_EQ(rect.anchoredPosition().y, 0.0f);
+            EXPECT_EQ(right->color(), wall->GetComponent<Image>()->color());
+        }
+        Image* up = wall->upJoin();
+        ASSERT_EQ(up != nullptr, at.y == 1);
+        if (up != nullptr) {
+            const RectTransform& rect = *RectTransform::Of(up->gameObject());
+            EXPECT_EQ(rect.sizeDelta(), Vector2(size.x, 130.0f));
+            EXPECT_FLOAT_EQ(centre.y + rect.anchoredPosition().y, at.y * 130.0f + 65.0f);
+            EXPECT_FLOAT_EQ(centre.x + rect.anchoredPosition().x,
+                            at.x * 130.0f - (at.x == 0 ? reach * 0.5f : 0.0f));
+        }
+    }
+
+    mEngine.Destroy(screen.gameObject());
+    Frames(1);
+    GameplayScreen& next = Build({"W.W", "...", "W.0"});
+    for (const Coords at : {Coords(0, 0), Coords(0, 2), Coords(2, 2)}) {
+        WallFieldView* wall = dynamic_cast<WallFieldView*>(next.GetFieldView(at));
+        ASSERT_NE(wall, nullptr);
+        EXPECT_EQ(wall->rightJoin(), nullptr);
+        EXPECT_EQ(wall->upJoin(), nullptr);
+    }
+}
+
 TEST_F(BoardTest, StartCellsPaintFromTheTopInTheirBlocksColour) {
     GameplayScreen& screen = Build(FOUR_BY_SIX);
     const ColorConfig colors = MakeColorSet(0.5f);

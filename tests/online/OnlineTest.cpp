@@ -19,6 +19,7 @@
 #include "core/Direction.h"
 #include "levels/LevelSolver.h"
 #include "levels/LevelSupply.h"
+#include "tests/app/PinnedLocale.h"
 #include "tests/server/ServerProcess.h"
 
 namespace vorlix::server::test {
@@ -372,6 +373,61 @@ TEST_F(OnlineEndToEnd, ASecondDeviceLinkedWithACodeSharesTheAccountAndItsProgres
     EXPECT_EQ(alone["services"]["signedIn"], true) << mLog;
     EXPECT_NE(alone["services"]["online"]["account"], first.account);
     EXPECT_NE(mLog.find("the link code is not valid"), std::string::npos);
+}
+
+// The remote configuration is kept with its ETag: the next start asks only whether it
+// changed, gets 304 and plays with the kept values; a change on the server is fetched whole.
+TEST_F(OnlineEndToEnd, TheRemoteConfigurationIsFetchedWholeOnlyWhenItChanged) {
+    VORLIX_REQUIRE_DATABASE();
+    TestDatabase db("online_config");
+    ASSERT_EQ(RunServer({"config", "set", "hintPrice", "3"}, db.conninfo()).exitCode, 0);
+    ASSERT_EQ(RunServer({"config", "set", "greeting", "hello"}, db.conninfo()).exitCode, 0);
+    ServerProcess server(db.conninfo(), FAST);
+    HttpClient client = server.Client();
+    const fs::path data = DataFolder("player", server.port());
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/v1/config";
+    const auto notModified = [&] {
+        const std::string metrics = client.Send("GET", "/metrics").body;
+        const std::string series = "vorlix_http_requests_total{route=\"GET /v1/config\",status=\"304\"} ";
+        const std::size_t at = metrics.find(series);
+        return at == std::string::npos ? 0 : std::stoi(metrics.substr(at + series.size()));
+    };
+    const auto kept = [&] {
+        std::ifstream in(data / "remote-config.kept.json");
+        return json::parse(in, nullptr, false);
+    };
+
+    Play(data, "frames 2\nwait 1\n");
+    EXPECT_NE(mLog.find("fetched 2 values from " + address), std::string::npos) << mLog;
+    const json first = kept();
+    ASSERT_TRUE(first.is_object()) << mLog;
+    EXPECT_EQ(first["address"], address);
+    EXPECT_EQ(json::parse(first["body"].get<std::string>()), json({{"hintPrice", 3}, {"greeting", "hello"}}));
+    EXPECT_EQ(notModified(), 0);
+
+    // Unchanged: answered 304, and the kept values are the ones fetched.
+    Play(data, "frames 2\nwait 1\n");
+    EXPECT_EQ(notModified(), 1);
+    EXPECT_NE(mLog.find(address + " is unchanged"), std::string::npos) << mLog;
+    EXPECT_NE(mLog.find("fetched 2 values from " + address), std::string::npos) << mLog;
+    EXPECT_EQ(kept(), first);
+
+    // Changed: the whole new document, kept with its new tag.
+    ASSERT_EQ(RunServer({"config", "set", "hintPrice", "4"}, db.conninfo()).exitCode, 0);
+    Play(data, "frames 2\nwait 1\n");
+    EXPECT_EQ(notModified(), 1);
+    EXPECT_EQ(mLog.find("is unchanged"), std::string::npos) << mLog;
+    const json second = kept();
+    EXPECT_NE(second["etag"], first["etag"]);
+    EXPECT_EQ(json::parse(second["body"].get<std::string>())["hintPrice"], 4);
+
+    // A kept file that is damaged is not sent back as a tag: the whole document comes again.
+    std::ofstream(data / "remote-config.kept.json") << R"({"address": "cut off)";
+    Play(data, "frames 2\nwait 1\n");
+    EXPECT_EQ(notModified(), 1);
+    EXPECT_NE(mLog.find("is not a kept document"), std::string::npos) << mLog;
+    EXPECT_NE(mLog.find("fetched 2 values from " + address), std::string::npos) << mLog;
+    EXPECT_EQ(kept(), second);
 }
 
 }  // namespace

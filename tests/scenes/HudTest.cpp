@@ -182,6 +182,19 @@ TEST_F(HudTest, ArrowKeysDuringARestartFoldMoveNothingAtEitherEnd) {
     EXPECT_EQ(Run("wait 1.2\ntap 270 480\nwait 1.5\nstate").at(0)["level"], 2);
 }
 
+TEST_F(HudTest, TheConsentAskedAgainFromTheMenuHoldsTheArrowKeysUntilAnswered) {
+    Start();
+    const nlohmann::json start = State();
+    const nlohmann::json asked =
+        Run("tap 270 480\nwait 0.5\nclick PrivacyButton\nframes 2\nkey up\nkey right\n"
+            "wait 1.2\nstate")
+            .at(0);
+    EXPECT_EQ(asked["board"], start["board"]);
+    EXPECT_EQ(asked["hud"]["winState"], false);
+    // Answered, the popup gives the keys back: the next arrow plays.
+    EXPECT_EQ(Run("click RejectButton\nwait 1\nkey up\nstate").at(0)["hud"]["winState"], true);
+}
+
 TEST_F(HudTest, ADragCutOffByAFoldLeavesTapsOpeningTheMenu) {
     Start();
     Run("press 270 480\nmove 270 470\nmove 270 460");

@@ -63,13 +63,14 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& conninfo, c
     return pid;
 }
 
+}  // namespace
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
-}  // namespace
 
 bool TestDatabase::Available() {
     return !Env("VORLIX_TEST_PG").empty();

@@ -39,6 +39,9 @@ struct RunResult {
     std::string output;
 };
 
+// The whole of a file (a log); empty when it cannot be read.
+std::string ReadAll(const std::string& path);
+
 // Runs vorlix-server to its end (migrate, config, a start that must fail).
 RunResult RunServer(const std::vector<std::string>& args, const std::string& conninfo);
 

@@ -615,7 +615,12 @@ async function main() {
   }
 }
 
-main().then(() => console.log("web test passed"), (error) => {
-  console.error("FAIL " + error.message);
-  process.exit(1);
-});
+// Other browser tests of the page drive it with the same helpers.
+module.exports = { ROOT, WIDTH, HEIGHT, webDir, fail, check, serve, stopServer, driver };
+
+if (require.main === module) {
+  main().then(() => console.log("web test passed"), (error) => {
+    console.error("FAIL " + error.message);
+    process.exit(1);
+  });
+}

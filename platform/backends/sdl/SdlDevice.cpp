@@ -55,9 +55,11 @@ void SdlDevice::ReadDpi() {
     mDpi = reported ? diagonal : mFallbackDpi;
 }
 
-void SdlDevice::ReadLocale() {
-    mLanguage = "en";
-    mLanguageAndRegion = "en";
+void SdlDevice::ReadLocale() { ReadSystemLocale(mLanguage, mLanguageAndRegion); }
+
+void SdlDevice::ReadSystemLocale(std::string& language, std::string& languageAndRegion) {
+    language = "en";
+    languageAndRegion = "en";
     if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
         bool found = false;
         for (const SDL_Locale* locale = locales; locale->language && !found; ++locale) {
@@ -65,7 +67,7 @@ void SdlDevice::ReadLocale() {
             if (locale->country) {
                 text += std::string("_") + locale->country;
             }
-            found = ParseLocale(text, mLanguage, mLanguageAndRegion);
+            found = ParseLocale(text, language, languageAndRegion);
         }
         SDL_free(locales);
         if (found) {
@@ -76,7 +78,7 @@ void SdlDevice::ReadLocale() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') {
-            ParseLocale(value, mLanguage, mLanguageAndRegion);
+            ParseLocale(value, language, languageAndRegion);
             return;  // the first one set decides, even "C"
         }
     }

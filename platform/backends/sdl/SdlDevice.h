@@ -42,6 +42,11 @@ public:
 
     void Refresh();
 
+    // The system's locale as the window reads it (SDL's preferred locales, else the C
+    // library's variables), "en" when none names a language. Needs no window: the headless
+    // game reads it too.
+    static void ReadSystemLocale(std::string& language, std::string& languageAndRegion);
+
 private:
     void ReadDpi();
     void ReadLocale();

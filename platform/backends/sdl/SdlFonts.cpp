@@ -133,18 +133,19 @@ SdlFonts::SdlFonts(const std::string& regularPath, const std::string& boldPath) 
 
     Face regular;
     regular.path = regularPath;
-    regular.data = ReadFont(regularPath);
-    regular.own = regular.data != nullptr;
-    if (!regular.data) {
+    regular.own = Usable(regularPath, 0);
+    if (regular.own) {
+        regular.file = regularPath;
+    } else {
         for (const char* candidate : FALLBACK_FONTS) {
-            if (candidate != regularPath && (regular.data = ReadFont(candidate, true))) {
+            if (candidate != regularPath && Usable(candidate, 0, true)) {
                 Log::Error("Text: using " + std::string(candidate) + " instead of " + regularPath);
-                regular.path = candidate;
+                regular.path = regular.file = candidate;
                 break;
             }
         }
     }
-    if (!regular.data) {
+    if (regular.file.empty()) {
         Log::Error("Text: no usable font (install fonts-dejavu-core); text will not be drawn");
     }
     mFaces.push_back(regular);
@@ -152,50 +153,40 @@ SdlFonts::SdlFonts(const std::string& regularPath, const std::string& boldPath) 
 }
 
 SdlFonts::~SdlFonts() {
-    for (auto& [key, font] : mOpen) {
-        TTF_CloseFont(font);
+    for (auto& [face, open] : mOpen) {
+        TTF_CloseFont(open.font);
     }
     if (mTtfReady) {
         TTF_Quit();
     }
 }
 
-std::shared_ptr<const std::vector<unsigned char>> SdlFonts::ReadFont(const std::string& path,
-                                                                     bool quiet, int index) {
-    std::size_t size = 0;
-    void* bytes = SDL_LoadFile(path.c_str(), &size);
-    if (!bytes) {
+bool SdlFonts::Usable(const std::string& path, int index, bool quiet) {
+    const std::string key = path + '#' + std::to_string(index);
+    if (auto it = mUsable.find(key); it != mUsable.end()) {
+        return it->second;
+    }
+    // Opened now rather than at the first text, so that a bad file is known at once; FreeType
+    // reads only the tables it needs to open the face.
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) {
         if (!quiet) {
             Log::Error("Text: cannot read font " + path + ": " + SDL_GetError());
         }
-        return nullptr;
+        return mUsable[key] = false;
     }
-    auto data = std::make_shared<std::vector<unsigned char>>(
-        static_cast<unsigned char*>(bytes), static_cast<unsigned char*>(bytes) + size);
-    SDL_free(bytes);
-    // Make sure FreeType accepts it now rather than at the first text.
-    TTF_Font* probe = TTF_OpenFontIndexRW(SDL_RWFromConstMem(data->data(), static_cast<int>(size)),
-                                          1, 16, index);
+    TTF_Font* probe = mTtfReady ? TTF_OpenFontIndexRW(file, 1, 16, index) : nullptr;
+    if (!mTtfReady) {
+        SDL_RWclose(file);
+    }
     if (!probe) {
-        Log::Error("Text: " + path + " is not a usable font: " + TTF_GetError());
-        return nullptr;
+        if (!quiet) {
+            Log::Error("Text: " + path + " is not a usable font: " + TTF_GetError());
+        }
+        return mUsable[key] = false;
     }
     TTF_CloseFont(probe);
-    return data;
-}
-
-std::shared_ptr<const std::vector<unsigned char>> SdlFonts::Data(const std::string& path,
-                                                                 int index) {
-    const std::string key = path + '#' + std::to_string(index);
-    if (auto it = mFiles.find(key); it != mFiles.end()) {
-        return it->second;
-    }
-    for (const auto& [other, data] : mFiles) {
-        if (data && other.compare(0, path.size() + 1, path + '#') == 0) {
-            return mFiles[key] = data;  // another face of the same collection
-        }
-    }
-    return mFiles[key] = ReadFont(path, false, index);
+    return mUsable[key] = true;
 }
 
 FontId SdlFonts::AddFont(const std::string& path, std::string_view script, bool rightToLeft,
@@ -205,11 +196,14 @@ FontId SdlFonts::AddFont(const std::string& path, std::string_view script, bool 
     face.index = index;
     face.script = std::string(script);
     face.rightToLeft = rightToLeft;
-    face.data = Data(path, index);
-    face.own = face.data != nullptr;
-    if (!face.data) {
+    face.own = Usable(path, index);
+    if (face.own) {
+        face.file = path;
+        face.fileIndex = index;
+    } else {
         Log::Error("Text: font " + path + " falls back to " + mFaces[FONT_REGULAR].path);
-        face.data = mFaces[FONT_REGULAR].data;
+        face.file = mFaces[FONT_REGULAR].file;
+        face.fileIndex = mFaces[FONT_REGULAR].fileIndex;
     }
     mFaces.push_back(std::move(face));
     return static_cast<FontId>(mFaces.size() - 1);
@@ -228,17 +222,25 @@ TTF_Font* SdlFonts::Get(FontId font, int pixelSize) {
         font = FONT_REGULAR;
     }
     const Face& face = mFaces[font];
-    if (!face.data || !mTtfReady) {
+    if (face.file.empty() || !mTtfReady) {
         return nullptr;
     }
     pixelSize = ClampSize(pixelSize);
-    const std::uint32_t key = (std::uint32_t{font} << 16) | static_cast<std::uint32_t>(pixelSize);
-    if (auto it = mOpen.find(key); it != mOpen.end()) {
-        return it->second;
+    if (auto it = mOpen.find(font); it != mOpen.end()) {
+        Open& open = it->second;
+        if (open.pixelSize != pixelSize) {
+            if (TTF_SetFontSize(open.font, pixelSize) != 0) {
+                Log::Error("Text: cannot set " + face.path + " to size " +
+                           std::to_string(pixelSize) + ": " + TTF_GetError());
+                return nullptr;
+            }
+            open.pixelSize = pixelSize;
+        }
+        return open.font;
     }
-    TTF_Font* opened = TTF_OpenFontIndexRW(
-        SDL_RWFromConstMem(face.data->data(), static_cast<int>(face.data->size())), 1, pixelSize,
-        face.index);
+    // The font keeps the file open and closes it with itself.
+    SDL_RWops* file = SDL_RWFromFile(face.file.c_str(), "rb");
+    TTF_Font* opened = file ? TTF_OpenFontIndexRW(file, 1, pixelSize, face.fileIndex) : nullptr;
     if (!opened) {
         Log::Error("Text: cannot open " + face.path + " at size " + std::to_string(pixelSize) +
                    ": " + TTF_GetError());
@@ -250,19 +252,24 @@ TTF_Font* SdlFonts::Get(FontId font, int pixelSize) {
     if (face.rightToLeft) {
         TTF_SetFontDirection(opened, TTF_DIRECTION_RTL);
     }
-    mOpen.emplace(key, opened);
+    mOpen.emplace(font, Open{opened, pixelSize});
     return opened;
 }
 
 FontMetrics SdlFonts::Metrics(FontId font, int pixelSize) {
+    const std::uint32_t key =
+        (std::uint32_t{font} << 16) | static_cast<std::uint32_t>(ClampSize(pixelSize));
+    if (auto it = mMetrics.find(key); it != mMetrics.end()) {
+        return it->second;
+    }
     TTF_Font* ttf = Get(font, pixelSize);
     if (!ttf) {
         return FixedTextMeasurer().Metrics(font, ClampSize(pixelSize));
     }
     // The rendered line is TTF_FontHeight tall, so ascent + descent is made to match it.
     const float ascent = static_cast<float>(TTF_FontAscent(ttf));
-    return {ascent, static_cast<float>(TTF_FontHeight(ttf)) - ascent,
-            static_cast<float>(TTF_FontLineSkip(ttf))};
+    return mMetrics[key] = {ascent, static_cast<float>(TTF_FontHeight(ttf)) - ascent,
+                            static_cast<float>(TTF_FontLineSkip(ttf))};
 }
 
 float SdlFonts::Width(FontId font, int pixelSize, std::string_view utf8) {

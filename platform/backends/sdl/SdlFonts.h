@@ -3,7 +3,6 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,8 +13,12 @@
 
 namespace vorlix {
 
-// Font faces for SDL2_ttf, opened lazily per pixel size, and the text measurer that lays
-// text out exactly as SdlRenderer draws it. Font files are read once into memory.
+// Font faces for SDL2_ttf, each opened once on first use and set to the pixel size asked
+// for, and the text measurer that lays text out exactly as SdlRenderer draws it. A face reads
+// its file as FreeType asks, never the whole of it (a CJK collection is 20 MB, of which a
+// screen of text needs a small part), and one open face serves every size: an open CJK face
+// holds over 2 MB of its own, so a font per size (an auto-sized label tries dozens) would
+// hold tens of megabytes.
 //
 // A missing or unreadable file is logged as an error and the face falls back: bold to
 // regular, regular to the first of a few common system fonts. With no font at all, text is
@@ -45,7 +48,8 @@ public:
     // Whether the face has a font of its own (not a fallback).
     bool loaded(FontId font) const;
 
-    // The face at a pixel size, opened on first use; null when no font is available.
+    // The face at a pixel size, opened on first use; null when no font is available. Good
+    // until the next call: the same font is set to another size then.
     TTF_Font* Get(FontId font, int pixelSize);
 
     FontMetrics Metrics(FontId font, int pixelSize) override;
@@ -62,26 +66,30 @@ public:
 
 private:
     struct Face {
-        std::string path;
+        std::string path;  // as registered
         int index = 0;
-        std::shared_ptr<const std::vector<unsigned char>> data;  // shared with fallbacks
+        // What is opened: the face's own file, or the regular face's when it falls back;
+        // empty when there is no font at all.
+        std::string file;
+        int fileIndex = 0;
         std::string script;
         bool rightToLeft = false;
         bool own = false;
     };
 
-    // The file's bytes once FreeType accepts them; null (logged unless quiet) otherwise.
-    static std::shared_ptr<const std::vector<unsigned char>> ReadFont(const std::string& path,
-                                                                      bool quiet = false,
-                                                                      int index = 0);
-
-    // Reads each file once, however many faces use it (a CJK collection is large).
-    std::shared_ptr<const std::vector<unsigned char>> Data(const std::string& path, int index);
+    // Whether FreeType opens the face (logged unless quiet), asked once per file and index.
+    bool Usable(const std::string& path, int index, bool quiet = false);
 
     std::vector<Face> mFaces;
-    std::unordered_map<std::string, std::shared_ptr<const std::vector<unsigned char>>> mFiles;
+    std::unordered_map<std::string, bool> mUsable;
     std::unordered_map<std::uint64_t, FontId> mStyled;
-    std::unordered_map<std::uint32_t, TTF_Font*> mOpen;
+    struct Open {
+        TTF_Font* font = nullptr;
+        int pixelSize = 0;
+    };
+    std::unordered_map<FontId, Open> mOpen;
+    // Kept apart, as each frame's text asks for them: looking them up sets no font's size.
+    std::unordered_map<std::uint32_t, FontMetrics> mMetrics;
     void NoteMissing(FontId font, TTF_Font* ttf, std::string_view utf8);
     static constexpr std::size_t MAX_MISSING_NOTED = 64;
 

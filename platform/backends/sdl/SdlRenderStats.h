@@ -13,6 +13,7 @@ struct SdlRenderStats {
     int scaledSpriteDraws = 0;
     int colorModDraws = 0;      // drawn from a white texture with colour modulation
     int stretchedTextures = 0;  // made once for scaled copies
+    int scratchStretches = 0;   // scaled copies stretched into a scratch texture
     int turnedTextures = 0;     // made once for turned copies
     std::size_t textureBytes = 0;
     int fullFrames = 0;              // frames drawn in full, on every path

@@ -36,7 +36,9 @@ namespace vorlix {
 // - On the software renderer, where SDL builds a scratch surface for every blended scaled
 //   copy and every turned copy, a scaled sprite (a pulsing ring) and a sprite turned by
 //   right angles about a whole-pixel pivot (a hint arrow) are drawn from a stretched or
-//   turned texture made once and copied 1:1: the same pixels, without the allocations.
+//   turned texture made once and copied 1:1: the same pixels, without the allocations. A
+//   stretch asked for only once (a card shrinking as it leaves, each frame at a new size) is
+//   made in a scratch texture of the renderer's that the next such stretch fills again.
 // - Only the part of a sprite that can reach the screen is drawn, and a sprite wholly off
 //   screen makes no texture. A turned sprite still costs in proportion to that part on the
 //   software renderer (the turned copy is built per draw): keep large turned shapes plain

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/base/Log.h"
 #include "platform/render/SpriteRasterizer.h"
 
@@ -57,18 +61,6 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
     }
     mask.lastUsed = mFrame;
 
-    const std::uint32_t tr = (rgb >> 16) & 0xFF;
-    const std::uint32_t tg = (rgb >> 8) & 0xFF;
-    const std::uint32_t tb = rgb & 0xFF;
-    mUpload.resize(static_cast<std::size_t>(width) * height);
-    const std::uint8_t* p = mask.bitmap.data();
-    for (std::uint32_t& out : mUpload) {
-        const std::uint32_t r = (p[0] * tr + 127) / 255;
-        const std::uint32_t g = (p[1] * tg + 127) / 255;
-        const std::uint32_t b = (p[2] * tb + 127) / 255;
-        out = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
-        p += 4;
-    }
     SDL_Texture* texture = SDL_CreateTexture(
         mRenderer, SDL_PIXELFORMAT_ARGB8888,
         mReadable ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width, height);
@@ -76,7 +68,44 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
         Log::Error(std::string("Renderer: cannot create a sprite texture: ") + SDL_GetError());
         return nullptr;
     }
-    SDL_UpdateTexture(texture, nullptr, mUpload.data(), width * 4);
+    // A streaming texture is tinted in place; a static one from a buffer kept for the next.
+    void* pixels = nullptr;
+    int pitch = 0;
+    const bool inPlace = mReadable && SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0;
+    if (!inPlace) {
+        mUpload.resize(static_cast<std::size_t>(width) * height);
+        pixels = mUpload.data();
+        pitch = width * 4;
+    }
+    const std::uint32_t tr = (rgb >> 16) & 0xFF;
+    const std::uint32_t tg = (rgb >> 8) & 0xFF;
+    const std::uint32_t tb = rgb & 0xFF;
+    const std::uint8_t* p = mask.bitmap.data();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t r = (p[0] * tr + 127) / 255;
+            const std::uint32_t g = (p[1] * tg + 127) / 255;
+            const std::uint32_t b = (p[2] * tb + 127) / 255;
+            row[x] = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
+            p += 4;
+        }
+    }
+    if (inPlace) {
+        SDL_UnlockTexture(texture);
+    } else {
+        SDL_UpdateTexture(texture, nullptr, mUpload.data(), pitch);
+    }
+    // A large bitmap (a card, a panel) costs as much as its texture and is seldom wanted in
+    // another tint: it is drawn again for one, and its entry kept so that the size still
+    // counts as rasterised.
+    if (static_cast<std::size_t>(width) * height > MAX_KEPT_BITMAP_PIXELS) {
+        mask.bitmap = Bitmap();
+        if (mUpload.size() > MAX_KEPT_BITMAP_PIXELS) {
+            mUpload = {};
+        }
+    }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     ++mStats.spriteTextures;
@@ -141,6 +170,41 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeLine(FontId font, int size,
     return &entry.texture;
 }
 
+template <typename Fill>
+bool SdlTextureCache::FillFrom(const Texture& source, SDL_Texture* target, const SDL_Rect* to,
+                               Fill&& fill) {
+    void* from = nullptr;
+    void* pixels = nullptr;
+    int fromPitch = 0;
+    int toPitch = 0;
+    bool filled = false;
+    SDL_RenderFlush(mRenderer);
+    if (SDL_LockTexture(source.texture, nullptr, &from, &fromPitch) == 0) {
+        if (SDL_LockTexture(target, to, &pixels, &toPitch) == 0) {
+            filled = fill(from, fromPitch, pixels, toPitch);
+            SDL_UnlockTexture(target);
+        }
+        SDL_UnlockTexture(source.texture);
+    }
+    return filled;
+}
+
+SdlTextureCache::Texture* SdlTextureCache::MakeStreaming(Texture& texture, int w, int h) {
+    texture.texture =
+        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture.texture) {
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
+    mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
+    texture.width = w;
+    texture.height = h;
+    texture.lastUsed = mFrame;
+    texture.id = mNextId++;
+    texture.readable = true;
+    return &texture;
+}
+
 // A texture made from `source` by `fill(from, fromPitch, to, toPitch)`, kept under `key`;
 // `madeCount` counts the ones made.
 template <typename Fill>
@@ -151,52 +215,74 @@ const SdlTextureCache::Texture* SdlTextureCache::Derive(const Texture& source,
         it->second.lastUsed = mFrame;
         return &it->second;
     }
-    SDL_Texture* texture =
-        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (!texture) {
+    Texture made;
+    if (!MakeStreaming(made, w, h)) {
         return nullptr;
     }
-    void* from = nullptr;
-    void* to = nullptr;
-    int fromPitch = 0;
-    int toPitch = 0;
-    bool made = false;
-    SDL_RenderFlush(mRenderer);
-    if (SDL_LockTexture(source.texture, nullptr, &from, &fromPitch) == 0) {
-        if (SDL_LockTexture(texture, nullptr, &to, &toPitch) == 0) {
-            made = fill(from, fromPitch, to, toPitch);
-            SDL_UnlockTexture(texture);
-        }
-        SDL_UnlockTexture(source.texture);
-    }
-    if (!made) {
-        SDL_DestroyTexture(texture);
+    if (!FillFrom(source, made.texture, nullptr, fill)) {
+        Release(made);
         return nullptr;
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
     ++madeCount;
-    Texture& entry = mDerived[key];
-    entry = {texture, w, h, mFrame, mNextId++, true};
-    return &entry;
+    return &(mDerived[key] = made);
+}
+
+bool SdlTextureCache::AskedBefore(const std::array<int, 7>& key) {
+    // Zero marks an empty slot.
+    const std::uint64_t hash = Fnv(0xCBF29CE484222325ull, key.data(), sizeof key) | 1;
+    if (std::find(mAskedOnce.begin(), mAskedOnce.end(), hash) != mAskedOnce.end()) {
+        return true;
+    }
+    mAskedOnce[mAskedNext] = hash;
+    mAskedNext = (mAskedNext + 1) % ASKED_ONCE;
+    return false;
+}
+
+SdlTextureCache::Texture* SdlTextureCache::Scratch(int w, int h) {
+    if (mScratchTaken == mScratch.size()) {
+        mScratch.emplace_back();
+        mScratchView.emplace_back();
+    }
+    Texture& scratch = mScratch[mScratchTaken];
+    if (scratch.width < w || scratch.height < h) {
+        // Grown to the largest asked of it, so that an animation makes it once.
+        const int width = std::max(w, scratch.width);
+        const int height = std::max(h, scratch.height);
+        Release(scratch);
+        if (!MakeStreaming(scratch, width, height)) {
+            return nullptr;
+        }
+    }
+    scratch.lastUsed = mFrame;
+    Texture& view = mScratchView[mScratchTaken++];
+    view = {scratch.texture, w, h, mFrame, mNextId++, true};
+    return &view;
 }
 
 const SdlTextureCache::Texture* SdlTextureCache::Scaled(const Texture& source, const SDL_Rect& src,
                                                         int w, int h) {
+    const auto stretch = [&](void* from, int fromPitch, void* to, int toPitch) {
+        SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(from, source.width, source.height,
+                                                             32, fromPitch, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* out =
+            SDL_CreateRGBSurfaceWithFormatFrom(to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
+        const bool made = in != nullptr && out != nullptr &&
+                          SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
+        SDL_FreeSurface(in);
+        SDL_FreeSurface(out);
+        return made;
+    };
     const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, w, h};
-    return Derive(source, key, w, h, mStats.stretchedTextures,
-                  [&](void* from, int fromPitch, void* to, int toPitch) {
-                      SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(
-                          from, source.width, source.height, 32, fromPitch,
-                          SDL_PIXELFORMAT_ARGB8888);
-                      SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(
-                          to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
-                      const bool made = in != nullptr && out != nullptr &&
-                                        SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
-                      SDL_FreeSurface(in);
-                      SDL_FreeSurface(out);
-                      return made;
-                  });
+    if (mDerived.contains(key) || AskedBefore(key)) {
+        return Derive(source, key, w, h, mStats.stretchedTextures, stretch);
+    }
+    Texture* scratch = Scratch(w, h);
+    const SDL_Rect area{0, 0, w, h};
+    if (!scratch || !FillFrom(source, scratch->texture, &area, stretch)) {
+        return nullptr;
+    }
+    ++mStats.scratchStretches;
+    return scratch;
 }
 
 const SdlTextureCache::Texture* SdlTextureCache::Turned(const Texture& source, const SDL_Rect& src,
@@ -246,6 +332,11 @@ void SdlTextureCache::Drop(bool text) {
         Release(texture);
     }
     mDerived.clear();
+    for (Texture& texture : mScratch) {
+        Release(texture);
+    }
+    mScratch.clear();
+    mScratchView.clear();
     mMasks.clear();
     if (text) {
         for (auto& [key, entry] : mLines) {
@@ -256,11 +347,17 @@ void SdlTextureCache::Drop(bool text) {
 }
 
 void SdlTextureCache::Evict() {
-    const auto stale = [this](std::uint64_t lastUsed) {
-        return mFrame - lastUsed > EVICT_AFTER_FRAMES;
+    const std::size_t before = mStats.textureBytes;
+    const auto staleAt = [this](std::uint64_t lastUsed, std::size_t bytes) {
+        return mFrame - lastUsed >
+               (bytes >= LARGE_TEXTURE_BYTES ? LARGE_EVICT_AFTER_FRAMES : EVICT_AFTER_FRAMES);
+    };
+    const auto stale = [&](const Texture& texture) {
+        return staleAt(texture.lastUsed,
+                       static_cast<std::size_t>(texture.width) * texture.height * 4);
     };
     for (auto it = mSprites.begin(); it != mSprites.end();) {
-        if (stale(it->second.lastUsed)) {
+        if (stale(it->second)) {
             Release(it->second);
             it = mSprites.erase(it);
             continue;
@@ -271,23 +368,41 @@ void SdlTextureCache::Evict() {
         }
         ++it;
     }
-    std::erase_if(mMasks, [&](const auto& entry) { return stale(entry.second.lastUsed); });
+    std::erase_if(mMasks, [&](const auto& entry) {
+        const Bitmap& bitmap = entry.second.bitmap;
+        return staleAt(entry.second.lastUsed,
+                       static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 4);
+    });
     for (auto it = mDerived.begin(); it != mDerived.end();) {
-        if (stale(it->second.lastUsed)) {
+        if (stale(it->second)) {
             Release(it->second);
             it = mDerived.erase(it);
         } else {
             ++it;
         }
     }
+    // Scratch textures are taken in turn from the first: one is stale only if those after it
+    // are (a larger one before them, sooner stale, waits for them).
+    while (!mScratch.empty() && stale(mScratch.back())) {
+        Release(mScratch.back());
+        mScratch.pop_back();
+        mScratchView.pop_back();
+    }
     for (auto it = mLines.begin(); it != mLines.end();) {
-        if (stale(it->second.texture.lastUsed)) {
+        if (stale(it->second.texture)) {
             Release(it->second.texture);
             it = mLines.erase(it);
         } else {
             ++it;
         }
     }
+#if defined(__GLIBC__)
+    // glibc keeps freed memory in its heap for the next allocation; freed textures (a
+    // screen's worth when a scene has gone) go back to the system instead.
+    if (before - mStats.textureBytes >= TRIM_AFTER_BYTES) {
+        malloc_trim(0);
+    }
+#endif
 }
 
 }  // namespace vorlix

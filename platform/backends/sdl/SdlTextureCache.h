@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -20,10 +21,18 @@ namespace vorlix {
 // The SDL renderer's textures: sprites at a size in a tint (from bitmaps SpriteRasterizer
 // draws, kept while any tint of them is in use), lines of text in a colour, and stretched and
 // turned copies of readable sprite textures. Each is made once and kept until it has gone
-// unused for EVICT_AFTER_FRAMES frames.
+// unused for EVICT_AFTER_FRAMES frames; a large one (a card, a panel, a button at the sizes a
+// pulse gave it: a scene's own, gone with it), and a large bitmap, for
+// LARGE_EVICT_AFTER_FRAMES.
 class SdlTextureCache {
 public:
     static constexpr std::uint64_t EVICT_AFTER_FRAMES = 600;
+    static constexpr std::uint64_t LARGE_EVICT_AFTER_FRAMES = 120;
+    static constexpr std::size_t LARGE_TEXTURE_BYTES = std::size_t{256} << 10;
+    // Freeing this much at once hands the memory back to the system.
+    static constexpr std::size_t TRIM_AFTER_BYTES = std::size_t{1} << 20;
+    // Sprite bitmaps up to this many pixels are kept for textures of them in other tints.
+    static constexpr std::size_t MAX_KEPT_BITMAP_PIXELS = 512 * 512;
 
     struct Texture {
         SDL_Texture* texture = nullptr;
@@ -42,7 +51,10 @@ public:
     SdlTextureCache& operator=(const SdlTextureCache&) = delete;
 
     // What is found or made from now on counts as used on this frame.
-    void SetFrame(std::uint64_t frame) { mFrame = frame; }
+    void SetFrame(std::uint64_t frame) {
+        mFrame = frame;
+        mScratchTaken = 0;
+    }
 
     // A key for the sprite at a size, whatever its tint; its low 32 bits are clear.
     static std::uint64_t SizeKey(Sprite sprite, int width, int height) {
@@ -62,7 +74,10 @@ public:
 
     // The part `src` of a readable texture stretched to w x h as SDL's software renderer
     // stretches it for each blended scaled copy (into a surface it allocates every time);
-    // none where it cannot be made.
+    // none where it cannot be made. A stretch asked for the first time is made in a scratch
+    // texture that a later frame fills again (a sprite scaled through an animation, each
+    // frame at a new size, makes no texture per step); one asked for again (a pulse coming
+    // round) is kept as a texture of its own. What it points to is good for this frame.
     const Texture* Scaled(const Texture& source, const SDL_Rect& src, int w, int h);
     // The part `src` of a readable texture turned clockwise by `quarters` right angles.
     const Texture* Turned(const Texture& source, const SDL_Rect& src, int quarters);
@@ -87,6 +102,14 @@ private:
     template <typename Fill>
     const Texture* Derive(const Texture& source, const std::array<int, 7>& key, int w, int h,
                           int& madeCount, Fill&& fill);
+    // Locks `source` and the area `to` of `target` for `fill(from, fromPitch, to, toPitch)`.
+    template <typename Fill>
+    bool FillFrom(const Texture& source, SDL_Texture* target, const SDL_Rect* to, Fill&& fill);
+    // Whether the stretch was asked for on a recent frame; notes it if not.
+    bool AskedBefore(const std::array<int, 7>& key);
+    // The frame's next scratch texture, at least w x h; null where it cannot be made.
+    Texture* Scratch(int w, int h);
+    Texture* MakeStreaming(Texture& texture, int w, int h);
     void Release(Texture& texture);
 
     SDL_Renderer* mRenderer;
@@ -101,6 +124,15 @@ private:
     // Stretched and turned copies: the source texture's id, the source rectangle and the size
     // (or -1 and the quarter turns).
     std::map<std::array<int, 7>, Texture> mDerived;
+    // Stretches asked for once, as hashes of their keys: the last ASKED_ONCE of them.
+    static constexpr std::size_t ASKED_ONCE = 256;
+    std::array<std::uint64_t, ASKED_ONCE> mAskedOnce{};
+    std::size_t mAskedNext = 0;
+    // Scratch textures, each taken once a frame in turn and refilled; `mScratchView[i]` is
+    // the part the frame filled, under an id of its own so that a refill counts as a change.
+    std::vector<Texture> mScratch;
+    std::vector<Texture> mScratchView;
+    std::size_t mScratchTaken = 0;
     std::vector<std::uint32_t> mUpload;
     std::string mLineScratch;
 };

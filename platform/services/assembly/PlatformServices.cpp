@@ -16,6 +16,7 @@
 #include "platform/services/share/ShareSheet.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/backends/web/WebDocumentSource.h"
+#include "platform/backends/web/WebFetchTransport.h"
 #include "platform/backends/web/WebShareSheet.h"
 #else
 #include "platform/backends/sdl/SdlShareSheet.h"
@@ -29,6 +30,8 @@ namespace {
 std::unique_ptr<RemoteDocumentSource> DocumentSource(const ServiceConfig& config,
                                                      const std::filesystem::path& dataDir) {
 #ifdef __EMSCRIPTEN__
+    // Not the online server's /v1/config by default: the page's fetch of a document is a
+    // synchronous request, and a server that takes it and never answers would stop the page.
     (void)dataDir;  // the page fetches addresses only
     return std::make_unique<WebDocumentSource>(config.remoteConfigSource);
 #else
@@ -56,10 +59,12 @@ std::unique_ptr<ShareSheet> Sheet(bool headless) {
 #endif
 }
 
-#ifndef __EMSCRIPTEN__
 // The name an online account is made with: the system's user name, in the letters the server
-// takes (1 to 24); empty leaves it to the server.
+// takes (1 to 24); empty leaves it to the server (the page has no user name to give).
 std::string PlayerName() {
+#ifdef __EMSCRIPTEN__
+    return {};
+#else
     std::string name;
     if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name) {
         name = entry->pw_name;
@@ -73,6 +78,17 @@ std::string PlayerName() {
         }
     }
     return kept;
+#endif
+}
+
+// The desktop waits for each answer on its worker thread; the page, whose worker is its one
+// thread, has the browser's fetch answer between frames.
+std::unique_ptr<OnlineTransport> Transport(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+    return std::make_unique<WebFetchTransport>(url);
+#else
+    return std::make_unique<CurlTransport>(url);
+#endif
 }
 
 OnlineGameServices* InstallOnline(Engine& engine, const ServiceConfig& settings,
@@ -80,15 +96,20 @@ OnlineGameServices* InstallOnline(Engine& engine, const ServiceConfig& settings,
     auto& online = engine.AddSystem(std::make_unique<OnlineGameServices>(
         OnlineGameServices::Settings{settings.servicesUrl, setup.dataDir, PlayerName(),
                                      setup.linkCode},
-        std::make_unique<CurlTransport>(settings.servicesUrl)));
+        Transport(settings.servicesUrl)));
     online.setWaitForRequests(setup.headless);
     online.setAnalyticsConsent(setup.analyticsConsent);
     Log::Info("Online services: " + settings.servicesUrl);
     return &online;
 }
-#endif
 
 }  // namespace
+
+bool IsLinkCode(std::string_view code) {
+    return code.size() == 8 && code.find_first_not_of("23456789ABCDEFGHJKLMNPQRSTUVWXYZ"
+                                                      "abcdefghjklmnpqrstuvwxyz") ==
+                                   std::string_view::npos;
+}
 
 PlatformServices InstallPlatformServices(Engine& engine, ServiceConfig config, ServiceSetup setup) {
     PlatformServices services;
@@ -100,15 +121,9 @@ PlatformServices InstallPlatformServices(Engine& engine, ServiceConfig config, S
                                  ? &engine.AddSystem(std::move(setup.analytics))
                                  : &engine.AddSystem(std::make_unique<FileAnalytics>(dataDir));
         const bool online = setup.gameServices && !settings.servicesUrl.empty();
-#ifndef __EMSCRIPTEN__
         if (online) {
             services.online = InstallOnline(engine, settings, setup);
         }
-#else
-        if (online) {
-            Log::Warning("Online services: not on this page yet; the local services play");
-        }
-#endif
         if (!setup.linkCode.empty() && services.online == nullptr) {
             Log::Warning("--link needs the online services (servicesUrl); the code is not used");
         }

@@ -2,8 +2,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/services/analytics/Analytics.h"
 #include "platform/services/config/ServiceConfig.h"
@@ -60,5 +61,9 @@ struct PlatformServices {
 // is made here and nowhere else, by the build: that is why this library stands above the
 // backends, and why both mains, the tests and the benchmarks assemble through it.
 PlatformServices InstallPlatformServices(Engine& engine, ServiceConfig config, ServiceSetup setup);
+
+// Whether `code` can be a "Link a device" code: 8 of the server's letters and digits (none
+// that reads as another: no 0, 1, I, O, i, o). What the mains check a given code with.
+bool IsLinkCode(std::string_view code);
 
 }  // namespace vorlix

@@ -17,6 +17,7 @@
 
 #include "platform/base/JsonReader.h"
 #include "platform/base/Log.h"
+#include "platform/services/games/SavedGameBook.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/SmallFile.h"
 
@@ -26,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr std::size_t MAX_NAME = 100;
 constexpr std::size_t MAX_META_BYTES = 64 * 1024;
 
 std::string IsoOf(std::chrono::system_clock::time_point time) {
@@ -193,10 +193,7 @@ CloudSaveFolder::CloudSaveFolder(fs::path cloudDir, fs::path dataDir, std::strin
       mMayCreate(mCloudDir.lexically_normal() == (dataDir / DEFAULT_FOLDER).lexically_normal()) {}
 
 bool CloudSaveFolder::ValidName(const std::string& name) {
-    return !name.empty() && name.size() <= MAX_NAME &&
-           std::all_of(name.begin(), name.end(), [](unsigned char c) {
-               return std::isalnum(c) || c == '_' || c == '-';
-           });
+    return SavedGameBook::ValidName(name, MAX_NAME);
 }
 
 fs::path CloudSaveFolder::LocalFile(const std::string& name) const {

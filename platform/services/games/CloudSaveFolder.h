@@ -58,7 +58,8 @@ public:
     const std::string& writer() const { return mWriter; }
     bool mayCreate() const { return mMayCreate; }
 
-    // Letters, digits, '_' and '-' only, 1 to 100 of them: a name never leaves the folder.
+    static constexpr std::size_t MAX_NAME = 100;
+    // Letters, digits, '_' and '-' only, 1 to MAX_NAME of them: a name never leaves the folder.
     static bool ValidName(const std::string& name);
 
     // The cloud's version (version 0 and no data when it was never written); none, with the

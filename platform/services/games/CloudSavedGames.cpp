@@ -16,7 +16,10 @@ constexpr int MAX_CONFLICT_ROUNDS = 16;
 
 CloudSavedGames::CloudSavedGames(std::filesystem::path cloudDir, std::filesystem::path dataDir,
                                  Post post)
-    : mCloudDir(std::move(cloudDir)), mDataDir(std::move(dataDir)), mPost(std::move(post)) {}
+    : mCloudDir(std::move(cloudDir)),
+      mDataDir(std::move(dataDir)),
+      mPost(post),
+      mBook(SAVED_GAMES, CloudSaveFolder::MAX_NAME, std::move(post)) {}
 
 void CloudSavedGames::SignedIn(const std::string& writer) {
     mFolder = std::make_unique<CloudSaveFolder>(mCloudDir, mDataDir, writer, mPayloadBytes);
@@ -25,7 +28,7 @@ void CloudSavedGames::SignedIn(const std::string& writer) {
 
 void CloudSavedGames::SignedOut() {
     mSignedIn = false;
-    mHandles.clear();
+    mBook.ClearHandles();
 }
 
 void CloudSavedGames::OpenWithManualConflictResolution(const std::string& name, DataSource source,
@@ -33,39 +36,28 @@ void CloudSavedGames::OpenWithManualConflictResolution(const std::string& name, 
                                                        SavedGameConflictCallback onConflict,
                                                        SavedGameOpenCallback onOpened) {
     StartOpen(std::make_shared<OpenRequest>(
-        OpenRequest{name, source, ConflictResolutionStrategy::UseManual, prefetchDataOnConflict,
-                    std::move(onConflict), std::move(onOpened), 0, {}}));
+        OpenRequest{SavedGameBook::ManualOpen(name, source, prefetchDataOnConflict,
+                                              std::move(onConflict), std::move(onOpened)),
+                    {}}));
 }
 
 void CloudSavedGames::OpenWithAutomaticConflictResolution(const std::string& name,
                                                           DataSource source,
                                                           ConflictResolutionStrategy strategy,
                                                           SavedGameOpenCallback onOpened) {
-    // An automatic open that names the manual strategy has nobody to ask: the newer wins.
-    if (strategy == ConflictResolutionStrategy::UseManual) {
-        strategy = ConflictResolutionStrategy::UseMostRecentlyModified;
-    }
-    StartOpen(std::make_shared<OpenRequest>(
-        OpenRequest{name, source, strategy, false, nullptr, std::move(onOpened), 0, {}}));
+    StartOpen(std::make_shared<OpenRequest>(OpenRequest{
+        SavedGameBook::AutomaticOpen(name, source, strategy, std::move(onOpened)), {}}));
 }
 
 void CloudSavedGames::StartOpen(std::shared_ptr<OpenRequest> request) {
-    if (!Ready()) {
-        Log::Warning(std::string(SAVED_GAMES) + "open of \"" + request->name +
-                     "\" while signed out or with saved games off");
-        return FinishOpen(request, SavedGameRequestStatus::AuthenticationError);
+    if (mBook.Admit(request, Ready())) {
+        ContinueOpen(request);
     }
-    if (!CloudSaveFolder::ValidName(request->name)) {
-        Log::Error(std::string(SAVED_GAMES) + "\"" + request->name +
-                   "\" is not a saved-game name (letters, digits, '_' and '-')");
-        return FinishOpen(request, SavedGameRequestStatus::BadInputError);
-    }
-    ContinueOpen(request);
 }
 
 void CloudSavedGames::ContinueOpen(const std::shared_ptr<OpenRequest>& request) {
     if (!Ready()) {
-        return FinishOpen(request, SavedGameRequestStatus::AuthenticationError);
+        return mBook.Finish(request, SavedGameRequestStatus::AuthenticationError);
     }
     if (Writing(request->name)) {
         // The open reads what this machine's own commits leave, not what they replace.
@@ -83,16 +75,16 @@ void CloudSavedGames::ContinueOpen(const std::shared_ptr<OpenRequest>& request) 
             Log::Warning(std::string(SAVED_GAMES) + error + "; opened from this machine's copy");
             CloudSaveFolder::Version version =
                 local ? local->version : CloudSaveFolder::Version{{name, 0, "", "", 0}, {}};
-            return FinishOpen(request, SavedGameRequestStatus::Success, NewHandle(version));
+            return mBook.Finish(request, SavedGameRequestStatus::Success, NewHandle(version));
         }
         Log::Error(std::string(SAVED_GAMES) + error);
-        return FinishOpen(request, SavedGameRequestStatus::TimeoutError);
+        return mBook.Finish(request, SavedGameRequestStatus::TimeoutError);
     }
     if (++request->rounds > MAX_CONFLICT_ROUNDS) {
         // What was merged so far stands; the cloud's version is what the game reads.
         Log::Warning(std::string(SAVED_GAMES) + "more conflicts of \"" + name +
                      "\" than one open settles; the rest wait for the next open");
-        return FinishOpen(request, SavedGameRequestStatus::Success, NewHandle(*cloud));
+        return mBook.Finish(request, SavedGameRequestStatus::Success, NewHandle(*cloud));
     }
 
     if (local && local->pendingBase) {
@@ -132,25 +124,16 @@ void CloudSavedGames::ContinueOpen(const std::shared_ptr<OpenRequest>& request) 
         local->version.data != cloud->data) {
         mFolder->WriteLocal(name, CloudSaveFolder::Local{*cloud, std::nullopt});
     }
-    FinishOpen(request, SavedGameRequestStatus::Success, NewHandle(*cloud));
+    mBook.Finish(request, SavedGameRequestStatus::Success, NewHandle(*cloud));
 }
 
 void CloudSavedGames::OfferConflict(const std::shared_ptr<OpenRequest>& request,
                                     CloudSaveFolder::Version original,
                                     CloudSaveFolder::Version unmerged,
                                     std::function<void()> dropUnmerged) {
-    // Each side is told apart by its own number (neither is an open handle).
-    original.metadata.handle = mNextHandle++;
-    unmerged.metadata.handle = mNextHandle++;
     auto choose = [this, request, original, unmerged,
-                   dropUnmerged = std::move(dropUnmerged)](const SavedGameMetadata& chosen) {
-        if (chosen.handle != original.metadata.handle &&
-            chosen.handle != unmerged.metadata.handle) {
-            Log::Error(std::string(SAVED_GAMES) + "the conflict of \"" + request->name +
-                       "\" was answered with neither version");
-            return FinishOpen(request, SavedGameRequestStatus::BadInputError);
-        }
-        if (chosen.handle == unmerged.metadata.handle && Ready()) {
+                   dropUnmerged = std::move(dropUnmerged)](bool unmergedChosen) {
+        if (unmergedChosen && Ready()) {
             mWriter.WaitIdle();
             CloudSaveFolder::Version base = original;
             base.metadata.handle = 0;
@@ -169,70 +152,26 @@ void CloudSavedGames::OfferConflict(const std::shared_ptr<OpenRequest>& request,
                                request->name + "\" cannot be written (" + error + ")");
                     CloudSaveFolder::Version opened{original.metadata, unmerged.data};
                     opened.metadata.handle = 0;
-                    return FinishOpen(request, SavedGameRequestStatus::Success,
-                                      NewHandle(opened));
+                    return mBook.Finish(request, SavedGameRequestStatus::Success,
+                                        NewHandle(opened));
                 }
             }
         }
         dropUnmerged();
         ContinueOpen(request);
     };
-    switch (request->strategy) {
-        case ConflictResolutionStrategy::UseManual: {
-            SavedGameConflictResolver resolver(std::move(choose));
-            SavedGameData originalData = request->prefetch ? original.data : SavedGameData();
-            SavedGameData unmergedData = request->prefetch ? unmerged.data : SavedGameData();
-            mPost([request, resolver, original = original.metadata, unmerged = unmerged.metadata,
-                   originalData = std::move(originalData), unmergedData = std::move(unmergedData)] {
-                if (request->onConflict) {
-                    request->onConflict(resolver, original, originalData, unmerged, unmergedData);
-                }
-            });
-            return;
-        }
-        case ConflictResolutionStrategy::UseOriginal:
-            return choose(original.metadata);
-        case ConflictResolutionStrategy::UseUnmerged:
-            return choose(unmerged.metadata);
-        case ConflictResolutionStrategy::UseMostRecentlyModified:
-            // ISO 8601 times in UTC sort as text.
-            return choose(unmerged.metadata.time >= original.metadata.time ? unmerged.metadata
-                                                                           : original.metadata);
-    }
-}
-
-void CloudSavedGames::FinishOpen(const std::shared_ptr<OpenRequest>& request,
-                                 SavedGameRequestStatus status, SavedGameMetadata game) {
-    mPost([request, status, game = std::move(game)] {
-        if (request->onOpened) {
-            request->onOpened(status, game);
-        }
-    });
+    // ISO 8601 times in UTC sort as text.
+    const bool unmergedIsNewer = unmerged.metadata.time >= original.metadata.time;
+    mBook.Resolve(request, original.metadata, original.data, unmerged.metadata, unmerged.data,
+                  unmergedIsNewer, std::move(choose));
 }
 
 SavedGameMetadata CloudSavedGames::NewHandle(const CloudSaveFolder::Version& version) {
-    SavedGameMetadata game = version.metadata;
-    game.handle = mNextHandle++;
-    mHandles[game.handle] = Handle{game.name, game.version, version.data};
-    return game;
+    return mBook.NewHandle(version.metadata, version.data);
 }
 
 void CloudSavedGames::ReadBinaryData(const SavedGameMetadata& game, SavedGameReadCallback onRead) {
-    SavedGameRequestStatus status = SavedGameRequestStatus::Success;
-    SavedGameData data;
-    const auto handle = mHandles.find(game.handle);
-    if (!Ready()) {
-        status = SavedGameRequestStatus::AuthenticationError;
-    } else if (handle == mHandles.end() || handle->second.name != game.name) {
-        Log::Error(std::string(SAVED_GAMES) + "read of a saved game that was not opened");
-        status = SavedGameRequestStatus::BadInputError;
-    } else {
-        // What was opened, as a snapshot: a later commit elsewhere does not change it.
-        data = handle->second.data;
-    }
-    mPost([onRead = std::move(onRead), status, data = std::move(data)] {
-        if (onRead) onRead(status, data);
-    });
+    mBook.Read(game, Ready(), std::move(onRead));
 }
 
 void CloudSavedGames::KeepPending(const Handle& handle, const SavedGameData& data) {
@@ -248,25 +187,23 @@ void CloudSavedGames::CommitUpdate(const SavedGameMetadata& game,
                                    std::vector<std::uint8_t> data,
                                    SavedGameWriteCallback onWritten) {
     (void)update;  // empty: nothing of the description, cover or played time changes
+    Handle* found =
+        mBook.AdmitCommit(game, Ready(), data.size(), CloudSaveFolder::MAX_DATA_BYTES, onWritten);
+    if (found == nullptr) {
+        return;
+    }
     SavedGameRequestStatus status = SavedGameRequestStatus::Success;
-    const auto found = mHandles.find(game.handle);
-    if (!Ready()) {
-        status = SavedGameRequestStatus::AuthenticationError;
-    } else if (found == mHandles.end() || found->second.name != game.name) {
-        Log::Error(std::string(SAVED_GAMES) + "commit to a saved game that was not opened");
-        status = SavedGameRequestStatus::BadInputError;
-    } else if (data.size() > CloudSaveFolder::MAX_DATA_BYTES ||
-               (mPayloadBytes != 0 && data.size() != mPayloadBytes)) {
+    if (mPayloadBytes != 0 && data.size() != mPayloadBytes) {
         Log::Error(std::string(SAVED_GAMES) + "a commit of " + std::to_string(data.size()) +
                    " bytes is not a saved game");
         status = SavedGameRequestStatus::BadInputError;
-    } else if (found->second.version >= CloudSaveFolder::MAX_VERSION) {
+    } else if (found->version >= CloudSaveFolder::MAX_VERSION) {
         Log::Error(std::string(SAVED_GAMES) + "\"" + game.name + "\" is at version " +
-                   std::to_string(found->second.version) +
+                   std::to_string(found->version) +
                    ", the last one a commit can follow; it is not written");
         status = SavedGameRequestStatus::BadInputError;
     } else {
-        Handle& handle = found->second;
+        Handle& handle = *found;
         std::string error;
         // While this machine's commits are being written, it is the last writer it knows of.
         const auto cloud =
@@ -292,9 +229,7 @@ void CloudSavedGames::CommitUpdate(const SavedGameMetadata& game,
             return;
         }
     }
-    mPost([onWritten = std::move(onWritten), status, game] {
-        if (onWritten) onWritten(status, game);
-    });
+    mBook.Answer(std::move(onWritten), status, game);
 }
 
 bool CloudSavedGames::Writing(const std::string& name) const {
@@ -349,8 +284,8 @@ void CloudSavedGames::CollectWrites() {
             }
             // The handle goes back to what the cloud held when it was committed, which no
             // longer matches a cloud that changed: the next save opens again.
-            if (auto handle = mHandles.find(commit.game.handle); handle != mHandles.end()) {
-                handle->second = commit.handle;
+            if (Handle* handle = mBook.Find(commit.game.handle)) {
+                *handle = commit.handle;
             }
             status = SavedGameRequestStatus::ConflictPending;
         }
@@ -361,18 +296,17 @@ void CloudSavedGames::CollectWrites() {
 }
 
 bool CloudSavedGames::IsOpen(const SavedGameMetadata& game) const {
-    const auto handle = mHandles.find(game.handle);
-    if (!Ready() || handle == mHandles.end()) {
+    const Handle* handle = mBook.Find(game.handle);
+    if (!Ready() || handle == nullptr) {
         return false;
     }
-    if (Writing(handle->second.name)) {
+    if (Writing(handle->name)) {
         return true;
     }
     std::string error;
-    const auto cloud = mFolder->ReadCloud(handle->second.name, error, false);
+    const auto cloud = mFolder->ReadCloud(handle->name, error, false);
     // A cloud out of reach says nothing of other writers: the commit will wait locally.
-    return !cloud || (cloud->metadata.version == handle->second.version &&
-                      cloud->data == handle->second.data);
+    return !cloud || (cloud->metadata.version == handle->version && cloud->data == handle->data);
 }
 
 std::optional<std::vector<std::uint8_t>> CloudSavedGames::Peek(const std::string& name) const {

@@ -12,13 +12,14 @@
 
 #include "platform/services/games/CloudSaveFolder.h"
 #include "platform/services/games/CloudWriter.h"
+#include "platform/services/games/SavedGameBook.h"
 #include "platform/services/games/SavedGameTypes.h"
 
 namespace vorlix {
 
-// The desktop's saved games, kept in the cloud folder (CloudSaveFolder): the open requests
-// with their conflicts, the handles of open saved games, and the commits being flushed on the
-// writer thread. Sign-in belongs to the game services that own it: they say when a player is
+// The desktop's saved games, kept in the cloud folder (CloudSaveFolder): the opens with their
+// conflicts (the open requests and handles are kept by a SavedGameBook), and the commits being
+// flushed on the writer thread. Sign-in belongs to the game services that own it: they say when a player is
 // signed in (who writes) and when not. Every answer goes through `post`, the owner's queue
 // of later-frame calls, so that its answers and the sign-in's keep the order they were asked
 // in.
@@ -58,22 +59,11 @@ public:
     void OnFrameBegin();
 
 private:
-    struct OpenRequest {
-        std::string name;
-        DataSource source;
-        ConflictResolutionStrategy strategy;
-        bool prefetch;
-        SavedGameConflictCallback onConflict;
-        SavedGameOpenCallback onOpened;
-        int rounds = 0;
+    struct OpenRequest : SavedGameBook::OpenRequest {
         // Conflict copies this open could not read or remove: left for the next open.
         std::set<std::filesystem::path> passed;
     };
-    struct Handle {
-        std::string name;
-        std::int64_t version;
-        SavedGameData data;
-    };
+    using Handle = SavedGameBook::Handle;
     struct Commit {
         SavedGameMetadata game;
         Handle handle;  // as it was when committed
@@ -88,8 +78,6 @@ private:
     void OfferConflict(const std::shared_ptr<OpenRequest>& request,
                        CloudSaveFolder::Version original, CloudSaveFolder::Version unmerged,
                        std::function<void()> dropUnmerged);
-    void FinishOpen(const std::shared_ptr<OpenRequest>& request, SavedGameRequestStatus status,
-                    SavedGameMetadata game = {});
     SavedGameMetadata NewHandle(const CloudSaveFolder::Version& version);
     // Keeps a commit that could not reach the cloud for the next open.
     void KeepPending(const Handle& handle, const SavedGameData& data);
@@ -106,8 +94,7 @@ private:
     std::size_t mPayloadBytes = 0;
     // Made at the first sign-in and kept: commits under way still need it.
     std::unique_ptr<CloudSaveFolder> mFolder;
-    std::map<std::uint64_t, Handle> mHandles;
-    std::uint64_t mNextHandle = 1;
+    SavedGameBook mBook;
     std::map<std::uint64_t, Commit> mWrites;
     std::uint64_t mNextWrite = 1;
     // Last: it finishes its commits before anything else goes.

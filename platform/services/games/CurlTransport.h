@@ -12,7 +12,7 @@ struct CurlLibrary;
 // The desktop's transport: libcurl (opened by the first request), one keep-alive connection
 // reused between requests (the worker thread is its only user). `baseUrl` is the server's
 // http:// or https:// address.
-class CurlTransport final : public OnlineTransport {
+class CurlTransport final : public BlockingOnlineTransport {
 public:
     static constexpr long TIMEOUT_MS = 10'000;
     static constexpr long CONNECT_TIMEOUT_MS = 5'000;

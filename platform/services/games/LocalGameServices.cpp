@@ -9,9 +9,7 @@
 #include <utility>
 
 #include "platform/base/Log.h"
-#include "platform/device/Keyboard.h"
 #include "platform/engine/Engine.h"
-#include "platform/services/games/LeaderboardScreen.h"
 
 namespace vorlix {
 namespace {
@@ -183,36 +181,7 @@ void LocalGameServices::ShowLeaderboardUI(const std::string& leaderboardId) {
     content.player = mUserName;
     content.best = mStore->Best(leaderboardId, mUserName);
     content.history = mStore->History(leaderboardId, mUserName);
-    LeaderboardScreen& screen = LeaderboardScreen::Open(*engine, content);
-    mScreen = &screen.gameObject();
-}
-
-bool LocalGameServices::leaderboardOpen() const {
-    const GameObject* screen = mScreen.get();
-    return screen != nullptr && !screen->destroyPending() && !screen->beingDestroyed();
-}
-
-void LocalGameServices::CloseLeaderboardUI() {
-    if (leaderboardOpen()) {
-        GameObject* screen = mScreen.get();
-        Destroy(*screen);
-    }
-    mScreen = nullptr;
-}
-
-void LocalGameServices::OnInput(Engine& engine) {
-    if (!leaderboardOpen()) {
-        return;
-    }
-    auto* keyboard = engine.GetSystem<Keyboard>();
-    if (keyboard == nullptr) {
-        return;
-    }
-    const bool back = keyboard->WasPressed(Key::Back);
-    keyboard->Consume();
-    if (back) {
-        CloseLeaderboardUI();
-    }
+    mScreen.Open(*engine, content);
 }
 
 void LocalGameServices::OnFrameBegin(Engine& engine) {

@@ -8,14 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/Ref.h"
 #include "platform/services/games/CloudSavedGames.h"
 #include "platform/services/games/GameServices.h"
+#include "platform/services/games/LeaderboardScreenSlot.h"
 #include "platform/services/games/LeaderboardStore.h"
 
 namespace vorlix {
-
-class GameObject;
 
 // The game services of a desktop: the player is the account's user, the leaderboard is kept
 // in `<data>/services.db`, and the leaderboard screen is an overlay drawn on the canvas over
@@ -62,8 +60,8 @@ public:
     void ReportScore(std::int64_t score, const std::string& leaderboardId,
                      Completion onDone) override;
     void ShowLeaderboardUI(const std::string& leaderboardId) override;
-    bool leaderboardOpen() const override;
-    void CloseLeaderboardUI() override;
+    bool leaderboardOpen() const override { return mScreen.open(); }
+    void CloseLeaderboardUI() override { mScreen.Close(); }
     void SetLeaderboardTexts(const LeaderboardTexts& texts) override { mLeaderboardTexts = texts; }
     std::optional<std::int64_t> lastReportedScore() const override { return mLastScore; }
 
@@ -95,7 +93,7 @@ public:
 
     // While the leaderboard screen is open it takes the back key (closing it) and the arrow
     // keys, so that neither reaches the game.
-    void OnInput(Engine& engine) override;
+    void OnInput(Engine& engine) override { mScreen.OnInput(engine); }
     // Hands the finished commits to their callbacks, then runs what is due.
     void OnFrameBegin(Engine& engine) override;
 
@@ -113,7 +111,7 @@ private:
     std::string mUserName;
     std::unique_ptr<LeaderboardStore> mStore;
     std::optional<std::int64_t> mLastScore;
-    Ref<GameObject> mScreen;
+    LeaderboardScreenSlot mScreen;
     // Last: its commits finish before anything else goes.
     CloudSavedGames mSavedGames;
 };

@@ -7,46 +7,23 @@
 #include <utility>
 
 #include "platform/base/Log.h"
-#include "platform/device/Keyboard.h"
 #include "platform/engine/Engine.h"
-#include "platform/services/games/LeaderboardScreen.h"
+#include "platform/services/games/OnlineAnswer.h"
 #include "platform/services/games/OnlineLeaderboardFetch.h"
 
 namespace vorlix {
 namespace {
 
 using nlohmann::json;
+using OnlineAnswer::Body;
+using OnlineAnswer::ErrorCode;
+using OnlineAnswer::Integer;
+using OnlineAnswer::Reason;
 
 constexpr const char* ONLINE = "Online services: ";
 
 std::int64_t Now() {
     return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-json Body(const OnlineResponse& response) {
-    return json::parse(response.body, nullptr, false);
-}
-
-std::string ErrorCode(const OnlineResponse& response) {
-    const json body = Body(response);
-    return body.is_object() && body.contains("error") && body["error"].is_string()
-               ? body["error"].get<std::string>()
-               : std::string();
-}
-
-std::string Reason(const OnlineResponse& response) {
-    if (!response.reached()) {
-        return "the server cannot be reached (" + response.error + ")";
-    }
-    const std::string code = ErrorCode(response);
-    return "HTTP " + std::to_string(response.status) + (code.empty() ? "" : " " + code);
-}
-
-std::optional<std::int64_t> Integer(const json& object, const char* key) {
-    if (object.is_object() && object.contains(key) && object[key].is_number_integer()) {
-        return object[key].get<std::int64_t>();
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -56,14 +33,9 @@ OnlineGameServices::OnlineGameServices(Settings settings, std::unique_ptr<Online
       mFiles(mSettings.dataDir),
       mTransport(std::move(transport)),
       mLinkCode(mSettings.linkCode),
+      mProofs(mFiles, *this),
       mSaves(OnlineFiles(mSettings.dataDir), *this),
-      mAnalytics(mSettings.dataDir, *this) {
-    std::string error;
-    mProofs = mFiles.ReadProofs(error);
-    if (!error.empty()) {
-        Log::Error(std::string(ONLINE) + error);
-    }
-}
+      mAnalytics(mSettings.dataDir, *this) {}
 
 OnlineGameServices::~OnlineGameServices() {
     // Requests give up at once; the file writes queued before them still finish.
@@ -100,14 +72,16 @@ void OnlineGameServices::Dispatch(OnlineRequest request, Done done, std::functio
         if (first) {
             first();
         }
-        OnlineResponse response;
+        auto arrived = [this, id](OnlineResponse response) {
+            const std::lock_guard<std::mutex> lock(mDoneMutex);
+            mDone.emplace_back(id, std::move(response));
+        };
         if (mCancel.load() || !mTransport) {
+            OnlineResponse response;
             response.error = mTransport ? "shutting down" : "no transport";
-        } else {
-            response = mTransport->Send(request, mCancel);
+            return arrived(std::move(response));
         }
-        const std::lock_guard<std::mutex> lock(mDoneMutex);
-        mDone.emplace_back(id, std::move(response));
+        mTransport->Start(request, mCancel, std::move(arrived));
     });
 }
 
@@ -227,10 +201,7 @@ void OnlineGameServices::Authenticate(Completion onDone) {
     }
     mSignInPending = true;
     auto finish = [this](bool success) {
-        mSignInPending = false;
-        std::vector<Completion> waiting = std::move(mSignInWaiting);
-        mSignInWaiting.clear();
-        for (Completion& done : waiting) {
+        for (Completion& done : EndSignIn()) {
             if (done) done(success);
         }
         if (success) {
@@ -254,10 +225,7 @@ void OnlineGameServices::Authenticate(Completion onDone) {
                 // The device keeps its own account; the player can ask for a new code.
                 Log::Error(std::string(ONLINE) + "the link code is not valid (used, expired or "
                            "mistyped); signing in without it");
-                mSignInPending = false;
-                std::vector<Completion> waiting = std::move(mSignInWaiting);
-                mSignInWaiting.clear();
-                for (Completion& done : waiting) {
+                for (Completion& done : EndSignIn()) {
                     Authenticate(std::move(done));
                 }
                 return;
@@ -277,6 +245,13 @@ void OnlineGameServices::Authenticate(Completion onDone) {
                   std::to_string(mAccount) + ")");
         finish(true);
     });
+}
+
+std::vector<GameServices::Completion> OnlineGameServices::EndSignIn() {
+    mSignInPending = false;
+    std::vector<Completion> waiting = std::move(mSignInWaiting);
+    mSignInWaiting.clear();
+    return waiting;
 }
 
 void OnlineGameServices::SignOut() {
@@ -327,28 +302,23 @@ void OnlineGameServices::ReportScore(std::int64_t score, const std::string& lead
 }
 
 void OnlineGameServices::ReportWin(std::int32_t levelID, std::vector<std::string> moves) {
-    mProofs.push_back({levelID, std::move(moves)});
-    PersistProofs();
+    mProofs.Add(levelID, std::move(moves));
     Pump();
-}
-
-void OnlineGameServices::PersistProofs() {
-    RunOnWorker([files = mFiles, proofs = mProofs] {
-        std::string error;
-        // A failed write keeps the file as it was; the proofs in memory still go up.
-        files.WriteProofs(proofs, error);
-    });
 }
 
 void OnlineGameServices::PumpLater(bool failed) {
     if (mPumpScheduled) {
         return;
     }
-    mPumpScheduled = true;
     const double seconds = failed ? mRetrySeconds : 0.0;
     if (failed) {
         mRetrySeconds = std::min(mRetrySeconds * 2.0, RETRY_LAST_SECONDS);
     }
+    PumpIn(seconds);
+}
+
+void OnlineGameServices::PumpIn(double seconds) {
+    mPumpScheduled = true;
     Post(
         [this] {
             mPumpScheduled = false;
@@ -363,51 +333,23 @@ void OnlineGameServices::Pump() {
     }
     if (!mProofs.empty()) {
         mPumping = true;
-        const OnlineFiles::Proof proof = mProofs.front();
-        const json body{{"level", proof.level}, {"moves", proof.moves}};
-        Send({"POST", "/v1/proofs", body.dump(), ""}, [this, proof](const OnlineResponse& got) {
+        return mProofs.SendFirst([this](const OnlineProofs::Answer& answer) {
             mPumping = false;
-            const auto sent = [&] {
-                if (!mProofs.empty() && mProofs.front().level == proof.level &&
-                    mProofs.front().moves == proof.moves) {
-                    mProofs.erase(mProofs.begin());
-                    PersistProofs();
-                }
-            };
-            if (got.status == 200) {
-                sent();
-                if (auto score = Integer(Body(got), "score")) {
-                    mLastScore = score;
-                }
-                Log::Info(std::string(ONLINE) + "the win of level " + std::to_string(proof.level) +
-                          " is proven");
-                mRetrySeconds = RETRY_FIRST_SECONDS;
-                return Pump();
+            switch (answer.outcome) {
+                case OnlineProofs::Outcome::Proven:
+                    if (answer.score) {
+                        mLastScore = answer.score;
+                    }
+                    mRetrySeconds = RETRY_FIRST_SECONDS;
+                    return Pump();
+                case OnlineProofs::Outcome::Dropped:
+                    return Pump();
+                case OnlineProofs::Outcome::TooSoon:
+                    return PumpIn(std::max(1.0, answer.retryAfter));
+                case OnlineProofs::Outcome::Waiting:
+                    return PumpLater(true);
             }
-            if (got.status == 400 || got.status == 422) {
-                // It can never be taken: keeping it would block the ones after it.
-                Log::Error(std::string(ONLINE) + "the server refused the proof of level " +
-                           std::to_string(proof.level) + " (" + Reason(got) + "); it is dropped");
-                sent();
-                return Pump();
-            }
-            if (got.status == 429) {
-                Log::Info(std::string(ONLINE) + "the proof of level " + std::to_string(proof.level) +
-                          " waits " + std::to_string(got.retryAfter) + " s (" + Reason(got) + ")");
-                mPumpScheduled = true;
-                Post(
-                    [this] {
-                        mPumpScheduled = false;
-                        Pump();
-                    },
-                    std::max(1.0, got.retryAfter));
-                return;
-            }
-            Log::Warning(std::string(ONLINE) + "the proof of level " + std::to_string(proof.level) +
-                         " waits in the data folder: " + Reason(got));
-            PumpLater(true);
         });
-        return;
     }
     if (mUnsentScore) {
         const std::int64_t score = *mUnsentScore;
@@ -482,34 +424,7 @@ void OnlineGameServices::OpenScreen(LeaderboardScreen::Content content) {
     if (engine == nullptr || !mAuthenticated || leaderboardOpen()) {
         return;
     }
-    mScreen = &LeaderboardScreen::Open(*engine, content).gameObject();
-}
-
-bool OnlineGameServices::leaderboardOpen() const {
-    const GameObject* screen = mScreen.get();
-    return screen != nullptr && !screen->destroyPending() && !screen->beingDestroyed();
-}
-
-void OnlineGameServices::CloseLeaderboardUI() {
-    if (leaderboardOpen()) {
-        Destroy(*mScreen.get());
-    }
-    mScreen = nullptr;
-}
-
-void OnlineGameServices::OnInput(Engine& engine) {
-    if (!leaderboardOpen()) {
-        return;
-    }
-    auto* keyboard = engine.GetSystem<Keyboard>();
-    if (keyboard == nullptr) {
-        return;
-    }
-    const bool back = keyboard->WasPressed(Key::Back);
-    keyboard->Consume();
-    if (back) {
-        CloseLeaderboardUI();
-    }
+    mScreen.Open(*engine, content);
 }
 
 // --- Saved games ---

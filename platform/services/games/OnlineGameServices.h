@@ -10,20 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/Ref.h"
 #include "platform/engine/WorkerThread.h"
 #include "platform/services/games/GameServices.h"
-#include "platform/services/games/LeaderboardScreen.h"
+#include "platform/services/games/LeaderboardScreenSlot.h"
 #include "platform/services/games/OnlineAnalytics.h"
 #include "platform/services/games/OnlineFiles.h"
+#include "platform/services/games/OnlineProofs.h"
 #include "platform/services/games/OnlineRequests.h"
 #include "platform/services/games/OnlineSavedGames.h"
 #include "platform/services/games/OnlineTransport.h"
 #include "platform/services/games/WinProofs.h"
 
 namespace vorlix {
-
-class GameObject;
 
 // The game services of the online server (`servicesUrl`): the player signs in with this
 // device's key (made on first use in the data folder) and gets a session token, refreshed
@@ -86,8 +84,8 @@ public:
     void ReportScore(std::int64_t score, const std::string& leaderboardId,
                      Completion onDone) override;
     void ShowLeaderboardUI(const std::string& leaderboardId) override;
-    bool leaderboardOpen() const override;
-    void CloseLeaderboardUI() override;
+    bool leaderboardOpen() const override { return mScreen.open(); }
+    void CloseLeaderboardUI() override { mScreen.Close(); }
     void SetLeaderboardTexts(const LeaderboardTexts& texts) override { mLeaderboardTexts = texts; }
     std::optional<std::int64_t> lastReportedScore() const override { return mLastScore; }
 
@@ -116,7 +114,8 @@ public:
         return mSaves.Peek(name);
     }
 
-    void OnInput(Engine& engine) override;
+    // While the leaderboard screen is open it takes the keys; the back key closes it.
+    void OnInput(Engine& engine) override { mScreen.OnInput(engine); }
     // Hands the finished requests to their answers, then runs what is due.
     void OnFrameBegin(Engine& engine) override;
 
@@ -131,12 +130,15 @@ private:
     // A new token: by the refresh token, else by the device key. `done(true)` once renewed.
     void Renew(std::function<void(bool renewed)> done);
     void SignInWithKey(std::function<void(const OnlineResponse&)> done);
+    // The sign-in under way ends: the calls that waited for it.
+    std::vector<Completion> EndSignIn();
     // Takes the tokens of a sign-in or refresh answer; false when it holds none.
     bool TakeSession(const OnlineResponse& response);
     // Sends what waits (proofs, an unsent score, saved games), one request at a time.
     void Pump();
     void PumpLater(bool failed);
-    void PersistProofs();
+    // Pumps once `seconds` have passed; the pump's retry wait stays as it is.
+    void PumpIn(double seconds);
     void RefreshRank();
     void OpenScreen(LeaderboardScreen::Content content);
 
@@ -163,11 +165,11 @@ private:
     std::optional<std::int64_t> mLastScore;
     std::optional<std::int64_t> mUnsentScore;
     std::optional<std::int64_t> mRank;
-    std::vector<OnlineFiles::Proof> mProofs;
+    OnlineProofs mProofs;
     bool mPumping = false;
     bool mPumpScheduled = false;
     double mRetrySeconds = RETRY_FIRST_SECONDS;
-    Ref<GameObject> mScreen;
+    LeaderboardScreenSlot mScreen;
     bool mScreenPending = false;
     LeaderboardTexts mLeaderboardTexts;
 

@@ -7,22 +7,14 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/services/games/OnlineAnswer.h"
 
 namespace vorlix {
 namespace {
 
 using nlohmann::json;
-
-json Body(const OnlineResponse& response) {
-    return json::parse(response.body, nullptr, false);
-}
-
-std::optional<std::int64_t> Integer(const json& object, const char* key) {
-    if (object.is_object() && object.contains(key) && object[key].is_number_integer()) {
-        return object[key].get<std::int64_t>();
-    }
-    return std::nullopt;
-}
+using OnlineAnswer::Body;
+using OnlineAnswer::Integer;
 
 bool Entries(const json& body) {
     return body.is_object() && body.contains("entries") && body["entries"].is_array();

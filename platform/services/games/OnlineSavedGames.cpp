@@ -4,40 +4,33 @@
 #include <utility>
 
 #include "platform/base/Log.h"
+#include "platform/services/games/OnlineAnswer.h"
 
 namespace vorlix {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using OnlineAnswer::Reason;
 
 constexpr const char* SAVED_GAMES = "Online saved games: ";
 constexpr int MAX_CONFLICT_ROUNDS = 16;
 
-bool ValidName(const std::string& name) {
-    if (name.empty() || name.size() > 64) {
-        return false;
-    }
-    for (const char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-';
-        if (!ok) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string Reason(const OnlineResponse& response) {
-    if (!response.reached()) {
-        return "the server cannot be reached (" + response.error + ")";
-    }
-    const json body = json::parse(response.body, nullptr, false);
-    std::string code = body.is_object() ? body.value("error", "") : "";
-    return "HTTP " + std::to_string(response.status) + (code.empty() ? "" : " " + code);
-}
-
 }  // namespace
+
+OnlineSavedGames::OnlineSavedGames(OnlineFiles files, OnlineRequests& requests)
+    : mFiles(std::move(files)),
+      mRequests(requests),
+      mBook(SAVED_GAMES, MAX_NAME,
+            [&requests](std::function<void()> call) { requests.Later(std::move(call)); }) {
+    mBook.setOnFinish([this](const OpenRequest& request) { Unbusy(request.name); });
+}
+
+void OnlineSavedGames::Unbusy(const std::string& name) {
+    if (auto busy = mBusy.find(name); busy != mBusy.end() && --busy->second <= 0) {
+        mBusy.erase(busy);
+    }
+}
 
 void OnlineSavedGames::SignedIn(const std::string& server, std::int64_t account,
                                 const std::string& device) {
@@ -52,7 +45,7 @@ void OnlineSavedGames::SignedIn(const std::string& server, std::int64_t account,
         const std::string file = entry.path().filename().string();
         if (entry.path().extension() == ".json") {
             const std::string name = file.substr(0, file.size() - 5);
-            if (ValidName(name) && !mKnown.count(name)) {
+            if (SavedGameBook::ValidName(name, MAX_NAME) && !mKnown.count(name)) {
                 if (auto save = mFiles.ReadSave(name)) {
                     mKnown[name] = *save;
                 }
@@ -63,7 +56,7 @@ void OnlineSavedGames::SignedIn(const std::string& server, std::int64_t account,
 
 void OnlineSavedGames::SignedOut() {
     mSignedIn = false;
-    mHandles.clear();
+    mBook.ClearHandles();
 }
 
 std::string OnlineSavedGames::Path(const std::string& name) const {
@@ -126,49 +119,39 @@ void OnlineSavedGames::OpenWithManualConflictResolution(const std::string& name,
                                                         bool prefetchDataOnConflict,
                                                         SavedGameConflictCallback onConflict,
                                                         SavedGameOpenCallback onOpened) {
-    StartOpen(std::make_shared<OpenRequest>(
-        OpenRequest{name, source, ConflictResolutionStrategy::UseManual, prefetchDataOnConflict,
-                    std::move(onConflict), std::move(onOpened)}));
+    StartOpen(std::make_shared<OpenRequest>(SavedGameBook::ManualOpen(
+        name, source, prefetchDataOnConflict, std::move(onConflict), std::move(onOpened))));
 }
 
 void OnlineSavedGames::OpenWithAutomaticConflictResolution(const std::string& name,
                                                            DataSource source,
                                                            ConflictResolutionStrategy strategy,
                                                            SavedGameOpenCallback onOpened) {
-    if (strategy == ConflictResolutionStrategy::UseManual) {
-        strategy = ConflictResolutionStrategy::UseMostRecentlyModified;
-    }
     StartOpen(std::make_shared<OpenRequest>(
-        OpenRequest{name, source, strategy, false, nullptr, std::move(onOpened)}));
+        SavedGameBook::AutomaticOpen(name, source, strategy, std::move(onOpened))));
 }
 
 void OnlineSavedGames::StartOpen(std::shared_ptr<OpenRequest> request) {
-    if (!Ready()) {
-        Log::Warning(std::string(SAVED_GAMES) + "open of \"" + request->name +
-                     "\" while signed out or with saved games off");
-        return FinishOpen(request, SavedGameRequestStatus::AuthenticationError);
-    }
-    if (!ValidName(request->name)) {
-        Log::Error(std::string(SAVED_GAMES) + "\"" + request->name +
-                   "\" is not a saved-game name (letters, digits, '_' and '-')");
-        return FinishOpen(request, SavedGameRequestStatus::BadInputError);
-    }
+    // Busy from here: the open's end, however it comes, frees the name again.
     ++mBusy[request->name];
+    if (!mBook.Admit(request, Ready())) {
+        return;
+    }
     ContinueOpen(request);
 }
 
 void OnlineSavedGames::ContinueOpen(const std::shared_ptr<OpenRequest>& request) {
     if (!Ready()) {
-        return FinishOpen(request, SavedGameRequestStatus::AuthenticationError);
+        return mBook.Finish(request, SavedGameRequestStatus::AuthenticationError);
     }
     if (++request->rounds > MAX_CONFLICT_ROUNDS) {
         Log::Error(std::string(SAVED_GAMES) + "the conflicts of \"" + request->name +
                    "\" cannot be cleared");
-        return FinishOpen(request, SavedGameRequestStatus::InternalError);
+        return mBook.Finish(request, SavedGameRequestStatus::InternalError);
     }
     mRequests.Send({"GET", Path(request->name), "", ""}, [this, request](const OnlineResponse& got) {
         if (!Ready()) {
-            return FinishOpen(request, SavedGameRequestStatus::AuthenticationError);
+            return mBook.Finish(request, SavedGameRequestStatus::AuthenticationError);
         }
         std::optional<Version> server;
         if (got.status == 404) {
@@ -185,14 +168,14 @@ void OnlineSavedGames::ContinueOpen(const std::shared_ptr<OpenRequest>& request)
                          "; opened from this machine's copy");
             Version known{local->version, local->pendingBase ? local->pendingData : local->data,
                           local->modified, ""};
-            return FinishOpen(request, SavedGameRequestStatus::Success,
-                              NewHandle(request->name, known));
+            return mBook.Finish(request, SavedGameRequestStatus::Success,
+                                NewHandle(request->name, known));
         }
         Log::Error(std::string(SAVED_GAMES) + "\"" + request->name + "\" cannot be read: " +
                    Reason(got));
-        FinishOpen(request, got.unavailable() ? SavedGameRequestStatus::TimeoutError
-                            : got.status == 401 ? SavedGameRequestStatus::AuthenticationError
-                                                : SavedGameRequestStatus::InternalError);
+        mBook.Finish(request, got.unavailable()     ? SavedGameRequestStatus::TimeoutError
+                              : got.status == 401 ? SavedGameRequestStatus::AuthenticationError
+                                                  : SavedGameRequestStatus::InternalError);
     });
 }
 
@@ -220,7 +203,7 @@ void OnlineSavedGames::Opened(const std::shared_ptr<OpenRequest>& request, const
                                } else if (put.unavailable()) {
                                    Log::Warning(std::string(SAVED_GAMES) + "\"" + request->name +
                                                 "\": " + Reason(put) + "; the commit keeps waiting");
-                                   return FinishOpen(request, SavedGameRequestStatus::TimeoutError);
+                                   return mBook.Finish(request, SavedGameRequestStatus::TimeoutError);
                                } else if (put.status != 409) {
                                    // Refused for good (too large, a bad name): waiting would
                                    // only refuse it again at every open.
@@ -245,119 +228,48 @@ void OnlineSavedGames::Opened(const std::shared_ptr<OpenRequest>& request, const
     if (!local || local->version != seen.version || local->data != seen.data || !ours) {
         Store(name, seen);
     }
-    FinishOpen(request, SavedGameRequestStatus::Success, NewHandle(name, server));
+    mBook.Finish(request, SavedGameRequestStatus::Success, NewHandle(name, server));
 }
 
 void OnlineSavedGames::OfferConflict(const std::shared_ptr<OpenRequest>& request,
                                      const Version& server, const OnlineFiles::Save& local) {
-    SavedGameMetadata original{request->name, server.version, server.device, server.modified,
-                               mNextHandle++};
-    SavedGameMetadata unmerged{request->name, local.pendingBase.value_or(0), mDevice, "",
-                               mNextHandle++};
-    auto choose = [this, request, server, local, original,
-                   unmerged](const SavedGameMetadata& chosen) {
-        if (chosen.handle != original.handle && chosen.handle != unmerged.handle) {
-            Log::Error(std::string(SAVED_GAMES) + "the conflict of \"" + request->name +
-                       "\" was answered with neither version");
-            return FinishOpen(request, SavedGameRequestStatus::BadInputError);
-        }
+    const SavedGameMetadata original{request->name, server.version, server.device, server.modified, 0};
+    const SavedGameMetadata unmerged{request->name, local.pendingBase.value_or(0), mDevice, "", 0};
+    auto choose = [this, request, server, local](bool unmergedChosen) {
         OnlineFiles::Save settled = local;
-        if (chosen.handle == original.handle) {
-            // The server's version stays; this machine's commit is dropped.
-            settled.server = mServer;
-            settled.account = mAccount;
-            settled.pendingBase.reset();
-            settled.pendingData.clear();
-            Store(request->name, settled);
-            return ContinueOpen(request);
-        }
-        // This machine's version goes up over the server's; the next round reads it back.
         settled.server = mServer;
         settled.account = mAccount;
-        settled.pendingBase = server.version;
+        if (unmergedChosen) {
+            // This machine's version goes up over the server's; the next round reads it back.
+            settled.pendingBase = server.version;
+        } else {
+            // The server's version stays; this machine's commit is dropped.
+            settled.pendingBase.reset();
+            settled.pendingData.clear();
+        }
         Store(request->name, settled);
         ContinueOpen(request);
     };
-    switch (request->strategy) {
-        case ConflictResolutionStrategy::UseManual: {
-            SavedGameConflictResolver resolver(std::move(choose));
-            SavedGameData originalData = request->prefetch ? server.data : SavedGameData();
-            SavedGameData unmergedData = request->prefetch ? local.pendingData : SavedGameData();
-            mRequests.Later([request, resolver, original, unmerged,
-                             originalData = std::move(originalData),
-                             unmergedData = std::move(unmergedData)] {
-                if (request->onConflict) {
-                    request->onConflict(resolver, original, originalData, unmerged, unmergedData);
-                }
-            });
-            return;
-        }
-        case ConflictResolutionStrategy::UseOriginal:
-            return choose(original);
-        case ConflictResolutionStrategy::UseUnmerged:
-            return choose(unmerged);
-        case ConflictResolutionStrategy::UseMostRecentlyModified:
-            // The waiting commit is newer than anything this machine saw on the server.
-            return choose(unmerged);
-    }
-}
-
-void OnlineSavedGames::FinishOpen(const std::shared_ptr<OpenRequest>& request,
-                                  SavedGameRequestStatus status, SavedGameMetadata game) {
-    if (auto busy = mBusy.find(request->name); busy != mBusy.end() && --busy->second <= 0) {
-        mBusy.erase(busy);
-    }
-    mRequests.Later([request, status, game = std::move(game)] {
-        if (request->onOpened) {
-            request->onOpened(status, game);
-        }
-    });
+    // The waiting commit is newer than anything this machine saw on the server.
+    mBook.Resolve(request, original, server.data, unmerged, local.pendingData, true,
+                  std::move(choose));
 }
 
 SavedGameMetadata OnlineSavedGames::NewHandle(const std::string& name, const Version& version) {
-    SavedGameMetadata game{name, version.version, version.device, version.modified, mNextHandle++};
-    mHandles[game.handle] = Handle{name, version.version, version.data, false};
-    return game;
+    return mBook.NewHandle({name, version.version, version.device, version.modified, 0}, version.data);
 }
 
 void OnlineSavedGames::ReadBinaryData(const SavedGameMetadata& game, SavedGameReadCallback onRead) {
-    SavedGameRequestStatus status = SavedGameRequestStatus::Success;
-    SavedGameData data;
-    const auto handle = mHandles.find(game.handle);
-    if (!Ready()) {
-        status = SavedGameRequestStatus::AuthenticationError;
-    } else if (handle == mHandles.end() || handle->second.name != game.name) {
-        Log::Error(std::string(SAVED_GAMES) + "read of a saved game that was not opened");
-        status = SavedGameRequestStatus::BadInputError;
-    } else {
-        data = handle->second.data;
-    }
-    mRequests.Later([onRead = std::move(onRead), status, data = std::move(data)] {
-        if (onRead) onRead(status, data);
-    });
+    mBook.Read(game, Ready(), std::move(onRead));
 }
 
 void OnlineSavedGames::CommitUpdate(const SavedGameMetadata& game, std::vector<std::uint8_t> data,
                                     SavedGameWriteCallback onWritten) {
-    const auto found = mHandles.find(game.handle);
-    SavedGameRequestStatus status = SavedGameRequestStatus::Success;
-    if (!Ready()) {
-        status = SavedGameRequestStatus::AuthenticationError;
-    } else if (found == mHandles.end() || found->second.name != game.name) {
-        Log::Error(std::string(SAVED_GAMES) + "commit to a saved game that was not opened");
-        status = SavedGameRequestStatus::BadInputError;
-    } else if (data.size() > MAX_DATA_BYTES) {
-        Log::Error(std::string(SAVED_GAMES) + "a commit of " + std::to_string(data.size()) +
-                   " bytes is too large");
-        status = SavedGameRequestStatus::BadInputError;
-    }
-    if (status != SavedGameRequestStatus::Success) {
-        mRequests.Later([onWritten = std::move(onWritten), status, game] {
-            if (onWritten) onWritten(status, game);
-        });
+    Handle* found = mBook.AdmitCommit(game, Ready(), data.size(), MAX_DATA_BYTES, onWritten);
+    if (found == nullptr) {
         return;
     }
-    Handle& handle = found->second;
+    Handle& handle = *found;
     const std::string name = handle.name;
     const std::int64_t base = handle.version;
     // Ahead of the request: a commit that never reaches the server waits here.
@@ -378,12 +290,10 @@ void OnlineSavedGames::CommitUpdate(const SavedGameMetadata& game, std::vector<s
     mRequests.Send(
         {"PUT", Path(name), body.dump(), ""},
         [this, id, game, name, base, data, onWritten = std::move(onWritten)](const OnlineResponse& put) {
-            if (auto busy = mBusy.find(name); busy != mBusy.end() && --busy->second <= 0) {
-                mBusy.erase(busy);
-            }
+            Unbusy(name);
             SavedGameRequestStatus result = SavedGameRequestStatus::Success;
             SavedGameMetadata written = game;
-            const auto handle = mHandles.find(id);
+            Handle* handle = mBook.Find(id);
             if (put.status == 200) {
                 const json answer = json::parse(put.body, nullptr, false);
                 written.version = answer.is_object() ? answer.value("version", base + 1) : base + 1;
@@ -405,7 +315,7 @@ void OnlineSavedGames::CommitUpdate(const SavedGameMetadata& game, std::vector<s
                     Log::Warning(std::string(SAVED_GAMES) + "\"" + name +
                                  "\" was written by another device since it was opened; the "
                                  "commit waits here for the next open");
-                    if (handle != mHandles.end()) handle->second.stale = true;
+                    if (handle != nullptr) handle->stale = true;
                 } else if (put.reached() && !put.unavailable() && put.status != 401) {
                     Log::Error(std::string(SAVED_GAMES) + "\"" + name + "\": the commit is refused (" +
                                Reason(put) + ")");
@@ -415,8 +325,8 @@ void OnlineSavedGames::CommitUpdate(const SavedGameMetadata& game, std::vector<s
                         settled.pendingData.clear();
                         Store(name, settled);
                     }
-                    if (handle != mHandles.end() && handle->second.version == base + 1) {
-                        handle->second.version = base;
+                    if (handle != nullptr && handle->version == base + 1) {
+                        handle->version = base;
                     }
                     if (onWritten) onWritten(SavedGameRequestStatus::BadInputError, written);
                     return;
@@ -424,8 +334,8 @@ void OnlineSavedGames::CommitUpdate(const SavedGameMetadata& game, std::vector<s
                     Log::Warning(std::string(SAVED_GAMES) + "\"" + name + "\": " + Reason(put) +
                                  "; the commit waits on this machine");
                     // The handle goes back to what the server still holds.
-                    if (handle != mHandles.end() && handle->second.version == base + 1) {
-                        handle->second.version = base;
+                    if (handle != nullptr && handle->version == base + 1) {
+                        handle->version = base;
                     }
                 }
                 result = SavedGameRequestStatus::ConflictPending;
@@ -435,12 +345,12 @@ void OnlineSavedGames::CommitUpdate(const SavedGameMetadata& game, std::vector<s
 }
 
 bool OnlineSavedGames::IsOpen(const SavedGameMetadata& game) const {
-    const auto handle = mHandles.find(game.handle);
-    return Ready() && handle != mHandles.end() && !handle->second.stale;
+    const Handle* handle = mBook.Find(game.handle);
+    return Ready() && handle != nullptr && !handle->stale;
 }
 
 std::optional<std::vector<std::uint8_t>> OnlineSavedGames::Peek(const std::string& name) const {
-    const std::optional<OnlineFiles::Save> local = ValidName(name) ? Local(name) : std::nullopt;
+    const std::optional<OnlineFiles::Save> local = SavedGameBook::ValidName(name, MAX_NAME) ? Local(name) : std::nullopt;
     if (!local || local->data.empty()) {
         return std::nullopt;
     }
@@ -472,14 +382,12 @@ void OnlineSavedGames::FlushPending(std::function<void(bool sent)> done) {
         ++mBusy[which];
         mRequests.Send({"PUT", Path(which), body.dump(), ""},
                        [this, which, waiting, done = std::move(done)](const OnlineResponse& put) {
-                           if (auto busy = mBusy.find(which); busy != mBusy.end() && --busy->second <= 0) {
-                               mBusy.erase(busy);
-                           }
+                           Unbusy(which);
                            if (put.status != 200) {
                                // Written over elsewhere (the next open resolves it) or still
                                // out of reach: it keeps waiting.
                                if (put.status == 409) {
-                                   for (auto& [id, handle] : mHandles) {
+                                   for (auto& [id, handle] : mBook.handles()) {
                                        if (handle.name == which) handle.stale = true;
                                    }
                                }
@@ -496,7 +404,7 @@ void OnlineSavedGames::FlushPending(std::function<void(bool sent)> done) {
                            }
                            Store(which, settled);
                            // Handles opened at the base now stand on the version sent.
-                           for (auto& [id, handle] : mHandles) {
+                           for (auto& [id, handle] : mBook.handles()) {
                                if (handle.name == which && handle.version == base) {
                                    handle.version = base + 1;
                                    handle.data = waiting.pendingData;

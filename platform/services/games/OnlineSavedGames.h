@@ -10,6 +10,7 @@
 
 #include "platform/services/games/OnlineFiles.h"
 #include "platform/services/games/OnlineRequests.h"
+#include "platform/services/games/SavedGameBook.h"
 #include "platform/services/games/SavedGameTypes.h"
 
 namespace vorlix {
@@ -25,8 +26,10 @@ public:
     // A saved game's data is at most this large on the server.
     static constexpr std::size_t MAX_DATA_BYTES = 64 << 10;
 
-    OnlineSavedGames(OnlineFiles files, OnlineRequests& requests)
-        : mFiles(std::move(files)), mRequests(requests) {}
+    // Names of saved games are at most this long.
+    static constexpr std::size_t MAX_NAME = 64;
+
+    OnlineSavedGames(OnlineFiles files, OnlineRequests& requests);
 
     void setTurnedOn(bool on) { mTurnedOn = on; }
     // `server` and `account` tell apart what this machine keeps for each account.
@@ -53,22 +56,8 @@ public:
     std::size_t pendingCount() const;
 
 private:
-    struct OpenRequest {
-        std::string name;
-        DataSource source;
-        ConflictResolutionStrategy strategy;
-        bool prefetch;
-        SavedGameConflictCallback onConflict;
-        SavedGameOpenCallback onOpened;
-        int rounds = 0;
-    };
-    struct Handle {
-        std::string name;
-        std::int64_t version = 0;
-        SavedGameData data;
-        // A commit was refused since: the next write reopens.
-        bool stale = false;
-    };
+    using OpenRequest = SavedGameBook::OpenRequest;
+    using Handle = SavedGameBook::Handle;
     struct Version {
         std::int64_t version = 0;
         SavedGameData data;
@@ -82,8 +71,8 @@ private:
     void Opened(const std::shared_ptr<OpenRequest>& request, const Version& server);
     void OfferConflict(const std::shared_ptr<OpenRequest>& request, const Version& server,
                        const OnlineFiles::Save& local);
-    void FinishOpen(const std::shared_ptr<OpenRequest>& request, SavedGameRequestStatus status,
-                    SavedGameMetadata game = {});
+    // One open or commit of `name` fewer on its way.
+    void Unbusy(const std::string& name);
     SavedGameMetadata NewHandle(const std::string& name, const Version& version);
     // What this machine keeps of `name` for the signed-in account; none for another's.
     std::optional<OnlineFiles::Save> Local(const std::string& name) const;
@@ -101,8 +90,7 @@ private:
     std::string mServer;
     std::int64_t mAccount = 0;
     std::string mDevice;
-    std::map<std::uint64_t, Handle> mHandles;
-    std::uint64_t mNextHandle = 1;
+    SavedGameBook mBook;
     // Names with an open or a commit on its way: a flush leaves them alone.
     std::map<std::string, int> mBusy;
     // This machine's copies, as the files hold them once the worker has written them.

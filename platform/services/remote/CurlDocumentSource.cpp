@@ -1,4 +1,5 @@
 #include "platform/services/remote/CurlDocumentSource.h"
+#include "platform/base/Log.h"
 #include "platform/services/curl/CurlLibrary.h"
 #include "platform/storage/SmallFile.h"
 
@@ -10,6 +11,25 @@ namespace vorlix {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Keeps the last response's ETag (a redirect's headers come first and do not count).
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& etag = *static_cast<std::string*>(user);
+    const std::size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    if (line.rfind("HTTP/", 0) == 0) {
+        etag.clear();
+    } else if (line.size() > 5 && (line[0] | 0x20) == 'e' && (line[1] | 0x20) == 't' &&
+               (line[2] | 0x20) == 'a' && (line[3] | 0x20) == 'g' && line[4] == ':') {
+        const std::size_t start = line.find_first_not_of(" \t", 5);
+        const std::size_t end = line.find_last_not_of(" \t");
+        etag = start == std::string::npos ? std::string() : line.substr(start, end - start + 1);
+    }
+    return bytes;
+}
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -65,6 +85,9 @@ CurlDocumentSource::CurlDocumentSource(std::string source, const fs::path& dataD
     } else if (StartsWith(mSource, "http://") || StartsWith(mSource, "https://")) {
         mKind = Kind::Address;
         mAddress = mSource;
+        if (!dataDir.empty()) {
+            mKept.emplace(dataDir);
+        }
     } else if (StartsWith(mSource, "file://")) {
         // Read as a path, not by libcurl: its open of a pipe or a device never returns.
         if (std::optional<fs::path> local = LocalPathOf(mSource)) {
@@ -111,9 +134,42 @@ bool CurlDocumentSource::Fetch(const std::atomic<bool>& cancel, std::string& bod
         case Kind::Path:
             return ReadPath(body, error);
         case Kind::Address:
-            return FetchAddress(cancel, body, error);
+            return FetchKept(cancel, body, error);
     }
     return false;
+}
+
+bool CurlDocumentSource::FetchKept(const std::atomic<bool>& cancel, std::string& body,
+                                   std::string& error) {
+    std::optional<KeptDocument::Entry> kept;
+    if (mKept) {
+        std::string why;
+        kept = mKept->Read(mAddress, why);
+        if (!why.empty()) {
+            Log::Warning("Remote configuration: " + why + "; the whole document is fetched");
+            mKept->Forget();
+        }
+    }
+    Answer answer;
+    if (!FetchAddress(cancel, kept ? kept->etag : std::string(), body, answer, error)) {
+        return false;
+    }
+    if (answer.notModified) {
+        if (!kept) {
+            error = "HTTP status 304 to a fetch that kept no document";
+            return false;
+        }
+        body = std::move(kept->body);
+        Log::Info("Remote configuration: " + mAddress + " is unchanged; the kept document stands");
+        return true;
+    }
+    if (mKept) {
+        std::string why;
+        if (!mKept->Write({mAddress, answer.etag, body}, why)) {
+            Log::Warning("Remote configuration: the document cannot be kept (" + why + ")");
+        }
+    }
+    return true;
 }
 
 bool CurlDocumentSource::ReadPath(std::string& body, std::string& error) const {
@@ -127,8 +183,9 @@ bool CurlDocumentSource::ReadPath(std::string& body, std::string& error) const {
     return true;
 }
 
-bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::string& body,
-                                      std::string& error) {
+bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel,
+                                      const std::string& ifNoneMatch, std::string& body,
+                                      Answer& answer, std::string& error) {
     const CurlLibrary* library = CurlLibrary::Get(error);
     if (library == nullptr) {
         return false;
@@ -148,9 +205,22 @@ bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel, std::stri
     lib.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     lib.easySetopt(handle, CURLOPT_MAXREDIRS, 5L);
     lib.easySetopt(handle, CURLOPT_FAILONERROR, 1L);
+    // The conditional fetch: one request header, and the answer's headers read for its ETag.
+    const std::string condition = "If-None-Match: " + ifNoneMatch;
+    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
+        ifNoneMatch.empty() ? nullptr : lib.slistAppend(nullptr, condition.c_str()),
+        lib.slistFreeAll);
+    std::string etag;
+    lib.easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    lib.easySetopt(handle, CURLOPT_HEADERFUNCTION, &OnHeader);
+    lib.easySetopt(handle, CURLOPT_HEADERDATA, &etag);
 
     const CURLcode result = lib.easyPerform(handle);
     if (result == CURLE_OK) {
+        long status = 0;
+        lib.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        answer.notModified = status == 304;
+        answer.etag = std::move(etag);
         return true;
     }
     body.clear();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "platform/services/remote/KeptDocument.h"
 #include "platform/services/remote/RemoteDocumentSource.h"
 
 namespace vorlix {
@@ -13,7 +15,9 @@ namespace vorlix {
 //   - a file:// address, read as the path it names (file:///p, file://localhost/p);
 //   - a path: absolute, or relative to the data folder (beside the user's config.json);
 //   - nothing (empty): there is no source, and every fetch fails.
-// A fetch gives up after `timeoutSeconds`; an HTTP error status is a failure.
+// A fetch gives up after `timeoutSeconds`; an HTTP error status is a failure. An address's
+// document is kept in the data folder with its ETag (KeptDocument), and the next fetch asks
+// only whether it changed: on 304 the kept document is the answer.
 class CurlDocumentSource final : public RemoteDocumentSource {
 public:
     static constexpr double DEFAULT_TIMEOUT_SECONDS = 10.0;
@@ -31,7 +35,15 @@ public:
     const std::filesystem::path& path() const { return mPath; }
 
 private:
-    bool FetchAddress(const std::atomic<bool>& cancel, std::string& body, std::string& error);
+    // What an address answered: the body, or that the document with `ifNoneMatch` is still
+    // the current one.
+    struct Answer {
+        bool notModified = false;
+        std::string etag;
+    };
+    bool FetchKept(const std::atomic<bool>& cancel, std::string& body, std::string& error);
+    bool FetchAddress(const std::atomic<bool>& cancel, const std::string& ifNoneMatch,
+                      std::string& body, Answer& answer, std::string& error);
     bool ReadPath(std::string& body, std::string& error) const;
 
     Kind mKind = Kind::None;
@@ -40,6 +52,8 @@ private:
     std::string mAddress;
     std::filesystem::path mPath;
     double mTimeoutSeconds;
+    // None without a data folder.
+    std::optional<KeptDocument> mKept;
 };
 
 }  // namespace vorlix

@@ -17,12 +17,26 @@ std::string Part(std::string_view text, std::uint32_t begin, std::uint32_t end) 
     return std::string(text.substr(begin, end - begin));
 }
 
-TextLayout Lay(std::string_view text, Vector2 box, bool wrap = false) {
+// The pieces of `text` between the places a line may break.
+std::vector<std::string> BetweenBreaks(const std::string& text) {
+    std::vector<std::uint32_t> breaks;
+    TextAnalysis::LineBreaks(text, breaks);
+    std::vector<std::string> pieces;
+    std::uint32_t from = 0;
+    for (const std::uint32_t at : breaks) {
+        pieces.push_back(text.substr(from, at - from));
+        from = at;
+    }
+    return pieces;
+}
+
+TextLayout Lay(std::string_view text, Vector2 box, bool wrap = false, bool balance = false) {
     FixedTextMeasurer measurer;
     TextSettings settings;
     settings.fontSize = 20;
     settings.box = box;
     settings.wrap = wrap;
+    settings.balance = balance;
     TextLayout layout;
     TextLayouter::Layout(text, settings, measurer, layout);
     return layout;
@@ -109,8 +123,9 @@ TEST(TextAnalysisTest, ThaiBreaksBetweenWordsAndCjkBetweenCharacters) {
                     std::count(words.begin(), words.end(), line.byteBegin) == 1);
     }
 
-    TextAnalysis::LineBreaks("\u65E5\u672C\u8A9E\u3067\u3059", breaks);
-    EXPECT_EQ(breaks, (std::vector<std::uint32_t>{3, 6, 9, 12, 15}));
+    // Chinese: 隐私政策 between any two characters.
+    TextAnalysis::LineBreaks("\u9690\u79C1\u653F\u7B56", breaks);
+    EXPECT_EQ(breaks, (std::vector<std::uint32_t>{3, 6, 9, 12}));
     // Korean keeps its words whole: 개인정보 처리방침 breaks at the space only.
     TextAnalysis::LineBreaks("\uAC1C\uC778\uC815\uBCF4 \uCC98\uB9AC\uBC29\uCE68", breaks);
     EXPECT_EQ(breaks, (std::vector<std::uint32_t>{13, 25}));
@@ -130,16 +145,40 @@ TEST(TextAnalysisTest, ThaiKeepsWordsTheDictionaryDoesNotKnowWhole) {
         {"ในข้อกำหนดการให้บริการ", {"ใน", "ข้อกำหนดการ", "ให้", "บริการ"}},
         {"ไมล์", {"ไมล์"}},
     };
-    std::vector<std::uint32_t> breaks;
     for (const Case& c : cases) {
-        TextAnalysis::LineBreaks(c.text, breaks);
-        std::vector<std::string> words;
-        std::uint32_t from = 0;
-        for (const std::uint32_t at : breaks) {
-            words.push_back(c.text.substr(from, at - from));
-            from = at;
+        EXPECT_EQ(BetweenBreaks(c.text), c.words) << c.text;
+    }
+}
+
+// Japanese breaks between phrases, never inside a word: not before a word's hiragana ending
+// ("動か|そう", "詳|しく"), inside "ください" or after the polite prefix of "お試し".
+TEST(TextAnalysisTest, JapaneseBreaksBetweenPhrases) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> phrases;
+    };
+    const std::vector<Case> cases = {
+        {"スワイプでブロックを動かそう。すべてのマスを塗ろう！",
+         {"スワイプで", "ブロックを", "動かそう。", "すべての", "マスを", "塗ろう！"}},
+        {"壁があると止まります。", {"壁が", "あると", "止まります。"}},
+        {"もう一度お試しください。", {"もう一度お試しください。"}},
+        {"表示されます。詳しくは", {"表示されます。", "詳しくは"}},
+        {"サインインすると、", {"サインインすると、"}},
+        {"しばらくしてからもう一度", {"しばらくしてから", "もう一度"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BetweenBreaks(c.text), c.phrases) << c.text;
+    }
+
+    // The first tutorial, wrapped and balanced in boxes of any width, keeps "動かそう" whole.
+    const std::string tutorial = cases[0].text;
+    const std::size_t verb = tutorial.find("動かそう");
+    for (const float width : {100.0f, 140.0f, 180.0f, 240.0f}) {
+        const TextLayout layout = Lay(tutorial, {width, 400}, true, true);
+        EXPECT_GE(layout.lines.size(), 2u) << width;
+        for (const TextLineInfo& line : layout.lines) {
+            EXPECT_FALSE(line.byteBegin > verb && line.byteBegin < verb + 12) << width;
         }
-        EXPECT_EQ(words, c.words) << c.text;
     }
 }
 

@@ -96,6 +96,29 @@ TEST_F(ScriptRunnerTest, ADragTakesAFrameAPointerEventAndEndsWhereItWasTold) {
     EXPECT_EQ(mEngine.frameCount() - before, 8u);
 }
 
+// Yes before No, read the way the dialog's language reads: from the right in Arabic.
+TEST_F(ScriptRunnerTest, ADialogsButtonsRunTheWayItsLanguageReads) {
+    const auto leftOf = [this](std::size_t index) {
+        return RectTransform::Of(dialogs->ButtonAt(index)->gameObject())->screenRect().x;
+    };
+    std::vector<std::string> answers;
+    const auto show = [&](const std::string& title, const std::string& yes) {
+        dialogs->Show(title, "", {{yes, [&answers] { answers.push_back("yes"); }},
+                                  {"No", [&answers] { answers.push_back("no"); }}});
+        Run("frames 1");
+    };
+    show("Exit", "Yes");
+    EXPECT_LT(leftOf(0), leftOf(1));
+    ASSERT_TRUE(Run("dialog Yes")) << error;
+    show("\u062E\u0631\u0648\u062C", "\u0646\u0639\u0645");
+    EXPECT_GT(leftOf(0), leftOf(1));
+    // The tap on the mirrored button still answers it, and Enter still presses the first.
+    ASSERT_TRUE(Run("dialog \u0646\u0639\u0645")) << error;
+    show("\u062E\u0631\u0648\u062C", "\u0646\u0639\u0645");
+    ASSERT_TRUE(Run("key enter\nframes 1")) << error;
+    EXPECT_EQ(answers, (std::vector<std::string>{"yes", "yes", "yes"}));
+}
+
 TEST_F(ScriptRunnerTest, ADialogTakesKeysAndTapsAndItsButtonsAreTappedByTitle) {
     std::vector<std::uint64_t> backFrames;
     mEngine.CreateObject("Watcher").AddComponent<BackKeyWatcher>(backFrames);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ constexpr const char* SAVE = "Vorlix_SavedGame";
 // A server in memory, answering on the services' worker thread: the test queues answers for
 // a route ("POST /v1/proofs"); a route without one answers as unreachable (or `down` makes
 // every one so). What was asked is recorded.
-class FakeServer final : public OnlineTransport {
+class FakeServer final : public BlockingOnlineTransport {
 public:
     struct Seen {
         std::string route;
@@ -74,6 +75,34 @@ private:
     std::map<std::string, std::deque<OnlineResponse>> mAnswers;
     std::vector<Seen> mSeen;
     bool mDown = false;
+};
+
+// The page's kind of transport: Start returns before the answer, which comes later on the
+// thread that asked (here the test's, between frames). The answers are the fake server's.
+class LaterAnswers final : public OnlineTransport {
+public:
+    explicit LaterAnswers(FakeServer& server) : mServer(server) {}
+
+    void Start(const OnlineRequest& request, const std::atomic<bool>& cancel, Answer answer) override {
+        OnlineResponse response = mServer.Send(request, cancel);
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mHeld.emplace_back(std::move(answer), std::move(response));
+    }
+    // Hands on the answers held so far, in the order asked; how many.
+    std::size_t Release() {
+        std::vector<std::pair<Answer, OnlineResponse>> held;
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            held.swap(mHeld);
+        }
+        for (auto& [answer, response] : held) answer(std::move(response));
+        return held.size();
+    }
+
+private:
+    FakeServer& mServer;
+    std::mutex mMutex;
+    std::vector<std::pair<Answer, OnlineResponse>> mHeld;
 };
 
 json Session(const std::string& token, std::int64_t expiresIn = 86400) {
@@ -280,6 +309,37 @@ TEST_F(OnlineGameServicesTest, TheLeaderboardScreenListsTheTopAndTheNeighbourhoo
     ASSERT_TRUE(services->leaderboardOpen());
     EXPECT_EQ(text("Note"), "Offline: the leaderboard cannot be reached now");
     EXPECT_EQ(text("Row0"), "(none)");
+}
+
+TEST_F(OnlineGameServicesTest, AnswersThatComeAfterTheRequestReturnedSignInAndCarryTheProofs) {
+    FakeServer answers;
+    auto later = std::make_unique<LaterAnswers>(answers);
+    LaterAnswers* held = later.get();
+    Engine pageEngine;
+    HeadlessRunner pageRunner{pageEngine};
+    auto& page = pageEngine.AddSystem(std::make_unique<OnlineGameServices>(
+        OnlineGameServices::Settings{"http://server", folder.path() / "page", "Ann", ""}, std::move(later)));
+    page.Initialize({true});
+    page.setWaitForRequests(true);
+    answers.Answer("POST /v1/auth/device", 200, Session("t1"));
+    answers.Answer("POST /v1/proofs", 200, {{"level", 1}, {"score", nullptr}});
+
+    std::optional<bool> signedIn;
+    page.Authenticate([&signedIn](bool success) { signedIn = success; });
+    for (int i = 0; i < 4; ++i) pageRunner.RunFrame();
+    EXPECT_FALSE(signedIn.has_value());  // asked, and nothing has come back
+    EXPECT_EQ(held->Release(), 1u);
+    for (int i = 0; i < 2; ++i) pageRunner.RunFrame();
+    EXPECT_EQ(signedIn, std::optional<bool>(true));
+
+    page.ReportWin(1, {"up"});
+    for (int i = 0; i < 20 && page.status().pendingProofs != 0; ++i) {
+        held->Release();
+        pageRunner.RunFrame();
+    }
+    EXPECT_EQ(page.status().pendingProofs, 0u);
+    const std::vector<std::string> routes = answers.routes();
+    EXPECT_NE(std::find(routes.begin(), routes.end(), "POST /v1/proofs"), routes.end());
 }
 
 }  // namespace

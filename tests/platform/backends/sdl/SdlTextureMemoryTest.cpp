@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/backends/sdl/SdlFonts.h"
+#include "platform/backends/sdl/SdlRenderer.h"
+
+namespace vorlix {
+namespace {
+
+const Color BACKGROUND = Color::Hex(0x203040);
+
+// What a frame of one sprite draws, read back.
+Bitmap Draw(SdlRenderer& renderer, Sprite sprite, float size, const Color& color) {
+    DrawList list;
+    list.SetClearColor(BACKGROUND);
+    list.AddSprite(sprite, {10.0f, 10.0f, size, size}, color);
+    renderer.DrawFrame(list);
+    Bitmap pixels;
+    EXPECT_TRUE(renderer.ReadPixels(pixels));
+    renderer.EndFrame();
+    return pixels;
+}
+
+bool SamePixels(const Bitmap& a, const Bitmap& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.width()) * a.height() * 3) ==
+               0;
+}
+
+TEST(SdlTextureMemoryTest, ASpriteScaledThroughAnAnimationMakesNoTexturePerStep) {
+    auto renderer = SdlRenderer::Offscreen(400, 400);
+    ASSERT_NE(renderer, nullptr);
+    Draw(*renderer, Sprite::TeleportRing, 300.0f, Color::White());
+    Draw(*renderer, Sprite::TeleportRing, 300.0f, Color::White());
+    const std::size_t atRest = renderer->stats().textureBytes;
+    // A card shrinking as it leaves: every frame a new size.
+    for (int frame = 0; frame < 60; ++frame) {
+        Draw(*renderer, Sprite::TeleportRing, 299.0f - frame, Color::White());
+    }
+    const SdlRenderer::Stats& stats = renderer->stats();
+    EXPECT_EQ(stats.stretchedTextures, 0);
+    EXPECT_GE(stats.scratchStretches, 50);
+    // The buckets the sizes fall in, and one scratch texture the size of the sprite.
+    EXPECT_LT(stats.textureBytes - atRest, std::size_t{300 * 300 * 4 * 3});
+}
+
+TEST(SdlTextureMemoryTest, AStretchDrawnFromScratchIsTheOneAKeptTextureDraws) {
+    // The first time a size is asked for it comes from the scratch texture; when it comes
+    // round again (a pulse), from a texture of its own. Both must draw the same pixels.
+    auto once = SdlRenderer::Offscreen(300, 300);
+    auto again = SdlRenderer::Offscreen(300, 300);
+    ASSERT_NE(once, nullptr);
+    ASSERT_NE(again, nullptr);
+    // White: a tint seen for the first time would be modulated instead, on either renderer.
+    const Color tint = Color::White();
+    const Bitmap fromScratch = Draw(*once, Sprite::Cell, 203.0f, tint);
+    EXPECT_EQ(once->stats().scratchStretches, 1);
+    Draw(*again, Sprite::Cell, 203.0f, tint);
+    Draw(*again, Sprite::Cell, 207.0f, tint);
+    const Bitmap fromKept = Draw(*again, Sprite::Cell, 203.0f, tint);
+    EXPECT_EQ(again->stats().stretchedTextures, 1) << "a size that comes round is kept";
+    EXPECT_TRUE(SamePixels(fromScratch, fromKept));
+    // Two scaled sprites on one frame take a scratch texture each.
+    DrawList two;
+    two.SetClearColor(BACKGROUND);
+    two.AddSprite(Sprite::Cell, {10.0f, 10.0f, 101.0f, 101.0f}, Color::Hex(0x5B4BDB));
+    two.AddSprite(Sprite::Cell, {150.0f, 150.0f, 97.0f, 97.0f}, Color::White());
+    once->DrawFrame(two);
+    Bitmap both;
+    ASSERT_TRUE(once->ReadPixels(both));
+    once->EndFrame();
+    const std::uint8_t* first = both.At(60, 60);
+    const std::uint8_t* second = both.At(198, 198);
+    EXPECT_EQ(first[0], 0x5B);
+    EXPECT_EQ(first[2], 0xDB);
+    EXPECT_EQ(second[0], 255);
+    EXPECT_EQ(second[2], 255);
+}
+
+TEST(SdlTextureMemoryTest, ALargeSpriteIsDrawnAgainForANewTintAndFreedSoonAfterItsLastUse) {
+    auto renderer = SdlRenderer::Offscreen(700, 700);
+    ASSERT_NE(renderer, nullptr);
+    constexpr float LARGE = 600.0f;  // over MAX_KEPT_BITMAP_PIXELS
+    static_assert(LARGE * LARGE > SdlTextureCache::MAX_KEPT_BITMAP_PIXELS);
+    Draw(*renderer, Sprite::Cell, LARGE, Color::White());
+    Draw(*renderer, Sprite::Cell, LARGE, Color::White());
+    const int rasterised = renderer->stats().spritesRasterized;
+    Draw(*renderer, Sprite::Cell, LARGE, Color::Hex(0xFF0000));
+    const Bitmap red = Draw(*renderer, Sprite::Cell, LARGE, Color::Hex(0xFF0000));
+    EXPECT_EQ(renderer->stats().spritesRasterized, rasterised + 1)
+        << "its bitmap was not kept: the new tint draws the shape again";
+    const std::uint8_t* centre = red.At(310, 310);
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[1], 0);
+
+    // A small sprite goes on being drawn; the large one is gone from the screen.
+    const std::size_t withLarge = renderer->stats().textureBytes;
+    for (std::uint64_t frame = 0; frame < SdlTextureCache::LARGE_EVICT_AFTER_FRAMES + 61; ++frame) {
+        Draw(*renderer, Sprite::Cell, 40.0f, Color::White());
+    }
+    const std::size_t large = static_cast<std::size_t>(LARGE * LARGE * 4);
+    EXPECT_LE(renderer->stats().textureBytes + 2 * large, withLarge + 40 * 40 * 4 * 4)
+        << "both tints of the large sprite are freed well before EVICT_AFTER_FRAMES";
+}
+
+TEST(SdlTextureMemoryTest, OneOpenFaceMeasuresEachSizeAsAFontOpenedAtThatSize) {
+    // Sizes asked for in turn, as an auto-sized label tries them, and again out of order.
+    const char* const text = "Accept and play \u5229\u7528\u898f\u7d04";
+    const FontId fonts[] = {FONT_REGULAR, FONT_BOLD,
+                            StyledFont(FontScript::Japanese, FontWeight::Regular)};
+    SdlFonts shared;
+    for (const FontId font : fonts) {
+        for (const int size : {60, 24, 37, 60, 12, 37}) {
+            SdlFonts fresh;
+            EXPECT_FLOAT_EQ(shared.Width(font, size, text), fresh.Width(font, size, text))
+                << "font " << font << " at " << size;
+            const FontMetrics a = shared.Metrics(font, size);
+            const FontMetrics b = fresh.Metrics(font, size);
+            EXPECT_FLOAT_EQ(a.ascent, b.ascent) << size;
+            EXPECT_FLOAT_EQ(a.lineHeight, b.lineHeight) << size;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorlix
