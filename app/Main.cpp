@@ -18,6 +18,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineSystem.h"
 #include "platform/storage/Paths.h"
+#include "platform/base/Log.h"
 #include "platform/base/QuotedText.h"
 #include "platform/backends/headless/HeadlessSession.h"
 #include "platform/backends/sdl/SdlApplication.h"
@@ -326,15 +327,18 @@ int RunHeadless(const Options& options) {
 // presenter shows a frame in its end-of-frame step, which comes first).
 class QuitAfterFrames final : public vorlix::EngineSystem {
 public:
-    explicit QuitAfterFrames(int frames) : mLeft(frames) {}
+    explicit QuitAfterFrames(int frames) : mFrames(frames) {}
     void OnFrameEnd(vorlix::Engine& engine) override {
-        if (--mLeft <= 0) {
+        if (++mShown == mFrames) {
+            // Said as it happens, so that a start-up can be timed from outside to this frame.
+            vorlix::Log::Info("Frame " + std::to_string(mShown) + " shown; quitting (--frames)");
             engine.RequestQuit();
         }
     }
 
 private:
-    int mLeft;
+    int mFrames;
+    int mShown = 0;
 };
 
 int RunWindowed(const Options& options) {

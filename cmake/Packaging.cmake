@@ -21,7 +21,9 @@ levels, from handcrafted first steps to boards found by search, each with
 its solution, played on your own machine.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The consent screen speaks nineteen languages: Noto covers their scripts, DejaVu the game.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-core, fonts-noto-cjk")
+# libcurl is opened at run time (only for a remote address), so no program names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "fonts-dejavu-core, fonts-noto-core, fonts-noto-cjk, libcurl4 (>= 7.85.0)")
 # Links, the consent screen's pages and sharing open through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, xdg-utils")
 

@@ -1,32 +1,15 @@
 #include "platform/services/games/CurlTransport.h"
+#include "platform/services/curl/CurlLibrary.h"
 
-#include <curl/curl.h>
-
+#include <cctype>
 #include <cstdlib>
-#include <mutex>
+#include <string_view>
 
 namespace vorlix {
 namespace {
 
-struct Transfer {
-    const std::atomic<bool>* cancel;
-    OnlineResponse* response;
-    bool tooLarge = false;
-};
-
-std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (transfer.response->body.size() + bytes > CurlTransport::MAX_BODY_BYTES) {
-        transfer.tooLarge = true;
-        return 0;
-    }
-    transfer.response->body.append(data, bytes);
-    return bytes;
-}
-
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
+    auto& response = *static_cast<OnlineResponse*>(user);
     const std::size_t bytes = size * count;
     const std::string line(data, bytes);
     constexpr std::string_view NAME = "retry-after:";
@@ -36,14 +19,10 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         if (lower == NAME) {
-            transfer.response->retryAfter = std::strtod(line.c_str() + NAME.size(), nullptr);
+            response.retryAfter = std::strtod(line.c_str() + NAME.size(), nullptr);
         }
     }
     return bytes;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->cancel->load() ? 1 : 0;
 }
 
 }  // namespace
@@ -52,69 +31,62 @@ CurlTransport::CurlTransport(std::string baseUrl) : mBaseUrl(std::move(baseUrl))
     while (!mBaseUrl.empty() && mBaseUrl.back() == '/') {
         mBaseUrl.pop_back();
     }
-    // Here on the main thread, before the worker uses libcurl.
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    mCurl = curl_easy_init();
 }
 
 CurlTransport::~CurlTransport() {
     if (mCurl != nullptr) {
-        curl_easy_cleanup(static_cast<CURL*>(mCurl));
+        mLibrary->easyCleanup(static_cast<CURL*>(mCurl));
     }
 }
 
 OnlineResponse CurlTransport::Send(const OnlineRequest& request, const std::atomic<bool>& cancel) {
     OnlineResponse response;
-    auto* curl = static_cast<CURL*>(mCurl);
-    if (curl == nullptr) {
-        response.error = "libcurl could not start a transfer";
-        return response;
+    if (mCurl == nullptr) {
+        // Opened here, on the worker: a start does not wait for libcurl and its libraries.
+        mLibrary = CurlLibrary::Get(response.error);
+        if (mLibrary == nullptr) {
+            return response;
+        }
+        mCurl = mLibrary->easyInit();
+        if (mCurl == nullptr) {
+            response.error = "libcurl could not start a transfer";
+            return response;
+        }
     }
+    auto* curl = static_cast<CURL*>(mCurl);
+    const CurlLibrary& lib = *mLibrary;
     // The handle keeps its connection between requests; its options start afresh.
-    curl_easy_reset(curl);
-    Transfer transfer{&cancel, &response};
-    char message[CURL_ERROR_SIZE] = {};
+    lib.easyReset(curl);
+    CurlTransfer transfer{&response.body, MAX_BODY_BYTES, &cancel};
     const std::string url = mBaseUrl + request.path;
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Accept: application/json");
+    headers = lib.slistAppend(headers, "Accept: application/json");
     if (!request.body.empty()) {
-        headers = curl_slist_append(headers, "Content-Type: application/json");
+        headers = lib.slistAppend(headers, "Content-Type: application/json");
     }
     std::string authorization;
     if (!request.token.empty()) {
         authorization = "Authorization: Bearer " + request.token;
-        headers = curl_slist_append(headers, authorization.c_str());
+        headers = lib.slistAppend(headers, authorization.c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    lib.Prepare(curl, url.c_str(), TIMEOUT_MS, CONNECT_TIMEOUT_MS, "vorlix/1", transfer);
+    lib.easySetopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.method == "POST" || request.method == "PUT") {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
+        lib.easySetopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
+        lib.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.body.size()));
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, TIMEOUT_MS);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "vorlix/1");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    lib.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib.easySetopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+    lib.easySetopt(curl, CURLOPT_HEADERDATA, &response);
 
-    const CURLcode result = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
+    const CURLcode result = lib.easyPerform(curl);
+    lib.slistFreeAll(headers);
     // A stale pointer must not outlive the call.
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    lib.easySetopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
     if (result == CURLE_OK) {
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         response.status = static_cast<int>(status);
         return response;
     }
@@ -125,7 +97,8 @@ OnlineResponse CurlTransport::Send(const OnlineRequest& request, const std::atom
     } else if (result == CURLE_ABORTED_BY_CALLBACK) {
         response.error = "cancelled at shutdown";
     } else {
-        response.error = message[0] != '\0' ? std::string(message) : curl_easy_strerror(result);
+        response.error =
+            transfer.message[0] != '\0' ? std::string(transfer.message) : lib.easyStrerror(result);
     }
     return response;
 }

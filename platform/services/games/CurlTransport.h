@@ -7,8 +7,11 @@
 
 namespace vorlix {
 
-// The desktop's transport: libcurl, one keep-alive connection reused between requests (the
-// worker thread is its only user). `baseUrl` is the server's http:// or https:// address.
+struct CurlLibrary;
+
+// The desktop's transport: libcurl (opened by the first request), one keep-alive connection
+// reused between requests (the worker thread is its only user). `baseUrl` is the server's
+// http:// or https:// address.
 class CurlTransport final : public BlockingOnlineTransport {
 public:
     static constexpr long TIMEOUT_MS = 10'000;
@@ -25,6 +28,7 @@ public:
 
 private:
     std::string mBaseUrl;
+    const CurlLibrary* mLibrary = nullptr;  // with the handle, from the first request
     void* mCurl = nullptr;
 };
 

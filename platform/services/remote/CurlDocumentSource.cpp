@@ -1,11 +1,9 @@
 #include "platform/services/remote/CurlDocumentSource.h"
 #include "platform/base/Log.h"
+#include "platform/services/curl/CurlLibrary.h"
 #include "platform/storage/SmallFile.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -14,46 +12,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Transfer {
-    const std::atomic<bool>* cancel;
-    std::string* body;
-    bool tooLarge = false;
-    std::string etag = {};
-};
-
-std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (transfer.body->size() + bytes > RemoteDocumentSource::MAX_DOCUMENT_BYTES) {
-        transfer.tooLarge = true;
-        return 0;  // ends the transfer
-    }
-    transfer.body->append(data, bytes);
-    return bytes;
-}
-
 // Keeps the last response's ETag (a redirect's headers come first and do not count).
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
+    auto& etag = *static_cast<std::string*>(user);
     const std::size_t bytes = size * count;
     std::string line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.pop_back();
     }
     if (line.rfind("HTTP/", 0) == 0) {
-        transfer.etag.clear();
+        etag.clear();
     } else if (line.size() > 5 && (line[0] | 0x20) == 'e' && (line[1] | 0x20) == 't' &&
                (line[2] | 0x20) == 'a' && (line[3] | 0x20) == 'g' && line[4] == ':') {
         const std::size_t start = line.find_first_not_of(" \t", 5);
         const std::size_t end = line.find_last_not_of(" \t");
-        transfer.etag = start == std::string::npos ? std::string() : line.substr(start, end - start + 1);
+        etag = start == std::string::npos ? std::string() : line.substr(start, end - start + 1);
     }
     return bytes;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    // Nonzero aborts: the service is shutting down and must not wait out the timeout.
-    return static_cast<Transfer*>(user)->cancel->load() ? 1 : 0;
 }
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -105,10 +80,6 @@ std::optional<fs::path> LocalPathOf(const std::string& address) {
 CurlDocumentSource::CurlDocumentSource(std::string source, const fs::path& dataDir,
                                        double timeoutSeconds)
     : mSource(std::move(source)), mTimeoutSeconds(timeoutSeconds) {
-    // Once, here on the main thread, before any worker can use libcurl.
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     if (mSource.empty()) {
         mKind = Kind::None;
     } else if (StartsWith(mSource, "http://") || StartsWith(mSource, "https://")) {
@@ -215,48 +186,41 @@ bool CurlDocumentSource::ReadPath(std::string& body, std::string& error) const {
 bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel,
                                       const std::string& ifNoneMatch, std::string& body,
                                       Answer& answer, std::string& error) {
-    const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    const CurlLibrary* library = CurlLibrary::Get(error);
+    if (library == nullptr) {
+        return false;
+    }
+    const CurlLibrary& lib = *library;
+    const std::unique_ptr<CURL, void (*)(CURL*)> curl(lib.easyInit(), lib.easyCleanup);
     if (!curl) {
         error = "libcurl could not start a transfer";
         return false;
     }
-    Transfer transfer{&cancel, &body};
-    char message[CURL_ERROR_SIZE] = {};
+    CurlTransfer transfer{&body, MAX_DOCUMENT_BYTES, &cancel};
     const long timeoutMs = static_cast<long>(mTimeoutSeconds * 1000.0);
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, mAddress.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.Prepare(handle, mAddress.c_str(), timeoutMs, timeoutMs, "vorlix-remote-config/1", transfer);
     // A server must not be able to send the fetch to a local file.
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    // Signals cannot serve timeouts on a worker thread.
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "vorlix-remote-config/1");
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &OnData);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    lib.easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easySetopt(handle, CURLOPT_MAXREDIRS, 5L);
+    lib.easySetopt(handle, CURLOPT_FAILONERROR, 1L);
     // The conditional fetch: one request header, and the answer's headers read for its ETag.
     const std::string condition = "If-None-Match: " + ifNoneMatch;
     const std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
-        ifNoneMatch.empty() ? nullptr : curl_slist_append(nullptr, condition.c_str()),
-        curl_slist_free_all);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+        ifNoneMatch.empty() ? nullptr : lib.slistAppend(nullptr, condition.c_str()),
+        lib.slistFreeAll);
+    std::string etag;
+    lib.easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    lib.easySetopt(handle, CURLOPT_HEADERFUNCTION, &OnHeader);
+    lib.easySetopt(handle, CURLOPT_HEADERDATA, &etag);
 
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = lib.easyPerform(handle);
     if (result == CURLE_OK) {
         long status = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        lib.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         answer.notModified = status == 304;
-        answer.etag = std::move(transfer.etag);
+        answer.etag = std::move(etag);
         return true;
     }
     body.clear();
@@ -264,14 +228,15 @@ bool CurlDocumentSource::FetchAddress(const std::atomic<bool>& cancel,
         error = "the document is larger than 1 MiB";
     } else if (result == CURLE_HTTP_RETURNED_ERROR) {
         long status = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        lib.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         error = "HTTP status " + std::to_string(status);
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         error = "timed out after " + std::to_string(timeoutMs) + " ms";
     } else if (result == CURLE_ABORTED_BY_CALLBACK) {
         error = "cancelled at shutdown";
     } else {
-        error = message[0] != '\0' ? std::string(message) : curl_easy_strerror(result);
+        error =
+            transfer.message[0] != '\0' ? std::string(transfer.message) : lib.easyStrerror(result);
     }
     return false;
 }

@@ -10,7 +10,8 @@
 namespace vorlix {
 
 // The desktop's remote configuration source, named in the configuration as:
-//   - an http:// or https:// address, fetched with libcurl (redirects only to http or https);
+//   - an http:// or https:// address, fetched with libcurl (redirects only to http or https),
+//     which is opened by the first such fetch, on the worker;
 //   - a file:// address, read as the path it names (file:///p, file://localhost/p);
 //   - a path: absolute, or relative to the data folder (beside the user's config.json);
 //   - nothing (empty): there is no source, and every fetch fails.

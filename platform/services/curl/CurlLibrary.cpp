@@ -1,0 +1,117 @@
+#include "platform/services/curl/CurlLibrary.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+#include "platform/base/Log.h"
+
+namespace vorlix {
+namespace {
+
+template <typename Function>
+bool Find(void* handle, const char* name, Function& function, std::string& error) {
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    if (function == nullptr) {
+        error = std::string("it has no ") + name + " (is it libcurl?)";
+        return false;
+    }
+    return true;
+}
+
+std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<CurlTransfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer.body->size() + bytes > transfer.maxBytes) {
+        transfer.tooLarge = true;
+        return 0;  // ends the transfer
+    }
+    transfer.body->append(data, bytes);
+    return bytes;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    // Nonzero aborts: the service is shutting down and must not wait out the timeout.
+    return static_cast<CurlTransfer*>(user)->cancel->load() ? 1 : 0;
+}
+
+std::string VersionText(unsigned number) {
+    return std::to_string(number >> 16) + "." + std::to_string((number >> 8) & 0xFF) + "." +
+           std::to_string(number & 0xFF);
+}
+
+}  // namespace
+
+std::unique_ptr<CurlLibrary> CurlLibrary::Open(const char* library, std::string& error) {
+    // Local: its names must not stand in for anyone else's.
+    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* reason = dlerror();
+        error =
+            std::string(library) + " cannot be opened" + (reason ? std::string(": ") + reason : "");
+        return nullptr;
+    }
+    auto curl = std::make_unique<CurlLibrary>();
+    std::string missing;
+    const bool found = Find(handle, "curl_global_init", curl->globalInit, missing) &&
+                       Find(handle, "curl_version_info", curl->versionInfo, missing) &&
+                       Find(handle, "curl_easy_init", curl->easyInit, missing) &&
+                       Find(handle, "curl_easy_cleanup", curl->easyCleanup, missing) &&
+                       Find(handle, "curl_easy_reset", curl->easyReset, missing) &&
+                       Find(handle, "curl_easy_setopt", curl->easySetopt, missing) &&
+                       Find(handle, "curl_easy_perform", curl->easyPerform, missing) &&
+                       Find(handle, "curl_easy_getinfo", curl->easyGetinfo, missing) &&
+                       Find(handle, "curl_easy_strerror", curl->easyStrerror, missing) &&
+                       Find(handle, "curl_slist_append", curl->slistAppend, missing) &&
+                       Find(handle, "curl_slist_free_all", curl->slistFreeAll, missing);
+    const curl_version_info_data* info = found ? curl->versionInfo(CURLVERSION_NOW) : nullptr;
+    if (!found) {
+        error = std::string(library) + " is not usable: " + missing;
+    } else if (info == nullptr || info->version_num < MIN_VERSION) {
+        error = std::string(library) + " is libcurl " +
+                (info ? VersionText(info->version_num) : std::string("of no known version")) +
+                ", older than the " + VersionText(MIN_VERSION) + " the game needs";
+    } else if (curl->globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        error = std::string(library) + " could not be initialised";
+    } else {
+        curl->version = VersionText(info->version_num);
+        // Kept open for the process: transfers may run until exit.
+        return curl;
+    }
+    dlclose(handle);
+    return nullptr;
+}
+
+void CurlLibrary::Prepare(CURL* handle, const char* url, long timeoutMs, long connectTimeoutMs,
+                          const char* userAgent, CurlTransfer& transfer) const {
+    easySetopt(handle, CURLOPT_URL, url);
+    easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    easySetopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
+    easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    easySetopt(handle, CURLOPT_USERAGENT, userAgent);
+    easySetopt(handle, CURLOPT_ERRORBUFFER, transfer.message);
+    easySetopt(handle, CURLOPT_WRITEFUNCTION, &OnData);
+    easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
+}
+
+const CurlLibrary* CurlLibrary::Get(std::string& error) {
+    static std::once_flag opened;
+    static std::unique_ptr<CurlLibrary> curl;
+    static std::string why;
+    std::call_once(opened, [] {
+        curl = Open(LIBRARY, why);
+        if (!curl) {
+            Log::Warning("No remote documents or online services this session: " + why);
+        }
+    });
+    if (!curl) {
+        error = why;
+    }
+    return curl.get();
+}
+
+}  // namespace vorlix
