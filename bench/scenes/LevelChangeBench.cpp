@@ -135,7 +135,12 @@ struct PlayedGame {
         runner().RunFrame();
     }
 
-    LogCapture quiet;  // the remote configuration logs every activation
+    // The remote configuration logs every activation: dropped, by a sink that keeps nothing.
+    struct Quiet {
+        Quiet() : previous(Log::SetSink([](LogLevel, std::string_view) {})) {}
+        ~Quiet() { Log::SetSink(std::move(previous)); }
+        Log::Sink previous;
+    } quiet;
     fs::path dir;
     std::unique_ptr<BenchWindow> window;
     Engine engine;
