@@ -117,7 +117,9 @@ void SdlCallDrawer::FillTurned(const SdlDrawCall& call, const PixelBox& clip) {
 }
 
 bool SdlCallDrawer::BlendTurnedFill(const SdlDrawCall& call) {
-    if (mTarget == nullptr || mTarget->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    // A window's surface has no alpha; SDL's blitter lays the colours there by the same rule.
+    if (mTarget == nullptr || (mTarget->format->format != SDL_PIXELFORMAT_ARGB8888 &&
+                               mTarget->format->format != SDL_PIXELFORMAT_RGB888)) {
         return false;
     }
     SDL_RenderFlush(mRenderer);  // what is queued lies beneath
