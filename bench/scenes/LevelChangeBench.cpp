@@ -81,11 +81,15 @@ struct PlayedGame {
         fs::remove_all(dir);
         std::unique_ptr<Renderer> renderer;
         if (output == Output::Offscreen) {
-            renderer = SdlRenderer::Offscreen(WIDTH, HEIGHT);
+            auto sdl = SdlRenderer::Offscreen(WIDTH, HEIGHT);
+            sdlRenderer = sdl.get();
+            renderer = std::move(sdl);
         } else if (output == Output::Window) {
             window = std::make_unique<BenchWindow>();
             if (window->window != nullptr) {
-                renderer = SdlRenderer::ForWindow(window->window);
+                auto sdl = SdlRenderer::ForWindow(window->window);
+                sdlRenderer = sdl.get();
+                renderer = std::move(sdl);
             }
         }
         drawn = renderer != nullptr;
@@ -146,6 +150,7 @@ struct PlayedGame {
     Engine engine;
     std::unique_ptr<HeadlessSession> session;
     bool drawn = false;
+    SdlRenderer* sdlRenderer = nullptr;
     const ScreenContainer* container = nullptr;
     LevelGenerator* generator = nullptr;
     std::int32_t next = FIRST_LEVEL;
@@ -179,6 +184,7 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
     // The mean time of each frame of a fold, by its place in the fold.
     std::vector<double> byIndex(256, 0.0);
     std::vector<int> countByIndex(256, 0);
+    std::vector<int> madeByIndex(256, 0);  // sprite textures and stretched copies made
     double worst = 0.0;
     int worstIndex = 0;
     int index = 0;
@@ -193,6 +199,7 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
             index = 0;
             state.ResumeTiming();
         }
+        const SdlRenderStats made = game.sdlRenderer->stats();
         const auto start = std::chrono::steady_clock::now();
         if (starts) {
             game.ChangeFrame(nextLevel);
@@ -205,6 +212,9 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
         if (index < 256) {
             byIndex[index] += ms;
             ++countByIndex[index];
+            const SdlRenderStats& now = game.sdlRenderer->stats();
+            madeByIndex[index] += now.spriteTextures - made.spriteTextures +
+                                  now.stretchedTextures - made.stretchedTextures;
         }
         if (ms > worst) {
             worst = ms;
@@ -215,7 +225,8 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
     }
     if (std::getenv("VORLIX_FOLD_FRAMES") != nullptr) {
         for (std::size_t i = 0; i < byIndex.size() && countByIndex[i] > 0; ++i) {
-            std::fprintf(stderr, "fold frame %zu: %.2f ms\n", i, byIndex[i] / countByIndex[i]);
+            std::fprintf(stderr, "fold frame %zu: %.2f ms, %d textures made\n", i,
+                         byIndex[i] / countByIndex[i], madeByIndex[i]);
         }
     }
     std::sort(times.begin(), times.end());

@@ -62,12 +62,47 @@ void CanvasDrawSystem::BuildDrawList(const Engine& engine) {
     }
 }
 
+void CanvasDrawSystem::Prepare(const Engine& engine, const GameObject& object) {
+    if (mRenderer == nullptr || !object.activeInHierarchy()) {
+        return;
+    }
+    mPrepared.Clear();
+    mPreparing = &object;
+    UpdateCanvases(engine);
+    for (Canvas* canvas : mCanvases) {
+        const GameObject& root = canvas->gameObject();
+        if (!root.activeInHierarchy()) {
+            continue;
+        }
+        UiDrawContext context{mPrepared, canvas->textMeasurer(), canvas->outputSize().y,
+                              canvas->scaleFactor()};
+        DrawObject(context, root, canvas->RootFrame(), {1.0f, true, &root == &object});
+    }
+    mPreparing = nullptr;
+    mRenderer->Prepare(mPrepared);
+}
+
 void CanvasDrawSystem::DrawObject(UiDrawContext& context, const GameObject& object,
                                   const UiFrame& frame, WalkState state) {
     const UiTree::Parts parts = UiTree::PartsOf(object);
     if (parts.group != nullptr && parts.group->enabled()) {
         state.alpha *= parts.group->alpha();
         state.interactable = state.interactable && parts.group->interactable();
+    }
+    if (mPreparing == &object) {
+        state = {1.0f, true, true};  // as it will be once shown
+    }
+    if (!state.shown) {
+        // On the way to the subtree being prepared: only the frames matter.
+        for (std::size_t i = 0; i < object.childCount(); ++i) {
+            const GameObject& child = object.child(i);
+            if (child.activeInHierarchy()) {
+                const RectTransform* rect = RectTransform::Of(child);
+                DrawObject(context, child, rect != nullptr ? rect->ChildFrame(frame) : frame,
+                           {state.alpha, state.interactable, mPreparing == &child});
+            }
+        }
+        return;
     }
     if (state.alpha <= 0.0f) {
         return;  // nothing below can show

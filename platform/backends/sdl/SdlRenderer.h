@@ -85,6 +85,10 @@ public:
     using Renderer::Draw;
     void Draw(const DrawCommand& command) override;
     void DrawFrame(const DrawList& list) override;
+    // Resolves the commands as if drawn on the next frame and as if their sizes and colours
+    // held still (exact bitmaps and tinted textures at once); the calls are dropped.
+    void Prepare(const DrawList& list) override;
+    void ExpectSteadyFrame() override { mSteadyNext = true; }
     void EndFrame() override;
     bool ReadPixels(Bitmap& out) override;
     TextMeasurer& textMeasurer() override { return *mFonts; }
@@ -142,6 +146,8 @@ private:
     // they were drawn at; kept and refilled, so a steady frame allocates nothing.
     std::vector<SdlDrawCall> mCalls;
     std::vector<SdlDrawCall> mPreviousCalls;
+    std::vector<SdlDrawCall> mPreparedCalls;
+    bool mSteadyNext = false;
     bool mHavePrevious = false;
     std::uint32_t mPreviousClear = 0;
     int mPreviousWidth = 0;
