@@ -46,8 +46,12 @@ namespace vorlix {
 //   white line instead); nothing is rendered with SDL_ttf on a frame that shows nothing
 //   new.
 // - Plain rectangles are filled directly. Turned ones on the software renderer are filled
-//   row by row (TurnedSpans), without SDL's per-pixel triangle loop and its scratch surface;
+//   row by row (TurnedSpans), without SDL's per-pixel triangle loop and its scratch surface,
+//   and blended ones are laid into the surface by FillBlend, pixel for pixel as SDL would;
 //   a GPU renderer draws them as two triangles.
+// - Content about to appear can be made ahead (Prepare), and a frame that reveals steady
+//   content drawn steady at once (ExpectSteadyFrame): a level change's fold then builds the
+//   next board's textures on its cheap first frame, not on the frame that shows the board.
 // - A frame given whole (DrawFrame) is drawn only where it differs from the frame before:
 //   every command is resolved to the SDL call it makes, DamageSearch compares the calls with
 //   the previous frame's, and only the boxes around those that changed are cleared and

@@ -1,5 +1,6 @@
-// The renderer's turned fills, blended without SDL's blitter: the same pixels as SDL's copy of
-// a texture in the fill's colour, and frames of them that allocate nothing.
+// What the renderer does for a level change's fold: turned fills blended without SDL's blitter
+// (the same pixels as SDL's copy of a texture in the fill's colour) and frames of them that
+// allocate nothing; a screen's textures made ahead, and a revealed frame drawn steady at once.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -95,6 +96,63 @@ TEST(FillBlendTest, FramesOfGrowingAndFadingTurnedFillsAllocateNothing) {
         frame(i + 6);  // fading
     }
     EXPECT_EQ(bench::AllocationCount() - before, 0) << "malloc counted: " << bench::CountsMalloc();
+}
+
+// A board of new sizes and tints, as a screen shows it.
+DrawList Board(float cell) {
+    DrawList list;
+    list.SetClearColor(Color::Hex(0x101820));
+    for (int i = 0; i < 12; ++i) {
+        const float x = 10.0f + static_cast<float>(i % 4) * (cell + 4.0f);
+        const float y = 10.0f + static_cast<float>(i / 4) * (cell + 4.0f);
+        list.AddSprite(i % 2 == 0 ? Sprite::Cell : Sprite::Block, {x, y, cell, cell},
+                       Color::Hex(i % 3 == 0 ? 0xFF5A5Fu : 0x8AC926u));
+    }
+    return list;
+}
+
+TEST(FoldTexturesTest, APreparedScreenShowsWithoutMakingATextureAndIsDrawnTheSame) {
+    std::unique_ptr<SdlRenderer> prepared = SdlRenderer::Offscreen(300, 300);
+    std::unique_ptr<SdlRenderer> plain = SdlRenderer::Offscreen(300, 300);
+    ASSERT_NE(prepared, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const DrawList board = Board(61.0f);
+    prepared->Prepare(board);
+    const SdlRenderStats before = prepared->stats();
+    EXPECT_GT(before.spriteTextures, 0);
+    Bitmap a;
+    Bitmap b;
+    for (int frame = 0; frame < 2; ++frame) {
+        prepared->DrawFrame(board);
+        plain->DrawFrame(board);
+        ASSERT_TRUE(prepared->ReadPixels(a));
+        ASSERT_TRUE(plain->ReadPixels(b));
+        prepared->EndFrame();
+        plain->EndFrame();
+    }
+    EXPECT_EQ(prepared->stats().spriteTextures, before.spriteTextures);
+    EXPECT_EQ(prepared->stats().spritesRasterized, before.spritesRasterized);
+    // The plain one reached the same picture on its second frame, with exact bitmaps.
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.pitch()) * 300), 0);
+}
+
+TEST(FoldTexturesTest, ASteadyFrameMakesItsTexturesAtOnceAndTheNextMakesNone) {
+    std::unique_ptr<SdlRenderer> renderer = SdlRenderer::Offscreen(300, 300);
+    ASSERT_NE(renderer, nullptr);
+    const DrawList board = Board(57.0f);
+    renderer->ExpectSteadyFrame();
+    renderer->DrawFrame(board);
+    renderer->EndFrame();
+    const SdlRenderStats after = renderer->stats();
+    EXPECT_EQ(after.scaledSpriteDraws, 0) << "stand-ins from bucket bitmaps";
+    renderer->DrawFrame(board);
+    renderer->EndFrame();
+    EXPECT_EQ(renderer->stats().spriteTextures, after.spriteTextures);
+    EXPECT_EQ(renderer->stats().spritesRasterized, after.spritesRasterized);
+    // Only the frame told is steady: a new size on a later frame takes a stand-in first.
+    renderer->DrawFrame(Board(53.0f));
+    renderer->EndFrame();
+    EXPECT_GT(renderer->stats().scaledSpriteDraws, 0);
 }
 
 }  // namespace
