@@ -51,15 +51,7 @@ void CanvasDrawSystem::BuildDrawList(const Engine& engine) {
     const Camera* camera = Camera::Main(engine);
     mList.SetClearColor(camera != nullptr ? camera->clearColor() : Color::Black());
     UpdateCanvases(engine);
-    for (Canvas* canvas : mCanvases) {
-        const GameObject& root = canvas->gameObject();
-        if (!root.activeInHierarchy()) {
-            continue;
-        }
-        UiDrawContext context{mList, canvas->textMeasurer(), canvas->outputSize().y,
-                              canvas->scaleFactor()};
-        DrawObject(context, root, canvas->RootFrame(), {1.0f, true});
-    }
+    AddCanvases(mList);
 }
 
 void CanvasDrawSystem::Prepare(const Engine& engine, const GameObject& object) {
@@ -69,17 +61,22 @@ void CanvasDrawSystem::Prepare(const Engine& engine, const GameObject& object) {
     mPrepared.Clear();
     mPreparing = &object;
     UpdateCanvases(engine);
+    AddCanvases(mPrepared);
+    mPreparing = nullptr;
+    mRenderer->Prepare(mPrepared);
+}
+
+void CanvasDrawSystem::AddCanvases(DrawList& list) {
     for (Canvas* canvas : mCanvases) {
         const GameObject& root = canvas->gameObject();
         if (!root.activeInHierarchy()) {
             continue;
         }
-        UiDrawContext context{mPrepared, canvas->textMeasurer(), canvas->outputSize().y,
+        UiDrawContext context{list, canvas->textMeasurer(), canvas->outputSize().y,
                               canvas->scaleFactor()};
-        DrawObject(context, root, canvas->RootFrame(), {1.0f, true, &root == &object});
+        DrawObject(context, root, canvas->RootFrame(),
+                   {1.0f, true, mPreparing == nullptr || mPreparing == &root});
     }
-    mPreparing = nullptr;
-    mRenderer->Prepare(mPrepared);
 }
 
 void CanvasDrawSystem::DrawObject(UiDrawContext& context, const GameObject& object,

@@ -72,6 +72,8 @@ private:
         bool interactable;
         bool shown = true;  // false on the way down to a subtree being prepared
     };
+    // Adds the canvases' trees to `list`: all of them, or only the subtree being prepared.
+    void AddCanvases(DrawList& list);
     // Draws `object` (placed at `frame`) and its subtree.
     void DrawObject(UiDrawContext& context, const GameObject& object, const UiFrame& frame,
                     WalkState state);

@@ -30,7 +30,9 @@ public:
         ++drawn;
         drawnCommands.push_back(command);
     }
-    void Prepare(const DrawList& list) override { prepared = list.commands(); }
+    void Prepare(const DrawList& list) override {
+        prepared.assign(list.commands().begin(), list.commands().end());
+    }
     void EndFrame() override { mJournal.push_back("end"); }
     bool ReadPixels(Bitmap&) override { return false; }
     bool SavePng(const std::string&) override { return false; }
