@@ -239,6 +239,17 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
         const double ms = Milliseconds(end - start);
         times.push_back(ms);
         cpuTimes.push_back(ThreadMilliseconds() - cpuStart);
+        // Pictures of the first fold, to set beside another build's.
+        if (const char* shots = std::getenv("VORLIX_FOLD_SHOTS"); shots != nullptr) {
+            const bool first = times.size() == static_cast<std::size_t>(index) + 1;
+            const std::string path = std::string(shots) + "/fold-" +
+                                     (first ? std::to_string(index) : "next") + ".png";
+            if ((first && index % 6 == 0) || (!first && starts && !fs::exists(path))) {
+                state.PauseTiming();
+                game.sdlRenderer->SavePng(path);
+                state.ResumeTiming();
+            }
+        }
         if (index < 256) {
             byIndex[index] += ms;
             ++countByIndex[index];
