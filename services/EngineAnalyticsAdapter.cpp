@@ -15,17 +15,26 @@ Analytics* EngineAnalyticsAdapter::EngineAnalytics() const {
     return mOwner.engine().GetSystem<Analytics>();
 }
 
+const std::string& EngineAnalyticsAdapter::EventName(const std::string& category,
+                                                    const std::string& name) {
+    mName.assign(category).append(".").append(name);
+    return mName;
+}
+
 void EngineAnalyticsAdapter::ReportEvent(const std::string& category, const std::string& name) {
     if (Analytics* analytics = EngineAnalytics()) {
-        analytics->EngineEvent(category + "." + name);
+        mParams.clear();
+        analytics->EngineEvent(EventName(category, name), mParams);
     }
 }
 
 void EngineAnalyticsAdapter::ReportEvent(const std::string& category, const std::string& name,
                                          int value) {
     if (Analytics* analytics = EngineAnalytics()) {
-        analytics->EngineEvent(category + "." + name,
-                               {{"value1", AnalyticsValue(static_cast<std::int64_t>(value))}});
+        mParams.resize(1);
+        mParams[0].first.assign("value1");
+        mParams[0].second = static_cast<std::int64_t>(value);
+        analytics->EngineEvent(EventName(category, name), mParams);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/services/analytics/AnalyticsRecord.h"
 #include "services/IAnalyticsAdapter.h"
 
 namespace vorlix {
@@ -19,8 +20,14 @@ public:
 
 private:
     Analytics* EngineAnalytics() const;
+    // "category.name", in the buffer kept for it.
+    const std::string& EventName(const std::string& category, const std::string& name);
 
     const Component& mOwner;
+    // Kept from one event to the next, so that a report allocates nothing once they have
+    // grown to their size.
+    std::string mName;
+    AnalyticsParams mParams;
 };
 
 }  // namespace vorlix

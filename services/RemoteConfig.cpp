@@ -10,6 +10,8 @@ namespace vorlix {
 namespace {
 
 constexpr const char* PREFIX = "[BI.RemoteConfig] ";
+// Said at every level change, so written whole: nothing is put together on the main thread.
+constexpr const char* ACTIVATE_LINE = "[BI.RemoteConfig] ActivateFetched()";
 
 // The value of `key` unless it is the service's static fallback.
 template <typename T, typename Convert>
@@ -36,7 +38,7 @@ void RemoteConfig::Fetch() {
 }
 
 void RemoteConfig::ActivateFetched() {
-    Log::Info(std::string(PREFIX) + "ActivateFetched()");
+    Log::Info(ACTIVATE_LINE);
     RemoteConfigService* service = Service();
     if (service == nullptr) {
         return;

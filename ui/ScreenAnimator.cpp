@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/base/Log.h"
 #include "platform/ui/Camera.h"
+#include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -182,6 +183,11 @@ Task ScreenAnimator::AnimateCor(Ref<ScreenView> screen, Ref<ScreenView> prevScre
         }
         ShowFold(true);
         SetFoldColors(*incoming, prevScreen.get());
+        // The new screen's sprites and texts are made now, while the fold is small and its
+        // frames cheap, rather than on the frame it is revealed.
+        if (auto* draw = engine().GetSystem<CanvasDrawSystem>()) {
+            draw->Prepare(engine(), incoming->gameObject());
+        }
     }
 
     // Each step applies the value for the current t before measuring time, so the first frame
@@ -197,6 +203,9 @@ Task ScreenAnimator::AnimateCor(Ref<ScreenView> screen, Ref<ScreenView> prevScre
     mSwapped = true;
     if (ScreenView* incoming = screen.get()) {
         SwapScreens(*incoming, prevScreen.get());
+        if (auto* draw = engine().GetSystem<CanvasDrawSystem>()) {
+            draw->ExpectSteadyFrame();
+        }
     } else {
         Log::Warning("ScreenAnimator: the incoming screen was destroyed during the transition");
         if (ScreenView* outgoing = prevScreen.get()) {

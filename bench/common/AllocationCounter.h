@@ -12,4 +12,10 @@ std::int64_t AllocationCount();
 // False under AddressSanitizer, which owns malloc: then only operator new is counted.
 bool CountsMalloc();
 
+// While on, each counted allocation's call stack is kept (up to a fixed number, without
+// allocating), so that a benchmark can name what allocates; PrintAllocationSites writes them
+// (symbolised where the executable exports its symbols) to standard error and forgets them.
+void TraceAllocations(bool on);
+void PrintAllocationSites();
+
 }  // namespace vorlix::bench

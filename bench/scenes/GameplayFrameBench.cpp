@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +36,6 @@ namespace {
 
 constexpr int WIDTH = 1080;
 constexpr int HEIGHT = 1920;
-constexpr double FRAME_BUDGET_MS = 1000.0 / 60.0;
 
 // The gameplay scene drawn through the canvas draw system into SDL's software renderer at
 // 1080 x 1920, as the headless game draws it.
@@ -60,10 +58,6 @@ struct DrawnGame {
     }
     HeadlessRunner& runner() { return session->runner(); }
 };
-
-double Milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // A frame at rest, drawn: the level is on screen, nobody touches it; particles drift and
 // rings pulse. Levels 1 (a small board) and 11 and 30 (bigger boards with more on them).
@@ -279,51 +273,6 @@ BENCHMARK(BM_LevelChangeInGame)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
-// Every frame of the fold drawn at 1080 x 1920 on the software renderer, level 11 restarted
-// again and again: the frame times' spread, the budget being 16.7 ms for each frame.
-void BM_FoldFrameDrawn(benchmark::State& state) {
-    auto offscreen = SdlRenderer::Offscreen(WIDTH, HEIGHT);
-    if (offscreen == nullptr) {
-        state.SkipWithError("no offscreen renderer");
-        return;
-    }
-    Engine engine;
-    HeadlessSession session(engine, std::move(offscreen));
-    const ScreenContainer* container = StartAtLevel11(state, engine, session);
-    if (container == nullptr) {
-        return;
-    }
-    std::vector<double> times;
-    times.reserve(4096);
-    for (auto _ : state) {
-        if (!container->isAnimating()) {
-            GameflowController::Instance().Restart();
-        }
-        const auto start = std::chrono::steady_clock::now();
-        session.runner().RunFrame();
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(Milliseconds(end - start));
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    const auto at = [&](double share) {
-        return times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
-    };
-    state.counters["median_ms"] = at(0.5);
-    state.counters["p90_ms"] = at(0.9);
-    state.counters["p99_ms"] = at(0.99);
-    state.counters["max_ms"] = times.back();
-    state.counters["over_budget"] =
-        static_cast<double>(times.end() -
-                            std::upper_bound(times.begin(), times.end(), FRAME_BUDGET_MS)) /
-        static_cast<double>(times.size());
-    Gameplay::setModel(nullptr);
-}
-BENCHMARK(BM_FoldFrameDrawn)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3.0);
-
 // Frames of the full gameplay scene (a 5 x 8 board, the HUD with its selector and hint strip)
 // during the win animation: the blocks fade, the HUD's win sequence runs, the win sound is
 // due. Each win is set up untimed: a restart, its fold, and the level's solution played.
@@ -376,5 +325,3 @@ BENCHMARK(BM_WinAnimationFrameLogic)->UseManualTime()->Unit(benchmark::kMicrosec
 
 }  // namespace
 }  // namespace vorlix
-
-BENCHMARK_MAIN();

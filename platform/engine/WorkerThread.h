@@ -3,11 +3,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vorlix {
 
@@ -40,7 +40,10 @@ private:
         std::mutex mutex;
         std::condition_variable wake;
         std::condition_variable idle;
-        std::deque<std::function<void()>> jobs;
+        // Waiting jobs from `head` on, in a list that keeps its storage: posting allocates
+        // nothing once it has grown to the most jobs ever waiting at once.
+        std::vector<std::function<void()>> jobs;
+        std::size_t head = 0;
         std::size_t running = 0;
         bool stopping = false;
         bool abandoned = false;

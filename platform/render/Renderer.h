@@ -32,6 +32,16 @@ public:
     // the log, when it cannot be captured or written.
     virtual bool SavePng(const std::string& path) = 0;
 
+    // Makes ahead what drawing these commands would need (sprites at their sizes and tints,
+    // lines of text) without drawing anything: content about to appear, such as the next
+    // screen under a transition, then adds nothing to the frame it first shows on. Nothing by
+    // default.
+    virtual void Prepare(const DrawList& list) { (void)list; }
+    // The next frame reveals content that holds still from then on (the screen a transition
+    // swaps in, the backdrop resized for it): drawn at once as a steady frame would be, not
+    // through stand-ins replaced a frame later. Nothing by default.
+    virtual void ExpectSteadyFrame() {}
+
     // Measures text exactly as this renderer draws it; lay texts out with it.
     virtual TextMeasurer& textMeasurer() = 0;
 

@@ -51,14 +51,31 @@ void CanvasDrawSystem::BuildDrawList(const Engine& engine) {
     const Camera* camera = Camera::Main(engine);
     mList.SetClearColor(camera != nullptr ? camera->clearColor() : Color::Black());
     UpdateCanvases(engine);
+    AddCanvases(mList);
+}
+
+void CanvasDrawSystem::Prepare(const Engine& engine, const GameObject& object) {
+    if (mRenderer == nullptr || !object.activeInHierarchy()) {
+        return;
+    }
+    mPrepared.Clear();
+    mPreparing = &object;
+    UpdateCanvases(engine);
+    AddCanvases(mPrepared);
+    mPreparing = nullptr;
+    mRenderer->Prepare(mPrepared);
+}
+
+void CanvasDrawSystem::AddCanvases(DrawList& list) {
     for (Canvas* canvas : mCanvases) {
         const GameObject& root = canvas->gameObject();
         if (!root.activeInHierarchy()) {
             continue;
         }
-        UiDrawContext context{mList, canvas->textMeasurer(), canvas->outputSize().y,
+        UiDrawContext context{list, canvas->textMeasurer(), canvas->outputSize().y,
                               canvas->scaleFactor()};
-        DrawObject(context, root, canvas->RootFrame(), {1.0f, true});
+        DrawObject(context, root, canvas->RootFrame(),
+                   {1.0f, true, mPreparing == nullptr || mPreparing == &root});
     }
 }
 
@@ -68,6 +85,21 @@ void CanvasDrawSystem::DrawObject(UiDrawContext& context, const GameObject& obje
     if (parts.group != nullptr && parts.group->enabled()) {
         state.alpha *= parts.group->alpha();
         state.interactable = state.interactable && parts.group->interactable();
+    }
+    if (mPreparing == &object) {
+        state = {1.0f, true, true};  // as it will be once shown
+    }
+    if (!state.shown) {
+        // On the way to the subtree being prepared: only the frames matter.
+        for (std::size_t i = 0; i < object.childCount(); ++i) {
+            const GameObject& child = object.child(i);
+            if (child.activeInHierarchy()) {
+                const RectTransform* rect = RectTransform::Of(child);
+                DrawObject(context, child, rect != nullptr ? rect->ChildFrame(frame) : frame,
+                           {state.alpha, state.interactable, mPreparing == &child});
+            }
+        }
+        return;
     }
     if (state.alpha <= 0.0f) {
         return;  // nothing below can show

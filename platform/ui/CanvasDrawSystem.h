@@ -50,6 +50,16 @@ public:
     void UpdateCanvases(const Engine& engine);
     // Lays out and fills the draw list for the engine's canvases, without drawing.
     void BuildDrawList(const Engine& engine);
+    // Has the renderer make ahead what `object`'s subtree will need once shown as it is laid
+    // out now, at full alpha (Renderer::Prepare): a screen that a transition reveals later.
+    void Prepare(const Engine& engine, const GameObject& object);
+    // The frame about to be drawn reveals content that then holds still
+    // (Renderer::ExpectSteadyFrame).
+    void ExpectSteadyFrame() {
+        if (mRenderer != nullptr) {
+            mRenderer->ExpectSteadyFrame();
+        }
+    }
 
     void OnFrameBegin(Engine& engine) override;
     void OnLayout(Engine& engine) override;
@@ -60,7 +70,10 @@ private:
     struct WalkState {
         float alpha;
         bool interactable;
+        bool shown = true;  // false on the way down to a subtree being prepared
     };
+    // Adds the canvases' trees to `list`: all of them, or only the subtree being prepared.
+    void AddCanvases(DrawList& list);
     // Draws `object` (placed at `frame`) and its subtree.
     void DrawObject(UiDrawContext& context, const GameObject& object, const UiFrame& frame,
                     WalkState state);
@@ -69,6 +82,8 @@ private:
     Vector2 mOutputSize{1080.0f, 1920.0f};
     FixedTextMeasurer mFallbackMeasurer;
     DrawList mList;
+    DrawList mPrepared;
+    const GameObject* mPreparing = nullptr;
     std::vector<Canvas*> mCanvases;
     TextMeasurer* mGivenMeasurer = nullptr;  // what the canvases were told to measure with
     bool mPresents = true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/Log.h"
+#include "platform/render/FillBlend.h"
 #include "platform/render/ModulatedBlend.h"
 #include "platform/render/TurnedSpans.h"
 
@@ -12,6 +13,9 @@ namespace {
 
 // Rows of the texture a blended turned fill is copied from.
 constexpr int SPAN_ROWS = 32;
+// SDL copies more rectangles than this into a buffer it allocates per call (its stack buffer
+// holds 128 bytes of float rectangles).
+constexpr std::size_t RECTS_PER_CALL = 7;
 
 }  // namespace
 
@@ -88,7 +92,13 @@ void SdlCallDrawer::FillTurned(const SdlDrawCall& call, const PixelBox& clip) {
     if (call.a == 255) {
         SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(mRenderer, call.r, call.g, call.b, 255);
-        SDL_RenderFillRects(mRenderer, mSpanRects.data(), static_cast<int>(mSpanRects.size()));
+        for (std::size_t i = 0; i < mSpanRects.size(); i += RECTS_PER_CALL) {
+            const std::size_t count = std::min(RECTS_PER_CALL, mSpanRects.size() - i);
+            SDL_RenderFillRects(mRenderer, mSpanRects.data() + i, static_cast<int>(count));
+        }
+        return;
+    }
+    if (BlendTurnedFill(call)) {
         return;
     }
     // Blended as rows of a texture in the fill's colour: SDL's blitter, as a sprite blends
@@ -104,6 +114,32 @@ void SdlCallDrawer::FillTurned(const SdlDrawCall& call, const PixelBox& clip) {
             SDL_RenderCopy(mRenderer, mSpanTexture, &src, &dst);
         }
     }
+}
+
+bool SdlCallDrawer::BlendTurnedFill(const SdlDrawCall& call) {
+    // A window's surface has no alpha; SDL's blitter lays the colours there by the same rule.
+    if (mTarget == nullptr || (mTarget->format->format != SDL_PIXELFORMAT_ARGB8888 &&
+                               mTarget->format->format != SDL_PIXELFORMAT_RGB888)) {
+        return false;
+    }
+    SDL_RenderFlush(mRenderer);  // what is queued lies beneath
+    if (SDL_LockSurface(mTarget) != 0) {
+        return false;
+    }
+    const std::uint32_t argb = (std::uint32_t{call.a} << 24) | (std::uint32_t{call.r} << 16) |
+                               (std::uint32_t{call.g} << 8) | call.b;
+    const PixelBox surface{0, 0, mTarget->w, mTarget->h};
+    for (const PixelBox& span : mSpans) {
+        const PixelBox box = span.Intersected(surface);
+        for (int y = box.y0; y < box.y1; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(mTarget->pixels) +
+                                                         static_cast<std::ptrdiff_t>(y) *
+                                                             mTarget->pitch);
+            FillBlend::Row(argb, row + box.x0, box.x1 - box.x0);
+        }
+    }
+    SDL_UnlockSurface(mTarget);
+    return true;
 }
 
 bool SdlCallDrawer::BlendModulated(const SdlDrawCall& call, const PixelBox& clip) {

@@ -12,9 +12,10 @@
 namespace vorlix {
 
 // Draws resolved calls on an SDL renderer, within a clip box. Most are SDL's own calls; on
-// the software renderer turned fills are filled by rows (TurnedSpans), and modulated copies
-// of readable textures are blended by ModulatedBlend into the target surface, where SDL's
-// generic blitter is several times as slow as its plain blended copy.
+// the software renderer turned fills are filled by rows (TurnedSpans), blended ones laid into
+// the target surface by FillBlend, and modulated copies of readable textures are blended by
+// ModulatedBlend into it, where SDL's generic blitter is several times as slow as its plain
+// blended copy. Nothing here allocates once its buffers have reached their working size.
 class SdlCallDrawer {
 public:
     SdlCallDrawer(SDL_Renderer* renderer, SdlRenderStats& stats);
@@ -32,6 +33,9 @@ public:
 
 private:
     void FillTurned(const SdlDrawCall& call, const PixelBox& clip);
+    // A blended turned fill's spans laid straight into the target surface (FillBlend); false
+    // where there is none to lay them into.
+    bool BlendTurnedFill(const SdlDrawCall& call);
     bool BlendModulated(const SdlDrawCall& call, const PixelBox& clip);
     // The span texture, in the call's colour and at least as wide as the output.
     bool SetSpanColor(const SdlDrawCall& call);

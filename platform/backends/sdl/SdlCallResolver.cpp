@@ -183,7 +183,11 @@ void SdlCallResolver::ResolveSprite(const DrawCommand& command) {
             return;  // nothing of it on screen: not even a texture to make
         }
     }
-    const Tint tint = ChooseTint(command.color, TintKey(command.sprite, command.color.Rgb24()));
+    // Dust comes in many sizes and takes the level's colours: a tinted texture of each size
+    // would be made again at every level change, so it is always modulated from white.
+    const Tint tint = command.sprite == Sprite::Particle
+                          ? Tint{WHITE, true, false}
+                          : ChooseTint(command.color, TintKey(command.sprite, command.color.Rgb24()));
 
     // A size already rasterised or drawn on the frame before is steady: worth an exact
     // bitmap. Anything else is in motion and takes a bucket bitmap.
@@ -194,7 +198,7 @@ void SdlCallResolver::ResolveSprite(const DrawCommand& command) {
         if (!texture) {
             const bool steady =
                 mHistory.Note(SdlTextureCache::SizeKey(command.sprite, w, h), mFrame);
-            if (mExactAtOnce || steady || mTextures.HasBitmap(command.sprite, w, h)) {
+            if (mExactAtOnce || mPreparing || steady || mTextures.HasBitmap(command.sprite, w, h)) {
                 texture = SpriteTexture(command.sprite, w, h, tint, colorMod);
             }
         }
@@ -361,7 +365,8 @@ SdlCallResolver::Tint SdlCallResolver::ChooseTint(const Color& color, std::uint6
     const std::uint32_t rgb = color.Rgb24();
     // A colour seen on the frame before is steady and gets textures of its own; a colour
     // in motion is modulated from white, so an animated tint builds nothing per frame.
-    const bool steady = rgb == WHITE || mExactAtOnce || mHistory.Note(historyKey, mFrame);
+    const bool steady =
+        rgb == WHITE || mExactAtOnce || mPreparing || mHistory.Note(historyKey, mFrame);
     return {rgb, false, !steady};
 }
 

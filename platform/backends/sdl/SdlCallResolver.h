@@ -27,6 +27,8 @@ public:
     // that hold still (the software renderer).
     void SetModulateAll(bool all) { mModulateAll = all; }
     void SetExactSizesAtOnce(bool atOnce) { mExactAtOnce = atOnce; }
+    // While on, what is resolved is taken as holding still (see SdlRenderer::Prepare).
+    void SetPreparing(bool preparing) { mPreparing = preparing; }
     // For the frame to come, in an output of this size.
     void StartFrame(std::uint64_t frame, float width, float height);
     // Appends the calls `command` makes to `calls`.
@@ -66,6 +68,7 @@ private:
     SdlRenderStats& mStats;
     bool mModulateAll = false;
     bool mExactAtOnce = false;
+    bool mPreparing = false;
     bool mWarnedNonFinite = false;
     std::uint64_t mFrame = 0;
     float mWidth = 0.0f;

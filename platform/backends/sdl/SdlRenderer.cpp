@@ -139,18 +139,22 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
     // redraw it saved, so such a window draws every frame in full.
     if (!mKeepsPixels) {
         BeginFrame(list.clearColor());
+        mResolver->SetPreparing(std::exchange(mSteadyNext, false));
         for (const DrawCommand& command : list.commands()) {
             Draw(command);
         }
+        mResolver->SetPreparing(false);
         return;
     }
     StartFrame();
     const int width = mWidth;
     const int height = mHeight;
     mCalls.clear();
+    mResolver->SetPreparing(std::exchange(mSteadyNext, false));
     for (const DrawCommand& command : list.commands()) {
         mResolver->Resolve(command, mCalls);
     }
+    mResolver->SetPreparing(false);
     const Color c = list.clearColor().Clamped();
     const std::uint8_t cr = Color::ToByte(c.r);
     const std::uint8_t cg = Color::ToByte(c.g);
@@ -191,6 +195,17 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
     mPreviousClear = clear;
     mPreviousWidth = width;
     mPreviousHeight = height;
+}
+
+void SdlRenderer::Prepare(const DrawList& list) {
+    SDL_GetRendererOutputSize(mRenderer, &mWidth, &mHeight);
+    mResolver->StartFrame(mFrame, static_cast<float>(mWidth), static_cast<float>(mHeight));
+    mPreparedCalls.clear();
+    mResolver->SetPreparing(true);
+    for (const DrawCommand& command : list.commands()) {
+        mResolver->Resolve(command, mPreparedCalls);
+    }
+    mResolver->SetPreparing(false);
 }
 
 void SdlRenderer::EndFrame() {

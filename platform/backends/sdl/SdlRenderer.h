@@ -48,8 +48,12 @@ namespace vorlix {
 //   white line instead); nothing is rendered with SDL_ttf on a frame that shows nothing
 //   new.
 // - Plain rectangles are filled directly. Turned ones on the software renderer are filled
-//   row by row (TurnedSpans), without SDL's per-pixel triangle loop and its scratch surface;
+//   row by row (TurnedSpans), without SDL's per-pixel triangle loop and its scratch surface,
+//   and blended ones are laid into the surface by FillBlend, pixel for pixel as SDL would;
 //   a GPU renderer draws them as two triangles.
+// - Content about to appear can be made ahead (Prepare), and a frame that reveals steady
+//   content drawn steady at once (ExpectSteadyFrame): a level change's fold then builds the
+//   next board's textures on its cheap first frame, not on the frame that shows the board.
 // - A frame given whole (DrawFrame) is drawn only where it differs from the frame before:
 //   every command is resolved to the SDL call it makes, DamageSearch compares the calls with
 //   the previous frame's, and only the boxes around those that changed are cleared and
@@ -87,6 +91,10 @@ public:
     using Renderer::Draw;
     void Draw(const DrawCommand& command) override;
     void DrawFrame(const DrawList& list) override;
+    // Resolves the commands as if drawn on the next frame and as if their sizes and colours
+    // held still (exact bitmaps and tinted textures at once); the calls are dropped.
+    void Prepare(const DrawList& list) override;
+    void ExpectSteadyFrame() override { mSteadyNext = true; }
     void EndFrame() override;
     bool ReadPixels(Bitmap& out) override;
     TextMeasurer& textMeasurer() override { return *mFonts; }
@@ -144,6 +152,8 @@ private:
     // they were drawn at; kept and refilled, so a steady frame allocates nothing.
     std::vector<SdlDrawCall> mCalls;
     std::vector<SdlDrawCall> mPreviousCalls;
+    std::vector<SdlDrawCall> mPreparedCalls;
+    bool mSteadyNext = false;
     bool mHavePrevious = false;
     std::uint32_t mPreviousClear = 0;
     int mPreviousWidth = 0;

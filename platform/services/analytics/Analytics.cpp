@@ -59,6 +59,12 @@ std::optional<AttributionSecret> AttributionSecret::Parse(std::string_view text)
 }
 
 std::string Analytics::Iso8601(std::chrono::system_clock::time_point now) {
+    std::string text;
+    Iso8601(now, text);
+    return text;
+}
+
+void Analytics::Iso8601(std::chrono::system_clock::time_point now, std::string& out) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
@@ -70,7 +76,7 @@ std::string Analytics::Iso8601(std::chrono::system_clock::time_point now) {
     char withMillis[40];
     std::snprintf(withMillis, sizeof withMillis, "%.*s.%03dZ", static_cast<int>(length), text,
                   static_cast<int>(millis < 0 ? millis + 1000 : millis));
-    return withMillis;
+    out.assign(withMillis);
 }
 
 void Analytics::EngineEvent(std::string_view name, const AnalyticsParams& params) {
@@ -83,7 +89,11 @@ void Analytics::LogEvent(std::string_view name, const AnalyticsParams& params) {
 
 void Analytics::Send(AnalyticsChannel channel, std::string_view event,
                      const AnalyticsParams& params) {
-    Write(channel, AnalyticsRecord{Now(), std::string(event), params});
+    // Into the record kept from the last event: its strings and list keep their capacity.
+    Iso8601(std::chrono::system_clock::now(), mRecord.time);
+    mRecord.event.assign(event);
+    mRecord.params = params;
+    Write(channel, mRecord);
 }
 
 void Analytics::StartAttribution(AttributionSettings settings) {

@@ -64,6 +64,7 @@ public:
 
     // A time as ISO 8601 in UTC with milliseconds: 2026-12-23T22:43:34.123Z.
     static std::string Iso8601(std::chrono::system_clock::time_point time);
+    static void Iso8601(std::chrono::system_clock::time_point time, std::string& out);
     static std::string Now() { return Iso8601(std::chrono::system_clock::now()); }
 
 protected:
@@ -74,6 +75,7 @@ private:
     void DropAttribution();
 
     AttributionSettings mAttribution;
+    AnalyticsRecord mRecord;  // the event being written; events come from the main thread
     LaterFrameCalls mCallbacks;
     bool mAttributionStarted = false;
     bool mAttributionOn = false;

@@ -5,10 +5,10 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
 
+#include "platform/services/analytics/AnalyticsLine.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/base/Log.h"
 
@@ -42,17 +42,9 @@ std::filesystem::path FileAnalytics::FilePath(AnalyticsChannel channel) const {
 }
 
 std::string FileAnalytics::Line(const AnalyticsRecord& record) {
-    // Ordered, so that parameters stay in the order they were given.
-    nlohmann::ordered_json params = nlohmann::ordered_json::object();
-    for (const auto& [name, value] : record.params) {
-        std::visit([&params, &name = name](const auto& v) { params[name] = v; }, value);
-    }
-    nlohmann::ordered_json line;
-    line["time"] = record.time;
-    line["event"] = record.event;
-    line["params"] = std::move(params);
-    // Text that is not UTF-8 is written with replacement characters, never as a broken line.
-    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    std::string line;
+    AnalyticsLine::Write(record, line);
+    return line;
 }
 
 void FileAnalytics::Failed(AnalyticsChannel channel, Sink& sink, const std::string& what) {
@@ -112,7 +104,8 @@ void FileAnalytics::Write(AnalyticsChannel channel, const AnalyticsRecord& recor
     if (!Open(channel, sink)) {
         return;
     }
-    if (!AtomicFile::Append(sink.fd, Line(record))) {
+    AnalyticsLine::Write(record, mLine);
+    if (!AtomicFile::Append(sink.fd, mLine)) {
         Failed(channel, sink, std::string("cannot be written (") + std::strerror(errno) + ")");
         return;
     }

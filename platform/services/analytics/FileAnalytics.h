@@ -43,6 +43,7 @@ private:
 
     std::filesystem::path mFolder;
     std::array<Sink, 3> mSinks{};
+    std::string mLine;  // kept, so that writing a line allocates nothing once it has grown
 };
 
 }  // namespace vorlix

@@ -10,6 +10,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasDrawSystem.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -25,7 +26,13 @@ public:
     int outputWidth() const override { return 1080; }
     int outputHeight() const override { return 1920; }
     void BeginFrame(const Color&) override { mJournal.push_back("begin"); }
-    void Draw(const DrawCommand&) override { ++drawn; }
+    void Draw(const DrawCommand& command) override {
+        ++drawn;
+        drawnCommands.push_back(command);
+    }
+    void Prepare(const DrawList& list) override {
+        prepared.assign(list.commands().begin(), list.commands().end());
+    }
     void EndFrame() override { mJournal.push_back("end"); }
     bool ReadPixels(Bitmap&) override { return false; }
     bool SavePng(const std::string&) override { return false; }
@@ -33,6 +40,8 @@ public:
 
     FixedTextMeasurer measurer{0.6f};
     int drawn = 0;
+    std::vector<DrawCommand> drawnCommands;
+    std::vector<DrawCommand> prepared;
 
 private:
     std::vector<std::string>& mJournal;
@@ -97,6 +106,47 @@ TEST(RendererHookupTest, CanvasesForgetTheMeasurerOfARemovedDrawingSystem) {
     GameObject& label = engine.CreateObject("Label", &root);
     label.AddComponent<RectTransform>();
     EXPECT_EQ(label.AddComponent<Text>("still measured").layout().characters.size(), 14u);
+}
+
+TEST(RendererHookupTest, AHiddenScreenIsPreparedAsItWillShowAndNothingElseIs) {
+    // A screen under a transition: its group is at alpha 0, beside a shown image.
+    std::vector<std::string> journal;
+    RecordingRenderer renderer(journal);
+    Engine engine;
+    HeadlessRunner runner(engine);
+    auto& draw = engine.AddSystem(std::make_unique<CanvasDrawSystem>(&renderer));
+    GameObject& root = engine.CreateObject("Canvas");
+    root.AddComponent<RectTransform>();
+    root.AddComponent<Canvas>();
+    GameObject& shown = engine.CreateObject("Shown", &root);
+    shown.AddComponent<RectTransform>().setSizeDelta({10, 10});
+    shown.AddComponent<Image>().setColor(Color::Hex(0x00FF00));
+    GameObject& screen = engine.CreateObject("Screen", &root);
+    screen.AddComponent<RectTransform>().setAnchoredPosition({100, 0});
+    screen.AddComponent<CanvasGroup>().setAlpha(0.0f);
+    GameObject& cell = engine.CreateObject("Cell", &screen);
+    cell.AddComponent<RectTransform>().setSizeDelta({40, 30});
+    cell.AddComponent<Image>().setColor(Color::Hex(0xFF0000).WithAlpha(0.5f));
+
+    draw.Prepare(engine, screen);
+    ASSERT_EQ(renderer.prepared.size(), 1u);
+    const DrawCommand prepared = renderer.prepared[0];
+    EXPECT_EQ(prepared.color.Rgb24(), 0xFF0000u);
+    EXPECT_FLOAT_EQ(prepared.color.a, 0.5f);  // the image's own alpha; the group's as it will be
+
+    runner.Run(1);  // while hidden, only the shown image is drawn
+    ASSERT_EQ(renderer.drawnCommands.size(), 1u);
+    EXPECT_EQ(renderer.drawnCommands[0].color.Rgb24(), 0x00FF00u);
+
+    // Revealed, it is drawn as it was prepared.
+    screen.GetComponent<CanvasGroup>()->setAlpha(1.0f);
+    renderer.drawnCommands.clear();
+    runner.Run(1);
+    ASSERT_EQ(renderer.drawnCommands.size(), 2u);
+    const DrawCommand& revealed = renderer.drawnCommands[1];
+    EXPECT_EQ(revealed.dest, prepared.dest);
+    EXPECT_EQ(revealed.color.Rgb24(), prepared.color.Rgb24());
+    EXPECT_FLOAT_EQ(revealed.color.a, prepared.color.a);
 }
 
 }  // namespace
