@@ -81,7 +81,8 @@ private:
             char request[4096];
             pollfd readable{client, POLLIN, 0};
             if (::poll(&readable, 1, 1000) > 0) {
-                (void)::read(client, request, sizeof request);
+                // The request is not looked at; reading it only lets the client finish sending.
+                [[maybe_unused]] const ssize_t got = ::read(client, request, sizeof request);
             }
             if (mReply.empty()) {
                 if (held >= 0) {
