@@ -16,6 +16,7 @@ public:
 
     bool Fetch(const std::atomic<bool>& cancel, std::string& body, std::string& error) override;
     std::string Describe() const override;
+    bool Configured() const override { return !mSource.empty(); }
 
 private:
     std::string mSource;

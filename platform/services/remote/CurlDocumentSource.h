@@ -27,6 +27,7 @@ public:
 
     bool Fetch(const std::atomic<bool>& cancel, std::string& body, std::string& error) override;
     std::string Describe() const override;
+    bool Configured() const override { return mKind != Kind::None; }
 
     // What the source was read as; for tests. A file:// address is a Path.
     enum class Kind { None, Address, Path, Unsupported };

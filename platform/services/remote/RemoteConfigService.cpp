@@ -46,6 +46,13 @@ void RemoteConfigService::FetchAsync() {
 }
 
 void RemoteConfigService::RunFetch(State& state) {
+    if (!state.source->Configured()) {
+        // Every win asks for a fetch; with nothing to fetch from, say so once, quietly.
+        if (!state.saidUnconfigured.exchange(true)) {
+            Log::Info("Remote configuration: no source is configured; the shipped values stay");
+        }
+        return;
+    }
     const std::string from = state.source->Describe();
     std::string body;
     std::string error;

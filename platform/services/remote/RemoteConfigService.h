@@ -70,6 +70,7 @@ private:
         std::optional<Values> fetched;  // waiting for activation
         std::atomic<bool> stopping{false};
         std::atomic<int> fetchSuccesses{0};
+        std::atomic<bool> saidUnconfigured{false};
     };
 
     static void RunFetch(State& state);

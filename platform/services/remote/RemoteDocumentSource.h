@@ -22,6 +22,8 @@ public:
     virtual bool Fetch(const std::atomic<bool>& cancel, std::string& body, std::string& error) = 0;
     // The source as log lines name it.
     virtual std::string Describe() const = 0;
+    // False when no source was named at all: a normal setup, not a failure to warn about.
+    virtual bool Configured() const { return true; }
 };
 
 // A document held in memory, for tests: what Fetch answers can be changed at any time.

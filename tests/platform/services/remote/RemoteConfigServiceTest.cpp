@@ -105,7 +105,6 @@ TEST_F(RemoteConfigServiceTest, FailedFetchesChangeNothing) {
         std::string source;
         std::string reason;
     } cases[] = {
-        {"", "no source is configured"},
         {(mDir / "absent.json").string(), "does not exist"},
         {"file://" + (mDir / "absent.json").string(), "failed"},
         {"list.json", "is not a JSON object"},
@@ -125,6 +124,20 @@ TEST_F(RemoteConfigServiceTest, FailedFetchesChangeNothing) {
         EXPECT_NE(mLog.entries().front().message.find(c.reason), std::string::npos)
             << mLog.entries().front().message;
     }
+}
+
+// No source at all is how most sessions run: every win asks for a fetch, and none of them
+// may read as a failure.
+TEST_F(RemoteConfigServiceTest, NoSourceIsSaidOnceAndNeverWarned) {
+    RemoteConfigService service(std::make_unique<CurlDocumentSource>("", mDir));
+    for (int fetch = 0; fetch < 3; ++fetch) {
+        service.FetchAsync();
+        service.WaitIdle();
+    }
+    EXPECT_FALSE(service.ActivateAsync().get());
+    EXPECT_EQ(mLog.Count(LogLevel::Warning), 0u);
+    ASSERT_EQ(mLog.Count(LogLevel::Info), 1u);
+    EXPECT_NE(mLog.entries().front().message.find("no source is configured"), std::string::npos);
 }
 
 TEST_F(RemoteConfigServiceTest, AServerThatNeverAnswersTimesOut) {
