@@ -255,12 +255,7 @@ function driver(page) {
     await drag(0, -1);
     await waitFor("the win of level 1", () => window.vorlix.state().hud.winState === true);
   };
-  // Chromium now and then aborts a reload of a page that has pushed history entries, or loses
-  // the page's session to it; loading the same address again goes through.
-  const reload = () => page.reload().catch((error) => {
-    if (!/ERR_ABORTED|Not attached to an active page/.test(error.message)) throw error;
-    return page.goto(page.url());
-  });
+  const reload = () => page.reload();
   const settled = () => waitFor("the storage flush",
     () => window.vorlix.flushes() > 0 && !window.vorlix.flushing());
   return { page, state, waitFor, gameSeconds, centre, drag, clickNamed, started, acceptAndWinLevel1, settled, reload };
@@ -394,6 +389,17 @@ async function main() {
     const percentile = (p) => costs[Math.min(costs.length - 1, Math.floor(p * costs.length))];
     const kept = s.prefs;
     check(kept.savedLevel >= 3, "the progress reaches level 3 (savedLevel " + kept.savedLevel + ")");
+
+    // The page about to go is no quit: a reload waits for its answer while the game runs on,
+    // and a navigation may yet be cancelled. The game saves and plays on, on its own entry.
+    const beforeGoing = await page.evaluate(() => ({ frames: window.vorlix.frames, flushes: window.vorlix.flushes() }));
+    await page.evaluate(() => window.dispatchEvent(new Event("beforeunload")));
+    await page.waitForTimeout(700);
+    const afterGoing = await page.evaluate(() => window.vorlix && { frames: window.vorlix.frames,
+      flushes: window.vorlix.flushes(), leaving: window.vorlix.page().leaving });
+    if (!afterGoing) fail("the page about to go was left for " + page.url());
+    check(!afterGoing.leaving && afterGoing.frames > beforeGoing.frames + 10 && afterGoing.flushes > beforeGoing.flushes,
+          "the page about to go saves and plays on: the game does not leave the page");
 
     // Everything written is flushed to IndexedDB right after the frame that wrote it.
     await g.settled();
