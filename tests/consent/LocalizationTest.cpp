@@ -22,6 +22,7 @@
 #include "platform/base/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
+#include "platform/text/TextLanguage.h"
 
 namespace vorlix {
 namespace {
@@ -137,6 +138,21 @@ TEST_F(LocalizationTest, ForcingALanguageNeedsItsTableAndNothingIsStored) {
     fs::remove_all(mDir / "Localization");
     EXPECT_EQ(LocalizationManager::GetCurrentLanguage(), "en");
     EXPECT_EQ(LocalizationManager::GetMessage("GDPR_ACCEPT"), ".");
+}
+
+TEST_F(LocalizationTest, TheTextIsDrawnInTheGamesLanguageNotTheDevicesOne) {
+    // A Chinese device playing in Japanese: Han characters must take the Japanese face.
+    Tables({"en", "ja", "zh", "zh_TW"});
+    mDevice->setLocale("zh", "zh_CN");
+    mEngine.prefs().SetString(LocalizationManager::LANGUAGE_PREF_KEY, "ja");
+    EXPECT_EQ(LocalizationManager::GetCurrentLanguage(), "ja");
+    EXPECT_EQ(TextLanguage::Get(), "ja");
+    LocalizationManager::ForceLanguage("zh_TW");
+    EXPECT_EQ(TextLanguage::Get(), "zh_TW");
+    LocalizationManager::ForceLanguage("xx");
+    EXPECT_EQ(TextLanguage::Get(), "zh_TW") << "a language without a table changes nothing";
+    LocalizationManager::Reset();
+    EXPECT_EQ(TextLanguage::Get(), "") << "a new engine starts from the device's language";
 }
 
 TEST(GDPRTest, LabelTablesSplitAtTheFirstCommaAndLoseTheirQuotes) {
