@@ -141,16 +141,16 @@ TEST_F(LocalizationTest, ForcingALanguageNeedsItsTableAndNothingIsStored) {
 }
 
 TEST_F(LocalizationTest, TheTextIsDrawnInTheGamesLanguageNotTheDevicesOne) {
-    // A Chinese device playing in Japanese: Han characters must take the Japanese face.
-    Tables({"en", "ja", "zh", "zh_TW"});
-    mDevice->setLocale("zh", "zh_CN");
-    mEngine.prefs().SetString(LocalizationManager::LANGUAGE_PREF_KEY, "ja");
-    EXPECT_EQ(LocalizationManager::GetCurrentLanguage(), "ja");
-    EXPECT_EQ(TextLanguage::Get(), "ja");
-    LocalizationManager::ForceLanguage("zh_TW");
-    EXPECT_EQ(TextLanguage::Get(), "zh_TW");
+    // A Japanese device playing in Chinese: Han characters must take the Chinese face.
+    Tables({"en", "ja", "zh", "ko"});
+    mDevice->setLocale("ja", "ja_JP");
+    mEngine.prefs().SetString(LocalizationManager::LANGUAGE_PREF_KEY, "zh");
+    EXPECT_EQ(LocalizationManager::GetCurrentLanguage(), "zh");
+    EXPECT_EQ(TextLanguage::Get(), "zh");
+    LocalizationManager::ForceLanguage("ko");
+    EXPECT_EQ(TextLanguage::Get(), "ko");
     LocalizationManager::ForceLanguage("xx");
-    EXPECT_EQ(TextLanguage::Get(), "zh_TW") << "a language without a table changes nothing";
+    EXPECT_EQ(TextLanguage::Get(), "ko") << "a language without a table changes nothing";
     LocalizationManager::Reset();
     EXPECT_EQ(TextLanguage::Get(), "") << "a new engine starts from the device's language";
 }
