@@ -507,9 +507,9 @@ async function main() {
     await sharePage.goto(url);
     const sd = driver(sharePage);
     await sd.started("the game for sharing");
-    await sd.clickNamed("AcceptButton");
-    await sd.waitFor("level 1 for sharing", () => window.vorlix.state().level === 1);
-    await sd.gameSeconds(2);
+    // The win mark turns into the share button.
+    await sd.acceptAndWinLevel1();
+    await sd.gameSeconds(1.5);
     const shares = () => sd.state().then((st) => st.services.shares);
     await sd.clickNamed("ShareButton");
     await sd.waitFor("the share sheet", () => window.testShares.length === 1);
