@@ -6,6 +6,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Resources.h"
+#include "platform/text/TextLanguage.h"
 
 namespace vorlix {
 
@@ -33,6 +34,7 @@ void LocalizationManager::Reset() {
     userLanguage.reset();
     initialized = false;
     idiomsData.clear();
+    TextLanguage::Set("");
 }
 
 void LocalizationManager::EnsureInitialized() {
@@ -62,6 +64,8 @@ void LocalizationManager::Initialize() {
         candidate = deviceLanguageAndRegion;
     }
     userLanguage = idiomsData.contains(candidate) ? candidate : defaultLanguage;
+    // Han characters are drawn in the face of the language the game speaks, not the device's.
+    TextLanguage::Set(*userLanguage);
     Log::Info("localization manager initialized: " + std::to_string(idiomsData.size()) +
               " languages detected; this device language is: " + *userLanguage);
     initialized = true;
@@ -89,6 +93,7 @@ void LocalizationManager::ForceLanguage(std::string_view languageCode) {
         return;
     }
     userLanguage = std::string(languageCode);
+    TextLanguage::Set(*userLanguage);
 }
 
 std::string LocalizationManager::GetCurrentLanguage() {

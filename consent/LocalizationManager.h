@@ -14,8 +14,9 @@ namespace vorlix {
 // The consent screen's message tables, one per supported language that has a message file
 // ("Localization/" + code), and the player's language: the stored "Language" preference
 // when it has a table, else the device's language code, else its language-and-region code,
-// else "en". All state is static and lasts for the process; the component only keeps its
-// object alive across scene changes.
+// else "en". The language is also the text's (TextLanguage), which picks the Han face. All
+// state is static and lasts for the process; the component only keeps its object alive
+// across scene changes.
 class LocalizationManager final : public Component {
 public:
     static constexpr const char* LANGUAGE_PREF_KEY = "Language";

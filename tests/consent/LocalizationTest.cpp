@@ -22,6 +22,7 @@
 #include "platform/base/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
+#include "platform/text/TextLanguage.h"
 
 namespace vorlix {
 namespace {
@@ -137,6 +138,21 @@ TEST_F(LocalizationTest, ForcingALanguageNeedsItsTableAndNothingIsStored) {
     fs::remove_all(mDir / "Localization");
     EXPECT_EQ(LocalizationManager::GetCurrentLanguage(), "en");
     EXPECT_EQ(LocalizationManager::GetMessage("GDPR_ACCEPT"), ".");
+}
+
+TEST_F(LocalizationTest, TheTextIsDrawnInTheGamesLanguageNotTheDevicesOne) {
+    // A Japanese device playing in Chinese: Han characters must take the Chinese face.
+    Tables({"en", "ja", "zh", "ko"});
+    mDevice->setLocale("ja", "ja_JP");
+    mEngine.prefs().SetString(LocalizationManager::LANGUAGE_PREF_KEY, "zh");
+    EXPECT_EQ(LocalizationManager::GetCurrentLanguage(), "zh");
+    EXPECT_EQ(TextLanguage::Get(), "zh");
+    LocalizationManager::ForceLanguage("ko");
+    EXPECT_EQ(TextLanguage::Get(), "ko");
+    LocalizationManager::ForceLanguage("xx");
+    EXPECT_EQ(TextLanguage::Get(), "ko") << "a language without a table changes nothing";
+    LocalizationManager::Reset();
+    EXPECT_EQ(TextLanguage::Get(), "") << "a new engine starts from the device's language";
 }
 
 TEST(GDPRTest, LabelTablesSplitAtTheFirstCommaAndLoseTheirQuotes) {

@@ -2,9 +2,10 @@
 // The page in a real browser: serves build/web on 127.0.0.1, opens it in Debian's chromium
 // (headless, through its DevTools protocol) and plays it with real input events: the first load
 // on a throttled network, the consent screen accepted with a click, levels 1 and 2 won with
-// mouse drags and a touch tap, the back button, Alt+Left and Escape, a reload that finds the
-// progress kept, a reload with the server gone (the offline copy), chromium's installability
-// check, two tabs (one plays, the other waits), the back button leaving the page, a phone on
+// mouse drags and a touch tap, the back button, Alt+Left and Escape, the page about to go
+// playing on, a reload that finds the progress kept, a reload with the server gone (the offline
+// copy), chromium's installability check, two tabs (one plays, the other waits), the back
+// button leaving the page, the share sheet cancelled and sent, a phone on
 // its side and at fractional pixel ratios, a character check of every language's consent
 // screen and first level, the in-memory fallback when IndexedDB is refused, and the page's
 // pictures compared with the headless game's.
@@ -255,12 +256,7 @@ function driver(page) {
     await drag(0, -1);
     await waitFor("the win of level 1", () => window.vorlix.state().hud.winState === true);
   };
-  // Chromium now and then aborts a reload of a page that has pushed history entries, or loses
-  // the page's session to it; loading the same address again goes through.
-  const reload = () => page.reload().catch((error) => {
-    if (!/ERR_ABORTED|Not attached to an active page/.test(error.message)) throw error;
-    return page.goto(page.url());
-  });
+  const reload = () => page.reload();
   const settled = () => waitFor("the storage flush",
     () => window.vorlix.flushes() > 0 && !window.vorlix.flushing());
   return { page, state, waitFor, gameSeconds, centre, drag, clickNamed, started, acceptAndWinLevel1, settled, reload };
@@ -395,6 +391,17 @@ async function main() {
     const kept = s.prefs;
     check(kept.savedLevel >= 3, "the progress reaches level 3 (savedLevel " + kept.savedLevel + ")");
 
+    // The page about to go is no quit: a reload waits for its answer while the game runs on,
+    // and a navigation may yet be cancelled. The game saves and plays on, on its own entry.
+    const beforeGoing = await page.evaluate(() => ({ frames: window.vorlix.frames, flushes: window.vorlix.flushes() }));
+    await page.evaluate(() => window.dispatchEvent(new Event("beforeunload")));
+    await page.waitForTimeout(700);
+    const afterGoing = await page.evaluate(() => window.vorlix && { frames: window.vorlix.frames,
+      flushes: window.vorlix.flushes(), leaving: window.vorlix.page().leaving });
+    if (!afterGoing) fail("the page about to go was left for " + page.url());
+    check(!afterGoing.leaving && afterGoing.frames > beforeGoing.frames + 10 && afterGoing.flushes > beforeGoing.flushes,
+          "the page about to go saves and plays on: the game does not leave the page");
+
     // Everything written is flushed to IndexedDB right after the frame that wrote it.
     await g.settled();
     await g.reload();
@@ -480,6 +487,49 @@ async function main() {
     await player.waitForURL("about:blank", { timeout: 10000 }).catch(() => fail("Yes did not leave the page"));
     check(true, "Back, then Yes, leaves the page");
     await context.close();
+
+    // Share: the browser's sheet (a stand-in that answers half a second after it opens) gets an
+    // RGB picture, and the game hears how it closed only once it has.
+    const sharing = await browser.newContext(desktop);
+    await sharing.addInitScript(() => {
+      window.testShares = [];
+      window.testShareAnswer = "cancel";
+      Object.defineProperty(navigator, "canShare", { value: (data) => !!(data && data.files && data.files.length) });
+      Object.defineProperty(navigator, "share", { value: (data) => data.files[0].arrayBuffer().then((buffer) => {
+        const bytes = new Uint8Array(buffer);
+        window.testShares.push({ size: bytes.length, head: Array.from(bytes.subarray(0, 33)), type: data.files[0].type });
+        return new Promise((resolve, reject) => setTimeout(() => window.testShareAnswer === "cancel" ?
+          reject(new DOMException("Share canceled", "AbortError")) : resolve(), 500));
+      }) });
+    });
+    const sharePage = await sharing.newPage();
+    sharePage.on("pageerror", (error) => errors.push("share: " + error.message));
+    await sharePage.goto(url);
+    const sd = driver(sharePage);
+    await sd.started("the game for sharing");
+    // The win mark turns into the share button.
+    await sd.acceptAndWinLevel1();
+    await sd.gameSeconds(1.5);
+    const shares = () => sd.state().then((st) => st.services.shares);
+    await sd.clickNamed("ShareButton");
+    await sd.waitFor("the share sheet", () => window.testShares.length === 1);
+    await sharePage.waitForTimeout(200);
+    check((await shares()).count === 0, "while the share sheet is open the game has no answer yet");
+    await sd.waitFor("the share's answer", () => window.vorlix.state().services.shares.count === 1);
+    check((await shares()).lastResult === "Cancelled", "a cancelled share sheet is reported \"Cancelled\", not \"Completed\"");
+    const picture = await sharePage.evaluate(() => ({ file: window.testShares[0],
+      width: document.getElementById("canvas").width, height: document.getElementById("canvas").height }));
+    const head = Buffer.from(picture.file.head);
+    check(head.subarray(1, 4).toString("ascii") === "PNG" && head.toString("ascii", 12, 16) === "IHDR" &&
+          head[24] === 8 && head[25] === 2 && head.readUInt32BE(16) === picture.width && head.readUInt32BE(20) === picture.height,
+          `the shared picture is an 8-bit RGB PNG of the canvas (colour type ${head[25]}, ` +
+          `${head.readUInt32BE(16)}x${head.readUInt32BE(20)}, ${(picture.file.size / 1024).toFixed(0)} KiB)`);
+    await sharePage.evaluate(() => { window.testShareAnswer = "share"; });
+    await sd.gameSeconds(1);
+    await sd.clickNamed("ShareButton");
+    await sd.waitFor("the second share's answer", () => window.vorlix.state().services.shares.count === 2);
+    check((await shares()).lastResult === "Completed", "a share the player sends is \"Completed\"");
+    await sharing.close();
 
     // A phone: portrait at fractional pixel ratios maps the canvas 1:1; on its side, the page
     // asks to turn it.

@@ -6,7 +6,7 @@
 
 namespace vorlix {
 
-// PNG files through SDL2_image.
+// PNG files: written by the game's own writer (PngWriter), read through SDL2_image.
 class SdlPng {
 public:
     // Writes an 8-bit RGB PNG (alpha, if the bitmap has it, is dropped). False, with the
@@ -14,8 +14,6 @@ public:
     static bool Save(const Bitmap& pixels, const std::string& path);
     // An 8-bit RGBA PNG when the bitmap has alpha (icons), else as Save.
     static bool SaveWithAlpha(const Bitmap& pixels, const std::string& path);
-    // The same PNG into memory.
-    static bool Encode(const Bitmap& pixels, std::string& png);
     // Reads any image SDL2_image knows into an RGB bitmap.
     static bool Load(const std::string& path, Bitmap& out);
 };

@@ -63,7 +63,11 @@ std::string SdlShareSheet::FileAddress(const fs::path& file) {
     return address;
 }
 
-ShareResult SdlShareSheet::Present(const ShareContent& content) {
+void SdlShareSheet::Present(const ShareContent& content, Completion done) {
+    done(Show(content));
+}
+
+ShareResult SdlShareSheet::Show(const ShareContent& content) {
     const ShareResult failed{ShareResult::FAILED, ""};
     if (content.files.empty()) {
         Log::Error("Share sheet: nothing to share");

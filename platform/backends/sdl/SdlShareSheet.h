@@ -19,7 +19,11 @@ public:
     static std::string FileAddress(const std::filesystem::path& file);
 
 protected:
-    ShareResult Present(const ShareContent& content) override;
+    void Present(const ShareContent& content, Completion done) override;
+
+private:
+    // The viewer has the picture once it could be started: the answer is known at once.
+    static ShareResult Show(const ShareContent& content);
 };
 
 }  // namespace vorlix

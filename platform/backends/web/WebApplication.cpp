@@ -1,5 +1,6 @@
 #include "platform/backends/web/WebApplication.h"
 
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -54,9 +55,21 @@ EM_JS(void, VorlixFrameDrawn, (double milliseconds), {
 namespace vorlix {
 namespace {
 
-
 WebApplication* gApplication = nullptr;
 constexpr std::size_t WEB_DAMAGE_BOXES = 12;
+
+// SDL sends SDL_APP_TERMINATING from the page's beforeunload, as if the page ended there; but
+// it lives on until the next page commits (a reload waits for its answer, for a moment or for
+// seconds) or for good when the navigation is cancelled. Taken as a quit, the next frame would
+// leave the page by going back in its history, which aborts the reload. It only saves: the
+// game stops when the player says so, and the page's pagehide saves again.
+int SavesOnUnload(void* application, SDL_Event* event) {
+    if (event->type != SDL_APP_TERMINATING) {
+        return 1;
+    }
+    static_cast<WebApplication*>(application)->FlushNow();
+    return 0;
+}
 
 }  // namespace
 
@@ -102,9 +115,11 @@ WebApplication::WebApplication(Engine& engine, std::unique_ptr<SdlApplication> s
     mSdl->renderer().setMaxDamageBoxes(WEB_DAMAGE_BOXES);
     mSynced = Fingerprint();
     gApplication = this;
+    SDL_SetEventFilter(&SavesOnUnload, this);
 }
 
 WebApplication::~WebApplication() {
+    SDL_SetEventFilter(nullptr, nullptr);
     if (gApplication == this) {
         gApplication = nullptr;
     }

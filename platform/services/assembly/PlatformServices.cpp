@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/backends/sdl/SdlScreenCapture.h"
+#include "platform/services/share/ScreenCapture.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/analytics/FileAnalytics.h"
@@ -137,7 +137,7 @@ PlatformServices InstallPlatformServices(Engine& engine, ServiceConfig config, S
     std::unique_ptr<RemoteDocumentSource> source =
         setup.remoteSource ? std::move(setup.remoteSource) : DocumentSource(settings, dataDir);
     services.remote = &engine.AddSystem(std::make_unique<RemoteConfigService>(std::move(source)));
-    services.capture = &engine.AddSystem(std::make_unique<SdlScreenCapture>());
+    services.capture = &engine.AddSystem(std::make_unique<ScreenCapture>());
     services.shareSheet = &engine.AddSystem(Sheet(setup.headless));
     return services;
 }

@@ -1,10 +1,19 @@
 #include "platform/services/share/ShareSheet.h"
 
 #include <system_error>
+#include <utility>
 
 namespace vorlix {
 
-ShareResult ScriptedShareSheet::Present(const ShareContent& content) {
+void ShareSheet::Open(ShareContent content, Completion onComplete) {
+    Present(content, [this, onComplete = std::move(onComplete)](const ShareResult& result) {
+        if (onComplete) {
+            mCompletions.Post([onComplete, result] { onComplete(result); });
+        }
+    });
+}
+
+void ScriptedShareSheet::Present(const ShareContent& content, Completion done) {
     ShareResult result = std::exchange(mNextResult, ShareResult());
     if (result.status.empty()) {
         bool filesThere = !content.files.empty();
@@ -17,7 +26,7 @@ ShareResult ScriptedShareSheet::Present(const ShareContent& content) {
                             : ShareResult{ShareResult::FAILED, ""};
     }
     mShown.push_back({content, result});
-    return result;
+    done(result);
 }
 
 }  // namespace vorlix

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/engine/EngineSystem.h"
@@ -28,26 +27,22 @@ struct ShareResult {
     std::string selectedApp;
 };
 
-// The native share sheet. The completion runs on the main thread at the start of the next
-// frame, never inside Open.
+// The native share sheet. The completion runs once, on the main thread at the start of a frame
+// after the sheet has given its answer (a sheet that waits for the player answers later),
+// never inside Open.
 class ShareSheet : public EngineSystem {
 public:
     using Completion = std::function<void(const ShareResult&)>;
 
-    void Open(ShareContent content, Completion onComplete) {
-        ShareResult result = Present(content);
-        if (onComplete) {
-            mCompletions.Post([onComplete = std::move(onComplete), result = std::move(result)] {
-                onComplete(result);
-            });
-        }
-    }
+    void Open(ShareContent content, Completion onComplete);
 
     void OnFrameBegin(Engine&) override { mCompletions.RunPosted(); }
 
 protected:
-    // Shows the content; what the player did with it.
-    virtual ShareResult Present(const ShareContent& content) = 0;
+    // Shows the content and calls `done` once with what the player did with it: within the
+    // call, or later from the main thread when the platform's sheet has closed. A sheet that
+    // goes away before then drops `done`.
+    virtual void Present(const ShareContent& content, Completion done) = 0;
 
 private:
     LaterFrameCalls mCompletions;
@@ -69,7 +64,7 @@ public:
     void setNextResult(ShareResult result) { mNextResult = std::move(result); }
 
 protected:
-    ShareResult Present(const ShareContent& content) override;
+    void Present(const ShareContent& content, Completion done) override;
 
 private:
     std::vector<Shown> mShown;

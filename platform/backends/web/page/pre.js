@@ -248,11 +248,7 @@
       history.back();
     }
   }, {capture: true});
-  // Going to another address (a reload too) makes SDL ask the game to quit: it saves, but a
-  // step back in the history then would cancel that navigation.
-  window.addEventListener("beforeunload", function () { page.unloading = true; });
   Module.vorlixLeave = function () {
-    if (page.unloading) return;
     page.leaving = true;
     var before = location.href;
     history.go(trapped ? -2 : -1);

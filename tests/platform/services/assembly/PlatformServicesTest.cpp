@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "platform/backends/sdl/SdlScreenCapture.h"
 #include "platform/backends/sdl/SdlShareSheet.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
@@ -14,6 +13,7 @@
 #include "platform/services/games/OnlineGameServices.h"
 #include "platform/services/games/WinProofs.h"
 #include "platform/services/remote/RemoteConfigService.h"
+#include "platform/services/share/ScreenCapture.h"
 #include "platform/services/share/ShareSheet.h"
 #include "tests/platform/TempFolder.h"
 
@@ -49,7 +49,8 @@ TEST(PlatformServicesTest, EachRunGetsItsServicesAndTheEngineHoldsThem) {
         EXPECT_EQ(engine.GetSystem<ServiceConfig>(), services.config);
         EXPECT_EQ(services.config->cloudFolder, "shared");
         EXPECT_EQ(engine.GetSystem<RemoteConfigService>(), services.remote);
-        EXPECT_NE(dynamic_cast<SdlScreenCapture*>(services.capture), nullptr);
+        EXPECT_EQ(engine.GetSystem<ScreenCapture>(), services.capture);
+        EXPECT_NE(services.capture, nullptr);
         EXPECT_EQ(dynamic_cast<ScriptedShareSheet*>(services.shareSheet) != nullptr,
                   c.scriptedSheet);
         EXPECT_EQ(dynamic_cast<SdlShareSheet*>(services.shareSheet) != nullptr, !c.scriptedSheet);

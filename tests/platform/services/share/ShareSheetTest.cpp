@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/engine/Engine.h"
 #include "platform/base/Log.h"
@@ -90,6 +91,42 @@ TEST_F(ShareSheetTest, TheDesktopSheetFailsWithoutAViewerOrAPicture) {
 
 TEST_F(ShareSheetTest, AddressesEscapeEverythingButPlainCharacters) {
     EXPECT_EQ(SdlShareSheet::FileAddress("/tmp/a b/ü#?.png"), "file:///tmp/a%20b/%C3%BC%23%3F.png");
+}
+
+// A sheet that answers when the player closes it, frames after it opened (the page's).
+class WaitingSheet final : public ShareSheet {
+public:
+    void Close(const ShareResult& result) {
+        if (mDone) {
+            std::exchange(mDone, nullptr)(result);
+        }
+    }
+
+protected:
+    void Present(const ShareContent&, Completion done) override { mDone = std::move(done); }
+
+private:
+    Completion mDone;
+};
+
+TEST_F(ShareSheetTest, ASheetThatWaitsForThePlayerAnswersOnceItHasClosed) {
+    WaitingSheet sheet;
+    int calls = 0;
+    std::string status;
+    sheet.Open(ShareContent{{mPicture}, "", ""}, [&](const ShareResult& r) {
+        ++calls;
+        status = r.status;
+    });
+    for (int frame = 0; frame < 3; ++frame) {
+        sheet.OnFrameBegin(mEngine);
+    }
+    EXPECT_EQ(calls, 0) << "no answer before the sheet has closed";
+    sheet.Close({ShareResult::CANCELLED, ""});
+    EXPECT_EQ(calls, 0) << "the answer waits for the next frame";
+    sheet.OnFrameBegin(mEngine);
+    sheet.OnFrameBegin(mEngine);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(status, "Cancelled");
 }
 
 TEST_F(ShareSheetTest, TheScriptedSheetKeepsEveryShareAndChecksTheFile) {
