@@ -160,6 +160,14 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
                             height == mPreviousHeight;
     SDL_SetRenderDrawColor(mRenderer, cr, cg, cb, 255);
     const PixelBox all{0, 0, width, height};
+    mHeldBack = comparable && mFramesSinceDrawn + 1 < mAmbientEvery &&
+                OnlyAmbientDiffers(mPreviousCalls, mCalls) && mPreviousCalls != mCalls;
+    if (mHeldBack) {
+        // The last frame drawn stays on the screen and stays what the next one is compared
+        // with, so the specks' moves meanwhile are drawn together then.
+        ++mFramesSinceDrawn;
+        return;
+    }
     if (!comparable || !mDamage.Find(mPreviousCalls, mCalls, width, height)) {
         SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
         SDL_RenderClear(mRenderer);
@@ -167,7 +175,10 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
             mDrawer->Draw(call, all);
         }
         ++mStats.fullFrames;
+        mFramesSinceDrawn = 0;
     } else {
+        mFramesSinceDrawn =
+            mDamage.boxes().empty() ? std::min(mFramesSinceDrawn + 1, mAmbientEvery) : 0;
         for (const PixelBox& box : mDamage.boxes()) {
             const SDL_Rect clip = ToSdl(box);
             SDL_RenderSetClipRect(mRenderer, &clip);
@@ -193,8 +204,38 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
     mPreviousHeight = height;
 }
 
+bool SdlRenderer::OnlyAmbientDiffers(const std::vector<SdlDrawCall>& before,
+                                     const std::vector<SdlDrawCall>& now) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        while (i < before.size() && before[i].ambient) {
+            ++i;
+        }
+        while (j < now.size() && now[j].ambient) {
+            ++j;
+        }
+        if (i == before.size() || j == now.size()) {
+            return i == before.size() && j == now.size();
+        }
+        if (!(before[i] == now[j])) {
+            return false;
+        }
+        ++i;
+        ++j;
+    }
+}
+
 void SdlRenderer::EndFrame() {
     const bool evict = mFrame % EVICT_EVERY_FRAMES == 0;
+    if (mHeldBack) {
+        // Nothing was drawn: nothing to show.
+        mHeldBack = false;
+        if (evict) {
+            mTextures->Evict();
+        }
+        return;
+    }
     if (mWindow != nullptr && mShowOnlyDamage && !mSoftware) {
         // A GL window that keeps its pixels (a page's canvas) shows whatever was drawn into
         // it; a frame that drew nothing is not presented at all.

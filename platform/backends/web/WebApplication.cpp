@@ -57,6 +57,7 @@ namespace {
 
 WebApplication* gApplication = nullptr;
 constexpr std::size_t WEB_DAMAGE_BOXES = 12;
+constexpr int WEB_AMBIENT_EVERY = 2;
 
 }  // namespace
 
@@ -100,6 +101,9 @@ WebApplication::WebApplication(Engine& engine, std::unique_ptr<SdlApplication> s
     // Each draw call costs the browser's GL more than the pixels it covers: a dozen boxes
     // at most (the resting level 1 cost 166 % of a core with 48, 93 % with 12, 113 % with 4).
     mSdl->renderer().setMaxDamageBoxes(WEB_DAMAGE_BOXES);
+    // Resting on a level, only the backdrop's specks move: they step every other frame then
+    // (30 times a second at the browser's usual 60), and any other change draws at once.
+    mSdl->renderer().setAmbientEvery(WEB_AMBIENT_EVERY);
     mSynced = Fingerprint();
     gApplication = this;
 }
