@@ -179,13 +179,20 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
     } else {
         mFramesSinceDrawn =
             mDamage.boxes().empty() ? std::min(mFramesSinceDrawn + 1, mAmbientEvery) : 0;
+        // The clear colour as one fill of every box (SDL's clear ignores the clip rectangle);
+        // the boxes never overlap, and on a GPU each draw call costs more than its pixels.
+        mDamageRects.clear();
+        for (const PixelBox& box : mDamage.boxes()) {
+            mDamageRects.push_back(ToSdl(box));
+        }
+        if (!mDamageRects.empty()) {
+            SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRects(mRenderer, mDamageRects.data(),
+                                static_cast<int>(mDamageRects.size()));
+        }
         for (const PixelBox& box : mDamage.boxes()) {
             const SDL_Rect clip = ToSdl(box);
             SDL_RenderSetClipRect(mRenderer, &clip);
-            // The clear colour as a fill: SDL's clear ignores the clip rectangle.
-            SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(mRenderer, cr, cg, cb, 255);
-            SDL_RenderFillRect(mRenderer, &clip);
             for (const SdlDrawCall& call : mCalls) {
                 if (call.bounds.Overlaps(box)) {
                     mDrawer->Draw(call, box);
