@@ -26,6 +26,9 @@ enum class DrawKind : std::uint8_t { Sprite, Text };
 // Text: the lines of `text`'s layout are drawn with the box's top-left corner at
 // `dest.x, dest.y`, in `color`, magnified by `textScale` (1 draws at the laid-out size, the
 // crisp case); `rotation` and `pivot` as for sprites.
+//
+// `ambient` marks the backdrop's slow drift (dust specks): a renderer may show its changes a
+// frame late when nothing else on the screen changed.
 struct DrawCommand {
     DrawKind kind = DrawKind::Sprite;
     Sprite sprite = Sprite::None;
@@ -36,6 +39,7 @@ struct DrawCommand {
     Vector2 pivot;
     TextBlock* text = nullptr;
     float textScale = 1.0f;
+    bool ambient = false;
 
     static DrawCommand SpriteAt(Sprite sprite, const Rect& dest, const Color& color) {
         DrawCommand c;
@@ -65,6 +69,10 @@ struct DrawCommand {
     DrawCommand& Rotated(float degreesClockwise, Vector2 pivotPixels) {
         rotation = degreesClockwise;
         pivot = pivotPixels;
+        return *this;
+    }
+    DrawCommand& Ambient() {
+        ambient = true;
         return *this;
     }
 };

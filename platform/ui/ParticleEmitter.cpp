@@ -132,7 +132,7 @@ void ParticleEmitter::AddDrawCommands(UiDrawContext& context, const UiFrame& fra
         UiFrame dot = frame;
         dot.origin = frame.ToScreen(p.position);
         dot.rect = {-p.size * 0.5f, -p.size * 0.5f, p.size, p.size};
-        context.list.Add(context.SpriteCommand(dot, mSprite, tint.WithAlpha(alpha)));
+        context.list.Add(context.SpriteCommand(dot, mSprite, tint.WithAlpha(alpha)).Ambient());
     }
 }
 

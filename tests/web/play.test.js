@@ -22,6 +22,7 @@ const os = require("os");
 const path = require("path");
 const zlib = require("zlib");
 const { chromium } = require("playwright-core");
+const measure = require("./measure.js");
 
 const ROOT = path.resolve(__dirname, "..", "..");
 const WIDTH = 540;
@@ -29,12 +30,10 @@ const HEIGHT = 960;
 // A swipe as the headless `swipe` makes it: 0.8 inch at 96 CSS pixels an inch, in a quarter
 // of a second, from the middle of the canvas.
 const SWIPE = 0.8 * 96;
-// A phone's network for a measured first load.
-const THROTTLE = { downBitsPerSecond: 9e6, upBitsPerSecond: 3e6, latencyMs: 60 };
 const TARGET_FIRST_FRAME_MS = 1500;
-const TARGET_TRANSFER_BYTES = 4 * 1024 * 1024;
-// How long each page rests while its cost is measured.
-const REST_SECONDS = 5;
+// Fresh visits on the throttled network, and rounds of the rest measure, for the figures.
+const THROTTLED_VISITS = 3;
+const REST_ROUNDS = 2;
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -161,60 +160,6 @@ function headlessShots(dir) {
   };
 }
 
-// The CPU the renderer and GPU processes use, in seconds so far.
-async function browserCpu(cdp) {
-  const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
-  return processInfo.filter((p) => p.type === "renderer" || p.type === "GPU")
-    .reduce((sum, p) => sum + p.cpuTime, 0);
-}
-
-async function cpuOver(cdp, page, seconds) {
-  const before = await browserCpu(cdp);
-  await page.waitForTimeout(seconds * 1000);
-  return (await browserCpu(cdp) - before) / seconds;
-}
-
-// The page resting on level 1, then a page of the same size that clears its WebGL canvas on
-// every animation frame, in the same browser one after the other: the share of a core each
-// costs.
-async function restCost(browser, options, url) {
-  const cdp = await browser.newBrowserCDPSession();
-  const context = await browser.newContext(options);
-  const page = await context.newPage();
-  await page.goto(url);
-  const g = driver(page);
-  await g.started("the game for the rest measure");
-  // The consent screen, once its entrance is over, does not change at all.
-  await g.gameSeconds(3);
-  const still = async () => (await g.state()).drawing;
-  const before = await still();
-  await g.gameSeconds(1);
-  const after = await still();
-  const stillDrawsNothing = before.fullFrames === after.fullFrames && before.redrawnPixels === after.redrawnPixels;
-  await g.clickNamed("AcceptButton");
-  await g.waitFor("level 1", () => window.vorlix.state().level === 1);
-  await g.gameSeconds(4);
-  const game = await cpuOver(cdp, page, REST_SECONDS);
-  const box = await page.evaluate(() => {
-    const canvas = document.getElementById("canvas");
-    return { width: canvas.width, height: canvas.height };
-  });
-  await context.close();
-  const plain = await browser.newContext(options);
-  const clearing = await plain.newPage();
-  await clearing.setContent(`<body style="margin:0;background:#1E2235"><canvas width="${box.width}"
-    height="${box.height}"></canvas><script>
-    const gl = document.querySelector("canvas").getContext("webgl2");
-    (function frame() { gl.clearColor(0.12, 0.13, 0.21, 1); gl.clear(gl.COLOR_BUFFER_BIT);
-      requestAnimationFrame(frame); })();
-    </script></body>`);
-  await clearing.waitForTimeout(1000);
-  const clearOnly = await cpuOver(cdp, clearing, REST_SECONDS);
-  await plain.close();
-  await cdp.detach();
-  return { game, clearOnly, stillDrawsNothing };
-}
-
 // What a test does with one page of the game.
 function driver(page) {
   const state = () => page.evaluate(() => window.vorlix.state());
@@ -293,9 +238,10 @@ async function main() {
       page.on("framenavigated", (frame) => console.log("     navigated to " + frame.url()));
       page.on("console", (message) => console.log("     console: " + message.text().slice(0, 160)));
     }
+    // What came over the network (the game's script is run from a copy in memory, a blob).
     let transfer = 0;
     page.on("response", (response) => {
-      transfer += Number(response.headers()["content-length"] || 0);
+      if (!/^(blob|data):/.test(response.url())) transfer += Number(response.headers()["content-length"] || 0);
     });
     const g = driver(page);
     const { state, waitFor, gameSeconds, centre, drag, clickNamed } = g;
@@ -586,24 +532,13 @@ async function main() {
     check(await rp.evaluate(() => document.getElementById("note").hidden), "and says it once");
     await refused.close();
 
-    // The first visit on a phone's network: 9 Mbit/s down, 60 ms each way (a figure).
-    const slow = await browser.newContext(desktop);
-    const sp = await slow.newPage();
-    const slowCdp = await slow.newCDPSession(sp);
-    await slowCdp.send("Network.enable");
-    await slowCdp.send("Network.emulateNetworkConditions", {
-      offline: false, latency: THROTTLE.latencyMs,
-      downloadThroughput: THROTTLE.downBitsPerSecond / 8, uploadThroughput: THROTTLE.upBitsPerSecond / 8,
-    });
-    await sp.goto(url);
-    await driver(sp).waitFor("the first frame on the throttled network",
-                             () => window.vorlix && window.vorlix.frames > 0, 60000);
-    const throttledFirstFrame = await sp.evaluate(() => window.vorlix.firstFrameAt);
-    await slow.close();
+    // The first visit on a phone's network: 9 Mbit/s down, 60 ms each way (a figure: the
+    // median of a few fresh visits).
+    const throttled = await measure.throttledFirstFrames(browser, desktop, url, THROTTLED_VISITS);
 
     // At rest: a still screen costs nothing to draw; what resting on level 1 (its drifting
     // specks) costs next to a page that only clears its canvas is a figure.
-    const rest = await restCost(browser, desktop, url);
+    const rest = await measure.restCost(browser, desktop, url, REST_ROUNDS);
     check(rest.stillDrawsNothing, "a still screen draws nothing: no GL call, no new frame");
 
     // Every language: its consent screen and its first level, each character in its face.
@@ -645,17 +580,20 @@ async function main() {
       console.log("skip the comparison with the headless game (no --game given)");
     }
 
-    console.log(`figures: first frame ${firstFrame.toFixed(0)} ms on loopback, ${throttledFirstFrame.toFixed(0)} ms at ` +
-                `${THROTTLE.downBitsPerSecond / 1e6} Mbit/s with ${THROTTLE.latencyMs} ms latency; frame interval median ` +
+    const files = measure.firstLoadFiles(webDir);
+    console.log(`figures: first frame ${firstFrame.toFixed(0)} ms on loopback; frame interval median ` +
                 `${frameTimes[60].toFixed(1)} ms, p95 ${frameTimes[114].toFixed(1)} ms; frame cost ` +
                 `median ${percentile(0.5).toFixed(2)} ms, p95 ${percentile(0.95).toFixed(2)} ms, ` +
-                `max ${costs[costs.length - 1].toFixed(2)} ms over ${costs.length} frames; ` +
-                `transfer ${(firstTransfer / 1024).toFixed(0)} KiB (compressed, first load); at rest on level 1 ` +
-                `${(100 * rest.game).toFixed(0)} % of a core (renderer and GPU processes) against ` +
-                `${(100 * rest.clearOnly).toFixed(0)} % for a page that only clears its canvas ` +
-                `(ratio ${(rest.game / rest.clearOnly).toFixed(2)})`);
+                `max ${costs[costs.length - 1].toFixed(2)} ms over ${costs.length} frames`);
+    for (const line of measure.describe({ files, transfer: firstTransfer, firstFrames: throttled, rest })) {
+      console.log("figures: " + line);
+    }
     check(firstFrame < TARGET_FIRST_FRAME_MS, `the first frame is drawn ${firstFrame.toFixed(0)} ms after navigation`);
-    check(firstTransfer > 0 && firstTransfer < TARGET_TRANSFER_BYTES, "the page's transfer is under 4 MiB");
+    // Bytes do not depend on the machine's load: the size target is checked, the times are figures.
+    const firstLoad = files.reduce((sum, f) => sum + f.gzip, 0);
+    check(firstLoad < measure.TARGET_FIRST_LOAD_BYTES && firstTransfer < measure.TARGET_FIRST_LOAD_BYTES * 1.05,
+          `a Latin-script player's first load is under ${measure.TARGET_FIRST_LOAD_BYTES / 1e6} MB gzip ` +
+          `(${(firstLoad / 1e6).toFixed(3)} MB; the browser received ${(firstTransfer / 1e6).toFixed(3)} MB)`);
   } finally {
     if (context) await context.close().catch(() => {});
     await browser.close();

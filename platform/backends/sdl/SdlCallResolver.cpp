@@ -117,12 +117,18 @@ void SdlCallResolver::Resolve(const DrawCommand& command, std::vector<SdlDrawCal
         return;
     }
     mCalls = &calls;
+    const std::size_t first = calls.size();
     if (command.kind == DrawKind::Text) {
         ResolveText(command);
     } else if (command.sprite == Sprite::None) {
         ResolveRectangle(command);
     } else {
         ResolveSprite(command);
+    }
+    if (command.ambient) {
+        for (std::size_t i = first; i < calls.size(); ++i) {
+            calls[i].ambient = true;
+        }
     }
     mCalls = nullptr;
 }

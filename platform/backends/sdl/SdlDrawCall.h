@@ -34,6 +34,7 @@ struct SdlDrawCall {
     float center[2] = {};
     float corners[8] = {};  // a turned fill's corners, clockwise from the top left
     PixelBox bounds;        // every pixel the call can touch
+    bool ambient = false;   // from an ambient command (DrawCommand::ambient)
 
     bool operator==(const SdlDrawCall&) const = default;
     // SDL shifts the sampling of these when a clip rectangle cuts them.

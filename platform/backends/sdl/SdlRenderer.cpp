@@ -164,6 +164,14 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
                             height == mPreviousHeight;
     SDL_SetRenderDrawColor(mRenderer, cr, cg, cb, 255);
     const PixelBox all{0, 0, width, height};
+    mHeldBack = comparable && mFramesSinceDrawn + 1 < mAmbientEvery &&
+                OnlyAmbientDiffers(mPreviousCalls, mCalls) && mPreviousCalls != mCalls;
+    if (mHeldBack) {
+        // The last frame drawn stays on the screen and stays what the next one is compared
+        // with, so the specks' moves meanwhile are drawn together then.
+        ++mFramesSinceDrawn;
+        return;
+    }
     if (!comparable || !mDamage.Find(mPreviousCalls, mCalls, width, height)) {
         SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
         SDL_RenderClear(mRenderer);
@@ -171,14 +179,24 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
             mDrawer->Draw(call, all);
         }
         ++mStats.fullFrames;
+        mFramesSinceDrawn = 0;
     } else {
+        mFramesSinceDrawn =
+            mDamage.boxes().empty() ? std::min(mFramesSinceDrawn + 1, mAmbientEvery) : 0;
+        // The clear colour as one fill of every box (SDL's clear ignores the clip rectangle);
+        // the boxes never overlap, and on a GPU each draw call costs more than its pixels.
+        mDamageRects.clear();
+        for (const PixelBox& box : mDamage.boxes()) {
+            mDamageRects.push_back(ToSdl(box));
+        }
+        if (!mDamageRects.empty()) {
+            SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRects(mRenderer, mDamageRects.data(),
+                                static_cast<int>(mDamageRects.size()));
+        }
         for (const PixelBox& box : mDamage.boxes()) {
             const SDL_Rect clip = ToSdl(box);
             SDL_RenderSetClipRect(mRenderer, &clip);
-            // The clear colour as a fill: SDL's clear ignores the clip rectangle.
-            SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(mRenderer, cr, cg, cb, 255);
-            SDL_RenderFillRect(mRenderer, &clip);
             for (const SdlDrawCall& call : mCalls) {
                 if (call.bounds.Overlaps(box)) {
                     mDrawer->Draw(call, box);
@@ -208,8 +226,38 @@ void SdlRenderer::Prepare(const DrawList& list) {
     mResolver->SetPreparing(false);
 }
 
+bool SdlRenderer::OnlyAmbientDiffers(const std::vector<SdlDrawCall>& before,
+                                     const std::vector<SdlDrawCall>& now) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        while (i < before.size() && before[i].ambient) {
+            ++i;
+        }
+        while (j < now.size() && now[j].ambient) {
+            ++j;
+        }
+        if (i == before.size() || j == now.size()) {
+            return i == before.size() && j == now.size();
+        }
+        if (!(before[i] == now[j])) {
+            return false;
+        }
+        ++i;
+        ++j;
+    }
+}
+
 void SdlRenderer::EndFrame() {
     const bool evict = mFrame % EVICT_EVERY_FRAMES == 0;
+    if (mHeldBack) {
+        // Nothing was drawn: nothing to show.
+        mHeldBack = false;
+        if (evict) {
+            mTextures->Evict();
+        }
+        return;
+    }
     if (mWindow != nullptr && mShowOnlyDamage && !mSoftware) {
         // A GL window that keeps its pixels (a page's canvas) shows whatever was drawn into
         // it; a frame that drew nothing is not presented at all.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -112,6 +113,11 @@ public:
     // At most this many boxes are drawn again in a frame (nearby ones are joined): where each
     // draw call costs more than the pixels it covers, fewer and larger boxes are cheaper.
     void setMaxDamageBoxes(std::size_t boxes) { mDamage.setMaxBoxes(boxes); }
+    // When only ambient calls changed (DrawCommand::ambient), a window that keeps its pixels
+    // draws and shows such a frame only once `frames` frames have passed since the last one
+    // it drew: at rest the drifting specks then cost a share of the frames. 1 (the default)
+    // draws every frame.
+    void setAmbientEvery(int frames) { mAmbientEvery = std::max(1, frames); }
 
     TintMode tintMode() const { return mTintMode; }
     // Chosen from the renderer at creation; changing it drops the textures.
@@ -129,6 +135,9 @@ private:
                 std::unique_ptr<SdlFonts> fonts);
 
     void StartFrame();
+    // Whether the two frames' calls differ only in ambient ones.
+    static bool OnlyAmbientDiffers(const std::vector<SdlDrawCall>& before,
+                                   const std::vector<SdlDrawCall>& now);
 
     SDL_Renderer* mRenderer;
     SDL_Surface* mSurface;
@@ -147,6 +156,9 @@ private:
     bool mKeepsPixels = false;
     SDL_Window* mWindow = nullptr;  // the window drawn into, if any
     bool mShowOnlyDamage = false;   // the frame was drawn only in the damage
+    bool mHeldBack = false;         // the frame's ambient changes wait for a later one
+    int mAmbientEvery = 1;
+    int mFramesSinceDrawn = 0;      // frames since one drew anything
     std::vector<SDL_Rect> mDamageRects;
     // The calls of this frame and of the frame before, with the clear colour and size
     // they were drawn at; kept and refilled, so a steady frame allocates nothing.

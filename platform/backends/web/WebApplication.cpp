@@ -56,7 +56,8 @@ namespace vorlix {
 namespace {
 
 WebApplication* gApplication = nullptr;
-constexpr std::size_t WEB_DAMAGE_BOXES = 12;
+constexpr std::size_t WEB_DAMAGE_BOXES = 24;
+constexpr int WEB_AMBIENT_EVERY = 3;
 
 // SDL sends SDL_APP_TERMINATING from the page's beforeunload, as if the page ended there; but
 // it lives on until the next page commits (a reload waits for its answer, for a moment or for
@@ -110,9 +111,17 @@ WebApplication::WebApplication(Engine& engine, std::unique_ptr<SdlApplication> s
     SDL_GetWindowSize(mSdl->window(), &mWidth, &mHeight);
     // At rest the game then costs the page next to nothing (no GL calls, no new frame).
     mSdl->renderer().setKeepsPixels(VorlixCanvasKeepsPixels() != 0);
-    // Each draw call costs the browser's GL more than the pixels it covers: a dozen boxes
-    // at most (the resting level 1 cost 166 % of a core with 48, 93 % with 12, 113 % with 4).
+    // Two dozen boxes at most: fewer and larger ones redraw far more of the canvas (level 1
+    // at rest, specks every third frame: 12 boxes redrew 5.0 canvases a second, 24 boxes 1.0,
+    // 48 boxes 0.5), and more cost the browser's GL more calls.
     mSdl->renderer().setMaxDamageBoxes(WEB_DAMAGE_BOXES);
+    // Resting on a level, only the backdrop's specks move: they step every third frame then
+    // (20 times a second at the browser's usual 60, moving a pixel or so each step), and any
+    // other change is drawn at once. Each frame drawn costs the browser's GL far more than
+    // the pixels in it: at rest on level 1 the renderer and GPU processes took 168 % of a core
+    // drawing every frame, 108 % every second frame and 68 % every third, against 57 % for a
+    // page that only clears its canvas.
+    mSdl->renderer().setAmbientEvery(WEB_AMBIENT_EVERY);
     mSynced = Fingerprint();
     gApplication = this;
     SDL_SetEventFilter(&SavesOnUnload, this);

@@ -409,6 +409,47 @@ TEST_F(SdlRendererTest, FramesDrawnInFullAreCountedOnEveryPath) {
     EXPECT_EQ(mRenderer->stats().partialFrames, 2);
 }
 
+// Where nothing but the drifting specks changes, a renderer told to draw them every other frame
+// holds back the frame in between (it draws and shows nothing), and then draws where the
+// specks were and are; any other change is drawn at once, specks and all.
+TEST_F(SdlRendererTest, AmbientChangesAloneWaitForTheirTurnAndOtherChangesDrawAtOnce) {
+    const Color speck = Color::Hex(0xFFFFFF);
+    const auto frame = [&](float speckX, const Color& block) {
+        mList.Clear();
+        mList.SetClearColor(BACKGROUND);
+        mList.AddFill({150, 150, 20, 20}, block);
+        mList.Add(DrawCommand::Fill({speckX, 20, 10, 10}, speck).Ambient());
+        Frame(mList, 1);
+    };
+    mRenderer->setAmbientEvery(2);
+    frame(20, RED);
+    frame(20, RED);
+    // The first move after a still frame is drawn at once; the next waits.
+    frame(30, RED);
+    const SdlRenderer::Stats drawn = mRenderer->stats();
+    ExpectColor(35, 25, {255, 255, 255});
+    frame(40, RED);
+    EXPECT_EQ(mRenderer->stats().partialFrames, drawn.partialFrames) << "held back";
+    EXPECT_EQ(mRenderer->stats().redrawnPixels, drawn.redrawnPixels);
+    ExpectColor(35, 25, {255, 255, 255}, 2, "the speck where it was last drawn");
+    ExpectColor(45, 25, {0, 0, 255}, 2, "not yet where it moved");
+    frame(60, RED);
+    EXPECT_EQ(mRenderer->stats().partialFrames, drawn.partialFrames + 1);
+    ExpectColor(35, 25, {0, 0, 255}, 2, "gone from where it was drawn");
+    ExpectColor(45, 25, {0, 0, 255}, 2, "never drawn at the step between");
+    ExpectColor(65, 25, {255, 255, 255}, 2, "where it is now");
+    // Right after a drawn frame, a change beside the specks' is drawn at once with theirs.
+    frame(80, Color::Hex(0x00FF00));
+    EXPECT_EQ(mRenderer->stats().partialFrames, drawn.partialFrames + 2);
+    ExpectColor(155, 155, {0, 255, 0});
+    ExpectColor(85, 25, {255, 255, 255});
+    // Told to draw every frame, as a window does unless asked otherwise, nothing waits.
+    mRenderer->setAmbientEvery(1);
+    frame(100, Color::Hex(0x00FF00));
+    ExpectColor(105, 25, {255, 255, 255});
+    EXPECT_EQ(mRenderer->stats().partialFrames, drawn.partialFrames + 3);
+}
+
 TEST(SdlRendererPathsTest, FadingRecolouredAndTurnedShapesDrawTheSameInPartialAndFullFrames) {
     // Sprites faded by every alpha, some recoloured every frame (drawn modulated from white),
     // over one another and over a gradient of fills, and turned rectangles at several angles
