@@ -153,8 +153,10 @@ SdlFonts::SdlFonts(const std::string& regularPath, const std::string& boldPath) 
 }
 
 SdlFonts::~SdlFonts() {
-    for (auto& [face, open] : mOpen) {
-        TTF_CloseFont(open.font);
+    for (auto& [face, sizes] : mOpen) {
+        for (const Open& open : sizes) {
+            TTF_CloseFont(open.font);
+        }
     }
     if (mTtfReady) {
         TTF_Quit();
@@ -226,18 +228,37 @@ TTF_Font* SdlFonts::Get(FontId font, int pixelSize) {
         return nullptr;
     }
     pixelSize = ClampSize(pixelSize);
-    if (auto it = mOpen.find(font); it != mOpen.end()) {
-        Open& open = it->second;
-        if (open.pixelSize != pixelSize) {
-            if (TTF_SetFontSize(open.font, pixelSize) != 0) {
-                Log::Error("Text: cannot set " + face.path + " to size " +
-                           std::to_string(pixelSize) + ": " + TTF_GetError());
-                return nullptr;
-            }
-            open.pixelSize = pixelSize;
+    std::vector<Open>& sizes = mOpen[font];
+    ++mUses;
+    Open* oldest = nullptr;
+    for (Open& open : sizes) {
+        if (open.pixelSize == pixelSize) {
+            open.used = mUses;
+            return open.font;
         }
-        return open.font;
+        if (oldest == nullptr || open.used < oldest->used) {
+            oldest = &open;
+        }
     }
+    if (sizes.size() < SIZES_PER_FACE) {
+        TTF_Font* opened = OpenFont(face, pixelSize);
+        if (opened != nullptr) {
+            sizes.push_back(Open{opened, pixelSize, mUses});
+        }
+        return opened;
+    }
+    if (TTF_SetFontSize(oldest->font, pixelSize) != 0) {
+        oldest->pixelSize = 0;  // at no size known: asked again, it is set again
+        Log::Error("Text: cannot set " + face.path + " to size " + std::to_string(pixelSize) +
+                   ": " + TTF_GetError());
+        return nullptr;
+    }
+    oldest->pixelSize = pixelSize;
+    oldest->used = mUses;
+    return oldest->font;
+}
+
+TTF_Font* SdlFonts::OpenFont(const Face& face, int pixelSize) {
     // The font keeps the file open and closes it with itself.
     SDL_RWops* file = SDL_RWFromFile(face.file.c_str(), "rb");
     TTF_Font* opened = file ? TTF_OpenFontIndexRW(file, 1, pixelSize, face.fileIndex) : nullptr;
@@ -252,7 +273,6 @@ TTF_Font* SdlFonts::Get(FontId font, int pixelSize) {
     if (face.rightToLeft) {
         TTF_SetFontDirection(opened, TTF_DIRECTION_RTL);
     }
-    mOpen.emplace(font, Open{opened, pixelSize});
     return opened;
 }
 

@@ -13,12 +13,13 @@
 
 namespace vorlix {
 
-// Font faces for SDL2_ttf, each opened once on first use and set to the pixel size asked
-// for, and the text measurer that lays text out exactly as SdlRenderer draws it. A face reads
-// its file as FreeType asks, never the whole of it (a CJK collection is 20 MB, of which a
-// screen of text needs a small part), and one open face serves every size: an open CJK face
-// holds over 2 MB of its own, so a font per size (an auto-sized label tries dozens) would
-// hold tens of megabytes.
+// Font faces for SDL2_ttf, each opened on first use at the pixel size asked for, and the text
+// measurer that lays text out exactly as SdlRenderer draws it. A face reads its file as
+// FreeType asks, never the whole of it (a CJK collection is 20 MB, of which a screen of text
+// needs a small part). A face keeps a few sizes open, the least recently used one resized
+// for a new size: an open CJK face holds over 2 MB of its own, so a font per size (an
+// auto-sized label tries dozens) would hold tens of megabytes, while a single font resized
+// for every size drops its glyph cache each time the layout's size search goes back.
 //
 // A missing or unreadable file is logged as an error and the face falls back: bold to
 // regular, regular to the first of a few common system fonts. With no font at all, text is
@@ -49,7 +50,7 @@ public:
     bool loaded(FontId font) const;
 
     // The face at a pixel size, opened on first use; null when no font is available. Good
-    // until the next call: the same font is set to another size then.
+    // until the next call: the same font may be set to another size then.
     TTF_Font* Get(FontId font, int pixelSize);
 
     FontMetrics Metrics(FontId font, int pixelSize) override;
@@ -83,11 +84,17 @@ private:
     std::vector<Face> mFaces;
     std::unordered_map<std::string, bool> mUsable;
     std::unordered_map<std::uint64_t, FontId> mStyled;
+    // Sizes a face keeps open: a size search's last fitting size, the one it tries next and
+    // the label drawn beside it.
+    static constexpr std::size_t SIZES_PER_FACE = 3;
     struct Open {
         TTF_Font* font = nullptr;
         int pixelSize = 0;
+        std::uint64_t used = 0;  // mUses when last asked for
     };
-    std::unordered_map<FontId, Open> mOpen;
+    TTF_Font* OpenFont(const Face& face, int pixelSize);
+    std::unordered_map<FontId, std::vector<Open>> mOpen;
+    std::uint64_t mUses = 0;
     // Kept apart, as each frame's text asks for them: looking them up sets no font's size.
     std::unordered_map<std::uint32_t, FontMetrics> mMetrics;
     void NoteMissing(FontId font, TTF_Font* ttf, std::string_view utf8);

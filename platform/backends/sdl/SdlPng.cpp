@@ -1,10 +1,10 @@
 #include "platform/backends/sdl/SdlPng.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstring>
 
+#include "platform/backends/sdl/SdlAddOns.h"
 #include "platform/base/Log.h"
 
 namespace vorlix {
@@ -28,6 +28,13 @@ const Bitmap& WithoutAlpha(const Bitmap& pixels, Bitmap& scratch) {
 // Writes `pixels` as PNG to `out`, which it closes.
 bool WritePng(const Bitmap& pixels, SDL_RWops* out, const std::string& name,
               bool keepAlpha = false) {
+    std::string error;
+    const SdlImageLibrary* image = SdlImageLibrary::Get(error);
+    if (image == nullptr) {
+        Log::Error("PNG: cannot write " + name + ": " + error);
+        SDL_RWclose(out);
+        return false;
+    }
     Bitmap scratch;
     const bool alpha = keepAlpha && pixels.channels() == 4;
     const Bitmap& rgb = alpha ? pixels : WithoutAlpha(pixels, scratch);
@@ -39,10 +46,10 @@ bool WritePng(const Bitmap& pixels, SDL_RWops* out, const std::string& name,
         SDL_RWclose(out);
         return false;
     }
-    const bool ok = IMG_SavePNG_RW(surface, out, 1) == 0;
+    const bool ok = image->savePngRw(surface, out, 1) == 0;
     SDL_FreeSurface(surface);
     if (!ok) {
-        Log::Error("PNG: cannot write " + name + ": " + IMG_GetError());
+        Log::Error("PNG: cannot write " + name + ": " + SDL_GetError());
     }
     return ok;
 }
@@ -143,9 +150,11 @@ bool SdlPng::Encode(const Bitmap& pixels, std::string& png) {
 }
 
 bool SdlPng::Load(const std::string& path, Bitmap& out) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    std::string error;
+    const SdlImageLibrary* image = SdlImageLibrary::Get(error);
+    SDL_Surface* loaded = image != nullptr ? image->load(path.c_str()) : nullptr;
     if (!loaded) {
-        Log::Error("PNG: cannot read " + path + ": " + IMG_GetError());
+        Log::Error("PNG: cannot read " + path + ": " + (image ? SDL_GetError() : error));
         return false;
     }
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);

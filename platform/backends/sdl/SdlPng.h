@@ -6,7 +6,7 @@
 
 namespace vorlix {
 
-// PNG files through SDL2_image.
+// PNG files through SDL2_image, opened by the first picture written or read.
 class SdlPng {
 public:
     // Writes an 8-bit RGB PNG (alpha, if the bitmap has it, is dropped). False, with the
