@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/base/Log.h"
 #include "platform/base/Utf8.h"
@@ -24,6 +25,12 @@ const char* const FALLBACK_FONTS[] = {
     "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
     "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
 };
+
+std::size_t SizesKept(const std::string& path, std::size_t most, long long largeBytes) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    return !error && static_cast<long long>(bytes) <= largeBytes ? most : 1;
+}
 
 int ClampSize(int pixelSize) {
     return std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
@@ -136,11 +143,13 @@ SdlFonts::SdlFonts(const std::string& regularPath, const std::string& boldPath) 
     regular.own = Usable(regularPath, 0);
     if (regular.own) {
         regular.file = regularPath;
+        regular.sizesKept = SizesKept(regularPath, SIZES_PER_FACE, LARGE_FONT_BYTES);
     } else {
         for (const char* candidate : FALLBACK_FONTS) {
             if (candidate != regularPath && Usable(candidate, 0, true)) {
                 Log::Error("Text: using " + std::string(candidate) + " instead of " + regularPath);
                 regular.path = regular.file = candidate;
+                regular.sizesKept = SizesKept(candidate, SIZES_PER_FACE, LARGE_FONT_BYTES);
                 break;
             }
         }
@@ -202,10 +211,12 @@ FontId SdlFonts::AddFont(const std::string& path, std::string_view script, bool 
     if (face.own) {
         face.file = path;
         face.fileIndex = index;
+        face.sizesKept = SizesKept(path, SIZES_PER_FACE, LARGE_FONT_BYTES);
     } else {
         Log::Error("Text: font " + path + " falls back to " + mFaces[FONT_REGULAR].path);
         face.file = mFaces[FONT_REGULAR].file;
         face.fileIndex = mFaces[FONT_REGULAR].fileIndex;
+        face.sizesKept = mFaces[FONT_REGULAR].sizesKept;
     }
     mFaces.push_back(std::move(face));
     return static_cast<FontId>(mFaces.size() - 1);
@@ -240,7 +251,7 @@ TTF_Font* SdlFonts::Get(FontId font, int pixelSize) {
             oldest = &open;
         }
     }
-    if (sizes.size() < SIZES_PER_FACE) {
+    if (sizes.size() < face.sizesKept) {
         TTF_Font* opened = OpenFont(face, pixelSize);
         if (opened != nullptr) {
             sizes.push_back(Open{opened, pixelSize, mUses});
@@ -293,17 +304,32 @@ FontMetrics SdlFonts::Metrics(FontId font, int pixelSize) {
 }
 
 float SdlFonts::Width(FontId font, int pixelSize, std::string_view utf8) {
-    TTF_Font* ttf = Get(font, pixelSize);
+    const auto size = static_cast<std::uint16_t>(ClampSize(pixelSize));
+    mScratch.clear();
+    for (const std::uint16_t part : {font, size}) {
+        mScratch.push_back(static_cast<char>(part & 0xFF));
+        mScratch.push_back(static_cast<char>(part >> 8));
+    }
+    mScratch.append(utf8);
+    if (auto it = mWidths.find(mScratch); it != mWidths.end()) {
+        return it->second;
+    }
+    TTF_Font* ttf = Get(font, size);
     if (!ttf) {
-        return FixedTextMeasurer().Width(font, ClampSize(pixelSize), utf8);
+        return FixedTextMeasurer().Width(font, size, utf8);
     }
     NoteMissing(font, ttf, utf8);
-    mScratch.assign(utf8);
     int w = 0;
     int h = 0;
-    if (TTF_SizeUTF8(ttf, mScratch.c_str(), &w, &h) != 0) {
+    if (TTF_SizeUTF8(ttf, mScratch.c_str() + 4, &w, &h) != 0) {
         return 0.0f;
     }
+    if (mWidthBytes + mScratch.size() > MAX_WIDTH_BYTES) {
+        mWidths.clear();
+        mWidthBytes = 0;
+    }
+    mWidthBytes += mScratch.size();
+    mWidths.emplace(mScratch, static_cast<float>(w));
     return static_cast<float>(w);
 }
 

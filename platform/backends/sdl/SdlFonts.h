@@ -17,9 +17,11 @@ namespace vorlix {
 // measurer that lays text out exactly as SdlRenderer draws it. A face reads its file as
 // FreeType asks, never the whole of it (a CJK collection is 20 MB, of which a screen of text
 // needs a small part). A face keeps a few sizes open, the least recently used one resized
-// for a new size: an open CJK face holds over 2 MB of its own, so a font per size (an
-// auto-sized label tries dozens) would hold tens of megabytes, while a single font resized
-// for every size drops its glyph cache each time the layout's size search goes back.
+// for a new size, as a resized font drops its glyph caches; a large collection (CJK) keeps
+// one, as each open of it holds over 2 MB and costs milliseconds to open, so a font per size
+// (an auto-sized label tries dozens) would hold tens of megabytes. Widths are kept by face,
+// size and text: a size search and the layout after it measure the same runs again, and a
+// long shaped run costs as much as its glyphs' outlines.
 //
 // A missing or unreadable file is logged as an error and the face falls back: bold to
 // regular, regular to the first of a few common system fonts. With no font at all, text is
@@ -76,6 +78,7 @@ private:
         std::string script;
         bool rightToLeft = false;
         bool own = false;
+        std::size_t sizesKept = 1;
     };
 
     // Whether FreeType opens the face (logged unless quiet), asked once per file and index.
@@ -85,8 +88,9 @@ private:
     std::unordered_map<std::string, bool> mUsable;
     std::unordered_map<std::uint64_t, FontId> mStyled;
     // Sizes a face keeps open: a size search's last fitting size, the one it tries next and
-    // the label drawn beside it.
+    // the label drawn beside it; one for a file larger than LARGE_FONT_BYTES.
     static constexpr std::size_t SIZES_PER_FACE = 3;
+    static constexpr long long LARGE_FONT_BYTES = 4 << 20;
     struct Open {
         TTF_Font* font = nullptr;
         int pixelSize = 0;
@@ -99,6 +103,11 @@ private:
     std::unordered_map<std::uint32_t, FontMetrics> mMetrics;
     void NoteMissing(FontId font, TTF_Font* ttf, std::string_view utf8);
     static constexpr std::size_t MAX_MISSING_NOTED = 64;
+
+    // Keyed by face and size (two bytes each) and the text; emptied past MAX_WIDTH_BYTES.
+    std::unordered_map<std::string, float> mWidths;
+    std::size_t mWidthBytes = 0;
+    static constexpr std::size_t MAX_WIDTH_BYTES = 512 * 1024;
 
     std::string mScratch;
     std::set<std::string> mMissing;
