@@ -1,7 +1,6 @@
 #include "platform/backends/sdl/SdlAudio.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedLibrary.h"
 
 namespace vorlix {
 namespace {
@@ -27,13 +27,12 @@ void QuietAlsa() {
         return;
     }
     done = true;
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (alsa == nullptr) {
-        return;
-    }
-    // Kept loaded: the hook lives in the library.
-    if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+    std::string unused;
+    SharedLibrary alsa = SharedLibrary::Open("libasound.so.2", unused);
+    SetErrorHandler set = nullptr;
+    if (alsa.Find("snd_lib_error_set_handler", set, unused)) {
         set(&SayNothing);
+        alsa.KeepForProcess();  // the hook lives in the library
     }
 #endif
 }
@@ -47,37 +46,59 @@ SdlAudio::SdlAudio() {
         return;
     }
     mSubsystem = true;
-    if (Mix_OpenAudio(48000, AUDIO_S16SYS, 2, 1024) != 0) {
-        Log::Info(std::string("Sound off: no audio device (") + Mix_GetError() + ")");
+    // A driver that finds no device at all (no sound card) is known before the mixer loads.
+    if (SDL_GetNumAudioDevices(0) == 0) {
+        Log::Info("Sound off: no audio device");
+        Stop();
+        return;
+    }
+    std::string error;
+    const SdlMixerLibrary* mixer = SdlMixerLibrary::Get(error);
+    if (mixer == nullptr) {  // said in the log when it was opened
+        Stop();
+        return;
+    }
+    if (mixer->openAudio(48000, AUDIO_S16SYS, 2, 1024) != 0) {
+        Log::Info(std::string("Sound off: no audio device (") + SDL_GetError() + ")");
+        Stop();
         return;
     }
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    mixer->querySpec(&frequency, &format, &channels);
     mRate = frequency;
     mFormat = format;
     mChannels = channels;
+    mMixer = mixer;
     mOpen = true;
-    Mix_AllocateChannels(VOICES);
-    Mix_MasterVolume(MIX_MAX_VOLUME);
+    mMixer->allocateChannels(VOICES);
+    mMixer->masterVolume(MIX_MAX_VOLUME);
 }
 
-SdlAudio::~SdlAudio() {
+void SdlAudio::Stop() {
     if (mOpen) {
-        Mix_HaltChannel(-1);
+        mMixer->haltChannel(-1);
     }
     for (auto& sound : mSounds) {
         if (sound->chunk) {
-            Mix_FreeChunk(sound->chunk);
+            mMixer->freeChunk(sound->chunk);
+            sound->chunk = nullptr;
         }
     }
     if (mOpen) {
-        Mix_CloseAudio();
+        mMixer->closeAudio();
+        mOpen = false;
     }
+    // Without a device the subsystem would keep its hotplug thread busy all session.
     if (mSubsystem) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        mSubsystem = false;
     }
+}
+
+SdlAudio::~SdlAudio() {
+    Stop();
 }
 
 ClipId SdlAudio::Load(const AudioClip& clip) {
@@ -110,7 +131,7 @@ ClipId SdlAudio::Load(const AudioClip& clip) {
             if (length > 0) {
                 sound->data.resize(static_cast<std::size_t>(length));
                 sound->chunk =
-                    Mix_QuickLoad_RAW(sound->data.data(), static_cast<Uint32>(sound->data.size()));
+                    mMixer->quickLoadRaw(sound->data.data(), static_cast<Uint32>(sound->data.size()));
             }
         }
     }
@@ -123,14 +144,14 @@ void SdlAudio::Play(ClipId clip) {
         return;
     }
     if (Mix_Chunk* chunk = mSounds[static_cast<std::size_t>(clip)]->chunk) {
-        Mix_PlayChannel(-1, chunk, 0);
+        mMixer->playChannelTimed(-1, chunk, 0, -1);
     }
 }
 
 void SdlAudio::SetMasterVolume(float volume) {
     mVolume = std::clamp(volume, 0.0f, 1.0f);
     if (mOpen) {
-        Mix_MasterVolume(static_cast<int>(std::lround(mVolume * MIX_MAX_VOLUME)));
+        mMixer->masterVolume(static_cast<int>(std::lround(mVolume * MIX_MAX_VOLUME)));
     }
 }
 

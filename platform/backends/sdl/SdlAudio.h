@@ -1,17 +1,17 @@
 #pragma once
 
-#include <SDL_mixer.h>
-
 #include <memory>
 #include <vector>
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/backends/sdl/SdlAddOns.h"
 
 namespace vorlix {
 
-// One-shot sounds through SDL2_mixer. Opening the device may fail (a headless machine has
-// none unless SDL_AUDIODRIVER names one): then the game runs silent after one log line and
-// every call still succeeds.
+// One-shot sounds through SDL2_mixer, opened once there is a device to play on. Opening the
+// device or the mixer may fail (a headless machine has no device unless SDL_AUDIODRIVER
+// names one; the mixer may not be installed): then the game runs silent after one log line
+// and every call still succeeds.
 class SdlAudio : public AudioDevice {
 public:
     // Voices that can sound at once; more plays while all are busy are dropped.
@@ -35,7 +35,11 @@ private:
         Mix_Chunk* chunk = nullptr;
     };
 
+    // Frees the clips' chunks, closes the device and quits the audio subsystem.
+    void Stop();
+
     std::vector<std::unique_ptr<Sound>> mSounds;
+    const SdlMixerLibrary* mMixer = nullptr;  // set while the device is open
     bool mOpen = false;
     bool mSubsystem = false;
     int mRate = 48000;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/base/Log.h"
 #include "platform/base/Utf8.h"
@@ -24,6 +25,12 @@ const char* const FALLBACK_FONTS[] = {
     "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
     "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
 };
+
+std::size_t SizesKept(const std::string& path, std::size_t most, long long largeBytes) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    return !error && static_cast<long long>(bytes) <= largeBytes ? most : 1;
+}
 
 int ClampSize(int pixelSize) {
     return std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
@@ -136,11 +143,13 @@ SdlFonts::SdlFonts(const std::string& regularPath, const std::string& boldPath) 
     regular.own = Usable(regularPath, 0);
     if (regular.own) {
         regular.file = regularPath;
+        regular.sizesKept = SizesKept(regularPath, SIZES_PER_FACE, LARGE_FONT_BYTES);
     } else {
         for (const char* candidate : FALLBACK_FONTS) {
             if (candidate != regularPath && Usable(candidate, 0, true)) {
                 Log::Error("Text: using " + std::string(candidate) + " instead of " + regularPath);
                 regular.path = regular.file = candidate;
+                regular.sizesKept = SizesKept(candidate, SIZES_PER_FACE, LARGE_FONT_BYTES);
                 break;
             }
         }
@@ -153,8 +162,10 @@ SdlFonts::SdlFonts(const std::string& regularPath, const std::string& boldPath) 
 }
 
 SdlFonts::~SdlFonts() {
-    for (auto& [face, open] : mOpen) {
-        TTF_CloseFont(open.font);
+    for (auto& [face, sizes] : mOpen) {
+        for (const Open& open : sizes) {
+            TTF_CloseFont(open.font);
+        }
     }
     if (mTtfReady) {
         TTF_Quit();
@@ -200,10 +211,12 @@ FontId SdlFonts::AddFont(const std::string& path, std::string_view script, bool 
     if (face.own) {
         face.file = path;
         face.fileIndex = index;
+        face.sizesKept = SizesKept(path, SIZES_PER_FACE, LARGE_FONT_BYTES);
     } else {
         Log::Error("Text: font " + path + " falls back to " + mFaces[FONT_REGULAR].path);
         face.file = mFaces[FONT_REGULAR].file;
         face.fileIndex = mFaces[FONT_REGULAR].fileIndex;
+        face.sizesKept = mFaces[FONT_REGULAR].sizesKept;
     }
     mFaces.push_back(std::move(face));
     return static_cast<FontId>(mFaces.size() - 1);
@@ -226,18 +239,37 @@ TTF_Font* SdlFonts::Get(FontId font, int pixelSize) {
         return nullptr;
     }
     pixelSize = ClampSize(pixelSize);
-    if (auto it = mOpen.find(font); it != mOpen.end()) {
-        Open& open = it->second;
-        if (open.pixelSize != pixelSize) {
-            if (TTF_SetFontSize(open.font, pixelSize) != 0) {
-                Log::Error("Text: cannot set " + face.path + " to size " +
-                           std::to_string(pixelSize) + ": " + TTF_GetError());
-                return nullptr;
-            }
-            open.pixelSize = pixelSize;
+    std::vector<Open>& sizes = mOpen[font];
+    ++mUses;
+    Open* oldest = nullptr;
+    for (Open& open : sizes) {
+        if (open.pixelSize == pixelSize) {
+            open.used = mUses;
+            return open.font;
         }
-        return open.font;
+        if (oldest == nullptr || open.used < oldest->used) {
+            oldest = &open;
+        }
     }
+    if (sizes.size() < face.sizesKept) {
+        TTF_Font* opened = OpenFont(face, pixelSize);
+        if (opened != nullptr) {
+            sizes.push_back(Open{opened, pixelSize, mUses});
+        }
+        return opened;
+    }
+    if (TTF_SetFontSize(oldest->font, pixelSize) != 0) {
+        oldest->pixelSize = 0;  // at no size known: asked again, it is set again
+        Log::Error("Text: cannot set " + face.path + " to size " + std::to_string(pixelSize) +
+                   ": " + TTF_GetError());
+        return nullptr;
+    }
+    oldest->pixelSize = pixelSize;
+    oldest->used = mUses;
+    return oldest->font;
+}
+
+TTF_Font* SdlFonts::OpenFont(const Face& face, int pixelSize) {
     // The font keeps the file open and closes it with itself.
     SDL_RWops* file = SDL_RWFromFile(face.file.c_str(), "rb");
     TTF_Font* opened = file ? TTF_OpenFontIndexRW(file, 1, pixelSize, face.fileIndex) : nullptr;
@@ -252,7 +284,6 @@ TTF_Font* SdlFonts::Get(FontId font, int pixelSize) {
     if (face.rightToLeft) {
         TTF_SetFontDirection(opened, TTF_DIRECTION_RTL);
     }
-    mOpen.emplace(font, Open{opened, pixelSize});
     return opened;
 }
 
@@ -273,17 +304,32 @@ FontMetrics SdlFonts::Metrics(FontId font, int pixelSize) {
 }
 
 float SdlFonts::Width(FontId font, int pixelSize, std::string_view utf8) {
-    TTF_Font* ttf = Get(font, pixelSize);
+    const auto size = static_cast<std::uint16_t>(ClampSize(pixelSize));
+    mScratch.clear();
+    for (const std::uint16_t part : {font, size}) {
+        mScratch.push_back(static_cast<char>(part & 0xFF));
+        mScratch.push_back(static_cast<char>(part >> 8));
+    }
+    mScratch.append(utf8);
+    if (auto it = mWidths.find(mScratch); it != mWidths.end()) {
+        return it->second;
+    }
+    TTF_Font* ttf = Get(font, size);
     if (!ttf) {
-        return FixedTextMeasurer().Width(font, ClampSize(pixelSize), utf8);
+        return FixedTextMeasurer().Width(font, size, utf8);
     }
     NoteMissing(font, ttf, utf8);
-    mScratch.assign(utf8);
     int w = 0;
     int h = 0;
-    if (TTF_SizeUTF8(ttf, mScratch.c_str(), &w, &h) != 0) {
+    if (TTF_SizeUTF8(ttf, mScratch.c_str() + 4, &w, &h) != 0) {
         return 0.0f;
     }
+    if (mWidthBytes + mScratch.size() > MAX_WIDTH_BYTES) {
+        mWidths.clear();
+        mWidthBytes = 0;
+    }
+    mWidthBytes += mScratch.size();
+    mWidths.emplace(mScratch, static_cast<float>(w));
     return static_cast<float>(w);
 }
 

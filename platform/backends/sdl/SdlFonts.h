@@ -13,12 +13,15 @@
 
 namespace vorlix {
 
-// Font faces for SDL2_ttf, each opened once on first use and set to the pixel size asked
-// for, and the text measurer that lays text out exactly as SdlRenderer draws it. A face reads
-// its file as FreeType asks, never the whole of it (a CJK collection is 20 MB, of which a
-// screen of text needs a small part), and one open face serves every size: an open CJK face
-// holds over 2 MB of its own, so a font per size (an auto-sized label tries dozens) would
-// hold tens of megabytes.
+// Font faces for SDL2_ttf, each opened on first use at the pixel size asked for, and the text
+// measurer that lays text out exactly as SdlRenderer draws it. A face reads its file as
+// FreeType asks, never the whole of it (a CJK collection is 20 MB, of which a screen of text
+// needs a small part). A face keeps a few sizes open, the least recently used one resized
+// for a new size, as a resized font drops its glyph caches; a large collection (CJK) keeps
+// one, as each open of it holds over 2 MB and costs milliseconds to open, so a font per size
+// (an auto-sized label tries dozens) would hold tens of megabytes. Widths are kept by face,
+// size and text: a size search and the layout after it measure the same runs again, and a
+// long shaped run costs as much as its glyphs' outlines.
 //
 // A missing or unreadable file is logged as an error and the face falls back: bold to
 // regular, regular to the first of a few common system fonts. With no font at all, text is
@@ -49,7 +52,7 @@ public:
     bool loaded(FontId font) const;
 
     // The face at a pixel size, opened on first use; null when no font is available. Good
-    // until the next call: the same font is set to another size then.
+    // until the next call: the same font may be set to another size then.
     TTF_Font* Get(FontId font, int pixelSize);
 
     FontMetrics Metrics(FontId font, int pixelSize) override;
@@ -75,6 +78,7 @@ private:
         std::string script;
         bool rightToLeft = false;
         bool own = false;
+        std::size_t sizesKept = 1;
     };
 
     // Whether FreeType opens the face (logged unless quiet), asked once per file and index.
@@ -83,15 +87,27 @@ private:
     std::vector<Face> mFaces;
     std::unordered_map<std::string, bool> mUsable;
     std::unordered_map<std::uint64_t, FontId> mStyled;
+    // Sizes a face keeps open: a size search's last fitting size, the one it tries next and
+    // the label drawn beside it; one for a file larger than LARGE_FONT_BYTES.
+    static constexpr std::size_t SIZES_PER_FACE = 3;
+    static constexpr long long LARGE_FONT_BYTES = 4 << 20;
     struct Open {
         TTF_Font* font = nullptr;
         int pixelSize = 0;
+        std::uint64_t used = 0;  // mUses when last asked for
     };
-    std::unordered_map<FontId, Open> mOpen;
+    TTF_Font* OpenFont(const Face& face, int pixelSize);
+    std::unordered_map<FontId, std::vector<Open>> mOpen;
+    std::uint64_t mUses = 0;
     // Kept apart, as each frame's text asks for them: looking them up sets no font's size.
     std::unordered_map<std::uint32_t, FontMetrics> mMetrics;
     void NoteMissing(FontId font, TTF_Font* ttf, std::string_view utf8);
     static constexpr std::size_t MAX_MISSING_NOTED = 64;
+
+    // Keyed by face and size (two bytes each) and the text; emptied past MAX_WIDTH_BYTES.
+    std::unordered_map<std::string, float> mWidths;
+    std::size_t mWidthBytes = 0;
+    static constexpr std::size_t MAX_WIDTH_BYTES = 512 * 1024;
 
     std::string mScratch;
     std::set<std::string> mMissing;

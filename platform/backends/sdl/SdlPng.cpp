@@ -1,12 +1,12 @@
 #include "platform/backends/sdl/SdlPng.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
+#include "platform/backends/sdl/SdlAddOns.h"
 #include "platform/base/Log.h"
 #include "platform/services/share/PngWriter.h"
 
@@ -44,9 +44,11 @@ bool SdlPng::SaveWithAlpha(const Bitmap& pixels, const std::string& path) {
 }
 
 bool SdlPng::Load(const std::string& path, Bitmap& out) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    std::string error;
+    const SdlImageLibrary* image = SdlImageLibrary::Get(error);
+    SDL_Surface* loaded = image != nullptr ? image->load(path.c_str()) : nullptr;
     if (!loaded) {
-        Log::Error("PNG: cannot read " + path + ": " + IMG_GetError());
+        Log::Error("PNG: cannot read " + path + ": " + (image ? SDL_GetError() : error));
         return false;
     }
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);

@@ -6,7 +6,8 @@
 
 namespace vorlix {
 
-// PNG files: written by the game's own writer (PngWriter), read through SDL2_image.
+// PNG files: written by the game's own writer (PngWriter), read through SDL2_image, which is
+// opened by the first picture read.
 class SdlPng {
 public:
     // Writes an 8-bit RGB PNG (alpha, if the bitmap has it, is dropped). False, with the

@@ -1,23 +1,12 @@
 #include "platform/services/curl/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedLibrary.h"
 
 namespace vorlix {
 namespace {
-
-template <typename Function>
-bool Find(void* handle, const char* name, Function& function, std::string& error) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    if (function == nullptr) {
-        error = std::string("it has no ") + name + " (is it libcurl?)";
-        return false;
-    }
-    return true;
-}
 
 std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<CurlTransfer*>(user);
@@ -43,30 +32,26 @@ std::string VersionText(unsigned number) {
 }  // namespace
 
 std::unique_ptr<CurlLibrary> CurlLibrary::Open(const char* library, std::string& error) {
-    // Local: its names must not stand in for anyone else's.
-    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = dlerror();
-        error =
-            std::string(library) + " cannot be opened" + (reason ? std::string(": ") + reason : "");
+    SharedLibrary handle = SharedLibrary::Open(library, error);
+    if (!handle.isOpen()) {
         return nullptr;
     }
     auto curl = std::make_unique<CurlLibrary>();
     std::string missing;
-    const bool found = Find(handle, "curl_global_init", curl->globalInit, missing) &&
-                       Find(handle, "curl_version_info", curl->versionInfo, missing) &&
-                       Find(handle, "curl_easy_init", curl->easyInit, missing) &&
-                       Find(handle, "curl_easy_cleanup", curl->easyCleanup, missing) &&
-                       Find(handle, "curl_easy_reset", curl->easyReset, missing) &&
-                       Find(handle, "curl_easy_setopt", curl->easySetopt, missing) &&
-                       Find(handle, "curl_easy_perform", curl->easyPerform, missing) &&
-                       Find(handle, "curl_easy_getinfo", curl->easyGetinfo, missing) &&
-                       Find(handle, "curl_easy_strerror", curl->easyStrerror, missing) &&
-                       Find(handle, "curl_slist_append", curl->slistAppend, missing) &&
-                       Find(handle, "curl_slist_free_all", curl->slistFreeAll, missing);
+    const bool found = handle.Find("curl_global_init", curl->globalInit, missing) &&
+                       handle.Find("curl_version_info", curl->versionInfo, missing) &&
+                       handle.Find("curl_easy_init", curl->easyInit, missing) &&
+                       handle.Find("curl_easy_cleanup", curl->easyCleanup, missing) &&
+                       handle.Find("curl_easy_reset", curl->easyReset, missing) &&
+                       handle.Find("curl_easy_setopt", curl->easySetopt, missing) &&
+                       handle.Find("curl_easy_perform", curl->easyPerform, missing) &&
+                       handle.Find("curl_easy_getinfo", curl->easyGetinfo, missing) &&
+                       handle.Find("curl_easy_strerror", curl->easyStrerror, missing) &&
+                       handle.Find("curl_slist_append", curl->slistAppend, missing) &&
+                       handle.Find("curl_slist_free_all", curl->slistFreeAll, missing);
     const curl_version_info_data* info = found ? curl->versionInfo(CURLVERSION_NOW) : nullptr;
     if (!found) {
-        error = std::string(library) + " is not usable: " + missing;
+        error = std::string(library) + " is not usable (is it libcurl?): " + missing;
     } else if (info == nullptr || info->version_num < MIN_VERSION) {
         error = std::string(library) + " is libcurl " +
                 (info ? VersionText(info->version_num) : std::string("of no known version")) +
@@ -76,9 +61,9 @@ std::unique_ptr<CurlLibrary> CurlLibrary::Open(const char* library, std::string&
     } else {
         curl->version = VersionText(info->version_num);
         // Kept open for the process: transfers may run until exit.
+        handle.KeepForProcess();
         return curl;
     }
-    dlclose(handle);
     return nullptr;
 }
 

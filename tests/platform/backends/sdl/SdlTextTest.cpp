@@ -23,6 +23,23 @@ TEST(SdlTextTest, DefaultFacesLoadAndMeasureLikeText) {
     EXPECT_FLOAT_EQ(fonts.Width(FONT_REGULAR, 32, ""), 0.0f);
 }
 
+// A face keeps a few sizes open and resizes the least recently used one: whichever size it
+// happens to hold, each measures as a face opened at that size alone.
+TEST(SdlTextTest, AFaceMeasuresEverySizeAsIfOpenedAtItAlone) {
+    const char* text = "Swipe to paint every cell";
+    const int sizes[] = {12, 30, 12, 50, 70, 12, 30, 90, 50, 12, 13, 12};
+    SdlFonts shared;
+    for (int size : sizes) {
+        SCOPED_TRACE(size);
+        SdlFonts alone;
+        EXPECT_FLOAT_EQ(shared.Width(FONT_REGULAR, size, text), alone.Width(FONT_REGULAR, size, text));
+        EXPECT_FLOAT_EQ(shared.Metrics(FONT_BOLD, size).lineHeight,
+                        alone.Metrics(FONT_BOLD, size).lineHeight);
+        EXPECT_EQ(TTF_FontHeight(shared.Get(FONT_REGULAR, size)),
+                  TTF_FontHeight(alone.Get(FONT_REGULAR, size)));
+    }
+}
+
 TEST(SdlTextTest, LayoutWithRealFontsIsMonotonicAndAutoSizeShrinksToFit) {
     SdlFonts fonts;
     TextBlock block;

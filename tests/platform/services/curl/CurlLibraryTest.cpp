@@ -4,23 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <memory>
 #include <string>
 
+#include "platform/base/SharedLibrary.h"
 #include "platform/services/remote/CurlDocumentSource.h"
 
 namespace vorlix {
 namespace {
 
 bool CurlIsLoaded() {
-    void* handle = dlopen(CurlLibrary::LIBRARY, RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr) {
-        dlclose(handle);
-    }
-    return handle != nullptr;
+    return SharedLibrary::IsLoaded(CurlLibrary::LIBRARY);
 }
 
 TEST(CurlLibraryTest, OpensTheInstalledLibraryOnceAndItTransfers) {
