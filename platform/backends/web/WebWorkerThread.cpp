@@ -26,6 +26,7 @@ WorkerThread::WorkerThread() : mState(std::make_shared<State>()) {
 WorkerThread::~WorkerThread() {
     mState->stopping = true;
     mState->jobs.clear();
+    mState->head = 0;
     Live().erase(this);
 }
 
@@ -34,7 +35,7 @@ void WorkerThread::Post(std::function<void()> job) {
         return;
     }
     mState->jobs.push_back(std::move(job));
-    if (mState->jobs.size() == 1 && mState->running == 0) {
+    if (mState->jobs.size() - mState->head == 1 && mState->running == 0) {
         emscripten_async_call(
             [](void* self) {
                 auto* worker = static_cast<WorkerThread*>(self);
@@ -53,7 +54,7 @@ void WorkerThread::WaitIdle() {
 }
 
 std::size_t WorkerThread::pending() const {
-    return mState->jobs.size() + mState->running;
+    return mState->jobs.size() - mState->head + mState->running;
 }
 
 // Nothing runs beside the page's one thread, so nothing is ever left behind.
@@ -62,12 +63,16 @@ int WorkerThread::abandonedCount() {
 }
 
 void WorkerThread::Run(std::shared_ptr<State> state) {
-    while (!state->jobs.empty() && !state->stopping) {
-        std::function<void()> job = std::move(state->jobs.front());
-        state->jobs.pop_front();
+    while (state->head != state->jobs.size() && !state->stopping) {
+        std::function<void()> job = std::move(state->jobs[state->head++]);
         ++state->running;
         job();
         --state->running;
+    }
+    // Only once every job has run: a job may post more, which lands after `head`.
+    if (state->head == state->jobs.size()) {
+        state->jobs.clear();
+        state->head = 0;
     }
 }
 
