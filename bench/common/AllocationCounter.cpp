@@ -46,8 +46,9 @@ void Count() {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer owns malloc; only operator new is counted under it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer owns malloc (ThreadSanitizer calls it before it can run our code); only
+// operator new is counted under one.
 constexpr bool COUNTS_MALLOC = false;
 #else
 constexpr bool COUNTS_MALLOC = true;
@@ -99,7 +100,7 @@ void vorlix::bench::PrintAllocationSites() {
     tTracing = tracing;
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // The C library's allocations (SDL's, FreeType's, the C++ library's through operator new)
 // are counted here, so that "no allocation" covers the whole process's calling thread.
 extern "C" {

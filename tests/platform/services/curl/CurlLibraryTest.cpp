@@ -52,8 +52,12 @@ TEST(CurlLibraryTest, RefusesAMissingOrWrongLibraryWithItsReason) {
     }
 }
 
-// Each test runs in a process of its own (CTest), so nothing else has opened libcurl here.
+// Under CTest each test runs in a process of its own, so nothing else has opened libcurl here;
+// a run of the whole program (the thread-checking build's) has opened it in earlier tests.
 TEST(CurlLibraryTest, OnlyAFetchFromAnAddressOpensTheLibrary) {
+    if (testing::UnitTest::GetInstance()->test_to_run_count() > 1 && CurlIsLoaded()) {
+        GTEST_SKIP() << "libcurl was opened by an earlier test in this process";
+    }
     ASSERT_FALSE(CurlIsLoaded()) << "the test program links libcurl itself";
     const std::atomic<bool> cancel{false};
     std::string body;
