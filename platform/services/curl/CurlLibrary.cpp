@@ -1,5 +1,6 @@
 #include "platform/services/curl/CurlLibrary.h"
 
+#include <cctype>
 #include <mutex>
 
 #include "platform/base/Log.h"
@@ -30,6 +31,25 @@ std::string VersionText(unsigned number) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> CurlHeaderValue(std::string_view line, std::string_view name) {
+    if (line.size() <= name.size() || line[name.size()] != ':') {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) !=
+            std::tolower(static_cast<unsigned char>(name[i]))) {
+            return std::nullopt;
+        }
+    }
+    std::string_view value = line.substr(name.size() + 1);
+    const std::size_t start = value.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) {
+        return std::string_view();
+    }
+    value = value.substr(start);
+    return value.substr(0, value.find_last_not_of(" \t\r\n") + 1);
+}
 
 std::unique_ptr<CurlLibrary> CurlLibrary::Open(const char* library, std::string& error) {
     SharedLibrary handle = SharedLibrary::Open(library, error);

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vorlix {
 
@@ -18,6 +20,10 @@ struct CurlTransfer {
     bool tooLarge = false;
     char message[CURL_ERROR_SIZE] = {};
 };
+
+// The value of a response header line ("Name: value\r\n") when it names `name` (any case),
+// without the blanks around it; nothing for any other line.
+std::optional<std::string_view> CurlHeaderValue(std::string_view line, std::string_view name);
 
 // The functions of libcurl the game calls, from the library opened at run time. The types and
 // constants are the header's; the code is the installed library's, checked when opened.

@@ -1,8 +1,9 @@
 #include "platform/services/games/CurlTransport.h"
 #include "platform/services/curl/CurlLibrary.h"
 
-#include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vorlix {
@@ -11,16 +12,9 @@ namespace {
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& response = *static_cast<OnlineResponse*>(user);
     const std::size_t bytes = size * count;
-    const std::string line(data, bytes);
-    constexpr std::string_view NAME = "retry-after:";
-    if (line.size() > NAME.size()) {
-        std::string lower = line.substr(0, NAME.size());
-        for (char& c : lower) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        if (lower == NAME) {
-            response.retryAfter = std::strtod(line.c_str() + NAME.size(), nullptr);
-        }
+    if (const std::optional<std::string_view> value =
+            CurlHeaderValue(std::string_view(data, bytes), "Retry-After")) {
+        response.retryAfter = std::strtod(std::string(*value).c_str(), nullptr);
     }
     return bytes;
 }

@@ -16,17 +16,11 @@ namespace fs = std::filesystem;
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& etag = *static_cast<std::string*>(user);
     const std::size_t bytes = size * count;
-    std::string line(data, bytes);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
+    const std::string_view line(data, bytes);
     if (line.rfind("HTTP/", 0) == 0) {
         etag.clear();
-    } else if (line.size() > 5 && (line[0] | 0x20) == 'e' && (line[1] | 0x20) == 't' &&
-               (line[2] | 0x20) == 'a' && (line[3] | 0x20) == 'g' && line[4] == ':') {
-        const std::size_t start = line.find_first_not_of(" \t", 5);
-        const std::size_t end = line.find_last_not_of(" \t");
-        etag = start == std::string::npos ? std::string() : line.substr(start, end - start + 1);
+    } else if (const std::optional<std::string_view> value = CurlHeaderValue(line, "ETag")) {
+        etag = *value;
     }
     return bytes;
 }

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/SharedLibrary.h"
 #include "platform/services/remote/CurlDocumentSource.h"
@@ -49,6 +51,25 @@ TEST(CurlLibraryTest, RefusesAMissingOrWrongLibraryWithItsReason) {
         EXPECT_EQ(CurlLibrary::Open(test.library, error), nullptr);
         EXPECT_NE(error.find(test.library), std::string::npos) << error;
         EXPECT_NE(error.find(test.reason), std::string::npos) << error;
+    }
+}
+
+TEST(CurlLibraryTest, AHeaderLineGivesItsValueOnlyForItsName) {
+    const struct {
+        const char* line;
+        const char* name;
+        std::optional<std::string_view> value;
+    } cases[] = {
+        {"ETag: \"v7\"\r\n", "ETag", "\"v7\""},
+        {"etag:\t\"v7\" \r\n", "ETag", "\"v7\""},
+        {"Retry-After: 2\r\n", "retry-after", "2"},
+        {"ETag:\r\n", "ETag", ""},
+        {"ETags: x\r\n", "ETag", std::nullopt},
+        {"Tag: x\r\n", "ETag", std::nullopt},
+        {"ETag", "ETag", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CurlHeaderValue(c.line, c.name), c.value) << c.line;
     }
 }
 
