@@ -128,7 +128,7 @@ std::unique_ptr<SdlImageLibrary> SdlImageLibrary::Open(const char* library, std:
 }
 
 const SdlImageLibrary* SdlImageLibrary::Get(std::string& error) {
-    return Once<SdlImageLibrary>(error, "No pictures saved or read this session");
+    return Once<SdlImageLibrary>(error, "No pictures read this session");
 }
 
 }  // namespace vorlix
