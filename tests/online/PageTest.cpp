@@ -81,6 +81,9 @@ TEST(OnlineEndToEndPage, ThePageSignsInProvesItsWinAndASecondBrowserJoinsWithALi
     }
     const char* source = std::getenv("VORLIX_SOURCE_DIR");
     TestDatabase db("online_page");
+    // A value the page must come to hold, through its remote configuration.
+    const std::string greeting = "hello from the server";
+    ASSERT_EQ(RunServer({"config", "set", "greeting", greeting}, db.conninfo()).exitCode, 0);
     const std::uint16_t pagePort = FreePort();
     ASSERT_NE(pagePort, 0);
     // Proofs as fast as a test plays, ranks never stale, and the page's origin allowed.
@@ -91,7 +94,7 @@ TEST(OnlineEndToEndPage, ThePageSignsInProvesItsWinAndASecondBrowserJoinsWithALi
     const int status =
         RunToEnd({"node", std::string(source ? source : ".") + "/tests/online/page.test.js", "--server",
              "http://127.0.0.1:" + std::to_string(server.port()), "--web", webDir, "--page-port",
-             std::to_string(pagePort)},
+             std::to_string(pagePort), "--greeting", greeting},
             output);
     std::ifstream log(server.logPath());
     std::stringstream serverLog;

@@ -1,14 +1,18 @@
 #!/usr/bin/env node
 // The page against the online server, in Debian's chromium: the page's own config.json (in its
 // data folder) names the server; the page signs in with a device key it makes and keeps in
-// IndexedDB, wins level 1 with a drag, and the server holds the proven score. A reload keeps
-// the account; a second browser opened with ?link=CODE (the player agreeing) joins it and
-// picks up the first one's progress. A third plays through a proxy that first never answers
-// (the sign-in gives up after 10 s while the game plays on; the win waits), then cuts every
-// connection (status 0), then answers the proof once with 429 and Retry-After (the page waits
-// as told).
+// IndexedDB, wins level 1 with a drag, and the server holds the proven score. The page's remote
+// configuration is the server's: it holds the value `vorlix-server config set` put there
+// (--greeting), kept with its ETag, and after a reload the page asks with If-None-Match and
+// gets 304. A reload keeps the account; a second browser opened with ?link=CODE (the player
+// agreeing) joins it and picks up the first one's progress. A third plays through a proxy
+// that first never answers (the sign-in and the remote configuration give up after 10 s while
+// the game plays on, on its defaults; the win waits), then cuts every connection (status 0),
+// then answers the proof once with 429 and Retry-After (the page waits as told) and the
+// remote configuration with 503.
 //
-//   node tests/online/page.test.js --server URL [--web build/web] [--page-port PORT]
+//   node tests/online/page.test.js --server URL [--greeting TEXT] [--web build/web]
+//        [--page-port PORT]
 //
 // The server must allow the page's origin (http://127.0.0.1:PORT) with --cors-origin. Prints
 // one line per step; exits 1 on the first failure.
@@ -29,6 +33,8 @@ function option(name, fallback) {
 
 const servicesUrl = option("--server", "").replace(/\/+$/, "");
 const pagePort = Number(option("--page-port", "0"));
+const greeting = option("--greeting", "");
+const KEPT = "/data/remote-config.kept.json";
 
 // The server as a test client of its own sees it, with the device key the page made.
 async function api(method, route, body, token) {
@@ -61,21 +67,55 @@ async function openOnline(context, url, address, errors, lines, server = service
   return g;
 }
 
+// The server's count of answers to GET /v1/config with `status`.
+async function configAnswers(status) {
+  const metrics = await (await fetch(servicesUrl + "/metrics")).text();
+  const series = `vorlix_http_requests_total{route="GET /v1/config",status="${status}"} `;
+  const at = metrics.indexOf(series);
+  return at < 0 ? 0 : parseInt(metrics.slice(at + series.length), 10);
+}
+
+// What the page keeps of its remote configuration; null for nothing.
+const keptConfig = (g) => g.page.evaluate((file) => {
+  try {
+    return JSON.parse(new TextDecoder().decode(FS.readFile(file)));
+  } catch (error) {
+    return null;
+  }
+}, KEPT);
+
+// The page's log lines from `from` on that match `pattern`, once there are any (or after
+// `timeout` ms, none).
+async function logged(lines, from, pattern, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const found = lines.slice(from).filter((line) => pattern.test(line));
+    if (found.length > 0 || Date.now() > end) return found;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 // In front of the server: forwards everything, unless `hang` (requests never answered),
-// `down` (connections cut) or `tooMany` (the next proofs answered 429, Retry-After 2, with
-// the CORS headers a browser needs to read them). What came in is kept.
+// `down` (connections cut), `tooMany` (the next proofs answered 429, Retry-After 2, with the
+// CORS headers a browser needs to read them) or `configStatus` (the remote configuration
+// answered with that status). What came in is kept.
 function proxy() {
   const target = new URL(servicesUrl);
-  const state = { hang: false, down: false, tooMany: 0, seen: [] };
+  const state = { hang: false, down: false, tooMany: 0, configStatus: 0, seen: [] };
   const server = http.createServer((request, response) => {
     if (state.hang) return undefined;
     if (state.down) return request.socket.destroy();
     state.seen.push({ method: request.method, url: request.url, headers: request.headers });
+    const cors = { "Access-Control-Allow-Origin": request.headers.origin || "*" };
     if (state.tooMany > 0 && request.method === "POST" && request.url === "/v1/proofs") {
       --state.tooMany;
-      response.writeHead(429, { "Content-Type": "application/json", "Retry-After": "2",
-        "Access-Control-Allow-Origin": request.headers.origin || "*", "Access-Control-Expose-Headers": "Retry-After" });
+      response.writeHead(429, { "Content-Type": "application/json", "Retry-After": "2", ...cors,
+        "Access-Control-Expose-Headers": "Retry-After" });
       return response.end('{"error":"rate_limited"}');
+    }
+    if (state.configStatus && request.method === "GET" && request.url === "/v1/config") {
+      response.writeHead(state.configStatus, { "Content-Type": "application/json", ...cors });
+      return response.end('{"error":"unavailable"}');
     }
     const onward = http.request({ host: target.hostname, port: target.port, method: request.method,
                                   path: request.url, headers: request.headers }, (answer) => {
@@ -125,6 +165,14 @@ async function main() {
     check(s.services.signedIn === true && Number.isInteger(account),
           `the page signed in (account ${account}) and its proof went up`);
 
+    // The remote configuration: the server's, since the data folder names it, kept with its tag.
+    const configUrl = servicesUrl + "/v1/config";
+    const fetched = await logged(lines, 0, /Remote configuration: fetched \d+ values from /);
+    const kept = await keptConfig(g);
+    check(fetched.length === 1 && fetched[0].includes(configUrl) && kept && kept.address === configUrl &&
+          kept.etag && JSON.parse(kept.body).greeting === greeting && s.services.fetches >= 1,
+          `the page's remote configuration is the server's, with the value config set put there (${fetched[0]})`);
+
     const key = await g.page.evaluate(() => {
       const file = "/data/online/device-key";
       return { text: new TextDecoder().decode(FS.readFile(file)).trim(), mode: FS.stat(file).mode & 0o777 };
@@ -139,11 +187,18 @@ async function main() {
 
     // The key lives in IndexedDB with the rest of the data folder: a reload is the same player.
     await g.settled();
+    const wholeBefore = await configAnswers(200);
+    let from = lines.length;
     await g.reload();
     await g.started("the page after a reload");
     await signedIn(g, "the sign-in after the reload");
     s = await g.state();
     check(s.services.online.account === account, "after a reload the page signs in to the same account");
+    const unchanged = await logged(lines, from, /is unchanged; the kept document stands/);
+    const refetched = await logged(lines, from, /Remote configuration: fetched \d+ values from /);
+    check(unchanged.length === 1 && refetched.length === 1 && (await configAnswers(304)) === 1 &&
+          (await configAnswers(200)) === wholeBefore && (await keptConfig(g)).etag === kept.etag,
+          "the second visit asks with If-None-Match, gets 304 and takes the kept document");
 
     // The second device: a code from the first one's account, in the address.
     const link = await api("POST", "/v1/link", {}, session.body.token);
@@ -168,7 +223,8 @@ async function main() {
     relay.state.hang = true;
     const three = await browser.newContext(desktop);
     const k = await openOnline(three, url, url, errors, lines, relay.url);
-    let from = lines.length;
+    const configFailed = /Remote configuration: the fetch from .* failed \((.*)\); the current values stay/;
+    from = lines.length;
     await k.clickNamed("AcceptButton");
     const framesAsked = (await k.page.evaluate(() => window.vorlix.frames));
     await k.waitFor("the sign-in alert", () => window.vorlix.state().dialog !== null, 30000);
@@ -176,6 +232,12 @@ async function main() {
     check(lines.slice(from).some((line) => /sign-in at .* failed: the server cannot be reached \(no answer within 10 s\)/.test(line)) &&
           framesWaited > 100,
           `a sign-in that hears nothing back gives up after 10 s, the game drawing meanwhile (${framesWaited} frames)`);
+    const silent = await logged(lines, from, configFailed);
+    const framesSilent = (await k.page.evaluate(() => window.vorlix.frames)) - framesAsked;
+    check(silent.length === 1 && silent[0].includes("no answer within 10 s") && framesSilent > 100 &&
+          (await keptConfig(k)) === null,
+          `a remote configuration that hears nothing back gives up after 10 s with one line, the game ` +
+          `drawing meanwhile (${framesSilent} frames) on its defaults`);
     const alert = (await k.state()).dialog;
     await k.page.keyboard.press("Enter");
     await k.waitFor("the alert to close", () => window.vorlix.state().dialog === null);
@@ -195,8 +257,12 @@ async function main() {
     await k.waitFor("the sign-in alert", () => window.vorlix.state().dialog !== null);
     check(lines.slice(from).some((line) => /sign-in at .* failed: the server cannot be reached \(Failed to fetch\)/.test(line)),
           "a server out of reach fails the sign-in at once (status 0)");
+    const cut = await logged(lines, from, configFailed);
+    check(cut.length === 1 && cut[0].includes("(Failed to fetch)"),
+          "a remote configuration out of reach fails at once, with one line");
     relay.state.down = false;
     relay.state.tooMany = 1;
+    relay.state.configStatus = 503;
     const busyFrom = lines.length;
     await k.reload();
     await k.started("the third page after a reload");
@@ -205,7 +271,15 @@ async function main() {
     const waited = lines.slice(busyFrom).find((line) => /proof of level 1 waits/.test(line));
     check(waited && /waits 2(\.0*)? s/.test(waited) && relay.state.tooMany === 0,
           "a 429 makes the proof wait as long as its Retry-After says, then it goes up" + (waited ? ` (${waited.trim()})` : ""));
-    const signedRoutes = relay.state.seen.filter((r) => r.method !== "OPTIONS" && !r.url.startsWith("/v1/auth/"));
+    const refused = await logged(lines, busyFrom, configFailed);
+    check(refused.length === 1 && refused[0].includes("(HTTP status 503)") && (await keptConfig(k)) === null,
+          "a remote configuration answered 503 fails with one line, and the game plays on its defaults");
+    // The remote configuration is public: it goes without the token.
+    const signedRoutes = relay.state.seen.filter((r) => r.method !== "OPTIONS" && !r.url.startsWith("/v1/auth/") &&
+                                                        r.url !== "/v1/config");
+    const configAsks = relay.state.seen.filter((r) => r.url === "/v1/config");
+    check(configAsks.length > 0 && configAsks.every((r) => !r.headers.authorization && !r.headers.cookie && !r.headers.referer),
+          `the remote configuration is asked for with no token, cookie or referrer (${configAsks.length})`);
     check(signedRoutes.length > 0 && signedRoutes.every((r) => /^Bearer \S+$/.test(r.headers.authorization || "") &&
                                                           !r.headers.cookie && !r.headers.referer),
           `the token goes in the Authorization header of every request past the sign-in (${signedRoutes.length}), ` +

@@ -1,75 +1,89 @@
 #include "platform/backends/web/WebDocumentSource.h"
 
-#include <emscripten.h>
-
 #include <utility>
 
+#include "platform/backends/web/WebFetch.h"
 #include "platform/base/QuotedText.h"
-#include "platform/backends/web/TakenText.h"
-
-// The response text (malloc'ed) and its HTTP status in `status` (0: no answer at all).
-// clang-format off
-EM_JS(char*, VorlixFetchText, (const char* address, int* status, int limit), {
-    let text = "";
-    let code = 0;
-    try {
-        const request = new XMLHttpRequest();
-        request.open("GET", UTF8ToString(address), false);
-        request.send(null);
-        code = request.status;
-        text = request.responseText || "";
-        if (lengthBytesUTF8(text) > limit) { text = ""; code = -1; }
-    } catch (e) {
-        code = 0;
-    }
-    HEAP32[status >> 2] = code;
-    return Module.vorlixText(text);
-});
-// clang-format on
 
 namespace vorlix {
 namespace {
-
 
 bool IsWebAddress(const std::string& source) {
     return source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0;
 }
 
+FetchedDocument Failed(std::string error) {
+    FetchedDocument fetched;
+    fetched.error = std::move(error);
+    return fetched;
+}
+
 }  // namespace
 
-WebDocumentSource::WebDocumentSource(std::string source) : mSource(std::move(source)) {}
+WebDocumentSource::WebDocumentSource(std::string source, const std::filesystem::path& dataDir)
+    : mSource(std::move(source)), mKept(dataDir) {}
 
-bool WebDocumentSource::Fetch(const std::atomic<bool>& cancel, std::string& body,
-                              std::string& error) {
+WebDocumentSource::~WebDocumentSource() {
+    if (mFetching != 0) {
+        WebFetch::Abort(mFetching);
+    }
+}
+
+void WebDocumentSource::Start(const std::atomic<bool>& cancel, Done done) {
     if (mSource.empty()) {
-        error = "no remote configuration source is set";
-        return false;
+        done(Failed("no remote configuration source is set"));
+        return;
     }
     if (mSource.find("://") != std::string::npos && !IsWebAddress(mSource)) {
-        error = "the page fetches only http:// and https:// addresses, not " + QuotedText(mSource);
-        return false;
+        done(Failed("the page fetches only http:// and https:// addresses, not " +
+                    QuotedText(mSource)));
+        return;
     }
     if (cancel) {
-        error = "cancelled";
-        return false;
+        done(Failed("cancelled"));
+        return;
     }
-    int status = 0;
-    std::string text =
-        TakenText(VorlixFetchText(mSource.c_str(), &status, static_cast<int>(MAX_DOCUMENT_BYTES)));
-    if (status == 0) {
-        error = "no answer from " + QuotedText(mSource);
-        return false;
+    mWaiting.push_back(std::move(done));
+    if (mFetching != 0) {
+        return;
     }
-    if (status < 0) {
-        error = "the document is larger than " + std::to_string(MAX_DOCUMENT_BYTES) + " bytes";
-        return false;
+    mAskedAbout = mKept.Begin(mSource);
+    WebFetchRequest request;
+    request.address = mSource;
+    request.ifNoneMatch = mAskedAbout ? mAskedAbout->etag : std::string();
+    // As the desktop's fetch does; the browser follows only http and https.
+    request.followRedirects = true;
+    request.timeoutMs = TIMEOUT_MS;
+    request.maxBodyBytes = static_cast<int>(MAX_DOCUMENT_BYTES);
+    mFetching = WebFetch::Start(request, [this](WebFetchAnswer answer) {
+        mFetching = 0;
+        if (answer.status == 0) {
+            Answer(Failed(answer.error.empty() ? "no answer from " + QuotedText(mSource)
+                                               : answer.error));
+        } else if (answer.status >= 400) {
+            Answer(Failed("HTTP status " + std::to_string(answer.status)));
+        } else {
+            FetchedDocument fetched;
+            fetched.ok = mKept.Finish(mSource, std::move(mAskedAbout), answer.status == 304,
+                                      answer.etag, answer.body, fetched.error);
+            if (fetched.ok) {
+                fetched.body = std::move(answer.body);
+            }
+            Answer(std::move(fetched));
+        }
+    });
+}
+
+void WebDocumentSource::Answer(FetchedDocument fetched) {
+    mAskedAbout.reset();
+    std::vector<Done> waiting = std::move(mWaiting);
+    mWaiting.clear();
+    for (std::size_t i = 0; i + 1 < waiting.size(); ++i) {
+        waiting[i](fetched);
     }
-    if (status >= 400) {
-        error = "HTTP status " + std::to_string(status);
-        return false;
+    if (!waiting.empty()) {
+        waiting.back()(std::move(fetched));
     }
-    body = std::move(text);
-    return true;
 }
 
 std::string WebDocumentSource::Describe() const {

@@ -1,85 +1,10 @@
 #include "platform/backends/web/WebFetchTransport.h"
 
-#include <emscripten.h>
-
-#include <map>
 #include <utility>
 
-#include "platform/backends/web/TakenText.h"
-
-// Starts fetch `id`; its end calls vorlix_web_fetch_done, unless VorlixFetchAbort came first.
-// A network failure, a refusal by CORS, a timeout and a redirect are all status 0: the page
-// cannot tell them apart any better than the browser says.
-// clang-format off
-EM_JS(void, VorlixFetchStart, (unsigned id, const char* method, const char* address,
-                               const char* body, const char* token, int timeoutMs, int limit), {
-    const fetches = Module.vorlixFetches || (Module.vorlixFetches = new Map());
-    const controller = new AbortController();
-    let timedOut = false;
-    const timer = setTimeout(() => { timedOut = true; controller.abort(); }, timeoutMs);
-    fetches.set(id, controller);
-    const finish = (status, text, retryAfter, error) => {
-        clearTimeout(timer);
-        if (!fetches.delete(id)) return;
-        Module._vorlix_web_fetch_done(id, status, Module.vorlixText(text), retryAfter,
-                                      Module.vorlixText(error));
-    };
-    const headers = {"Accept": "application/json"};
-    const data = UTF8ToString(body);
-    if (data) headers["Content-Type"] = "application/json";
-    const bearer = UTF8ToString(token);
-    if (bearer) headers["Authorization"] = "Bearer " + bearer;
-    // Seconds, or an HTTP date; 0 when absent or unreadable.
-    const retryAfter = (value) => {
-        if (!value) return 0;
-        const seconds = Number(value);
-        if (Number.isFinite(seconds)) return Math.max(0, seconds);
-        const at = Date.parse(value);
-        return Number.isFinite(at) ? Math.max(0, (at - Date.now()) / 1000) : 0;
-    };
-    fetch(UTF8ToString(address), {
-        method: UTF8ToString(method), headers, body: data || undefined, signal: controller.signal,
-        mode: "cors", credentials: "omit", cache: "no-store", redirect: "manual",
-        referrerPolicy: "no-referrer",
-    }).then((response) => {
-        if (response.type === "opaqueredirect") {
-            return finish(0, "", 0, "the server answered with a redirect");
-        }
-        return response.text().then((text) => {
-            if (lengthBytesUTF8(text) > limit) {
-                return finish(0, "", 0, "the answer is larger than " + (limit >> 20) + " MiB");
-            }
-            finish(response.status, text, retryAfter(response.headers.get("Retry-After")), "");
-        });
-    }).catch((error) => {
-        finish(0, "", 0, timedOut ? "no answer within " + timeoutMs / 1000 + " s"
-                                  : String((error && error.message) || error));
-    });
-});
-EM_JS(void, VorlixFetchAbort, (unsigned id), {
-    const fetches = Module.vorlixFetches;
-    const controller = fetches && fetches.get(id);
-    if (!controller) return;
-    fetches.delete(id);
-    controller.abort();
-});
-// clang-format on
+#include "platform/backends/web/WebFetch.h"
 
 namespace vorlix {
-namespace {
-
-// The fetches under way and their transports: an answer whose transport is gone is dropped.
-std::map<std::uint32_t, WebFetchTransport*>& Fetching() {
-    static std::map<std::uint32_t, WebFetchTransport*> fetching;
-    return fetching;
-}
-
-std::uint32_t NextId() {
-    static std::uint32_t next = 0;
-    return ++next == 0 ? ++next : next;
-}
-
-}  // namespace
 
 WebFetchTransport::WebFetchTransport(std::string baseUrl) : mBaseUrl(std::move(baseUrl)) {
     while (!mBaseUrl.empty() && mBaseUrl.back() == '/') {
@@ -89,8 +14,7 @@ WebFetchTransport::WebFetchTransport(std::string baseUrl) : mBaseUrl(std::move(b
 
 WebFetchTransport::~WebFetchTransport() {
     if (mFetching != 0) {
-        Fetching().erase(mFetching);
-        VorlixFetchAbort(mFetching);
+        WebFetch::Abort(mFetching);
     }
 }
 
@@ -114,43 +38,29 @@ void WebFetchTransport::StartNext() {
         return;
     }
     const OnlineRequest& request = mQueue.front().request;
-    mFetching = NextId();
-    Fetching()[mFetching] = this;
-    const std::string address = mBaseUrl + request.path;
-    VorlixFetchStart(mFetching, request.method.c_str(), address.c_str(), request.body.c_str(),
-                     request.token.c_str(), TIMEOUT_MS, MAX_BODY_BYTES);
+    WebFetchRequest fetch;
+    fetch.method = request.method;
+    fetch.address = mBaseUrl + request.path;
+    fetch.body = request.body;
+    fetch.token = request.token;
+    fetch.timeoutMs = TIMEOUT_MS;
+    fetch.maxBodyBytes = MAX_BODY_BYTES;
+    // The fetch under way is aborted with the transport, and its answer with it.
+    mFetching =
+        WebFetch::Start(fetch, [this](WebFetchAnswer arrived) { Arrived(std::move(arrived)); });
 }
 
-void WebFetchTransport::Arrived(std::uint32_t id, OnlineResponse response) {
-    const auto found = Fetching().find(id);
-    if (found == Fetching().end()) {
-        return;
-    }
-    WebFetchTransport& transport = *found->second;
-    Fetching().erase(found);
-    transport.mFetching = 0;
-    Answer answer = std::move(transport.mQueue.front().answer);
-    transport.mQueue.pop_front();
-    if (!response.reached()) {
-        response.body.clear();
-    }
+void WebFetchTransport::Arrived(WebFetchAnswer arrived) {
+    mFetching = 0;
+    Answer answer = std::move(mQueue.front().answer);
+    mQueue.pop_front();
+    OnlineResponse response;
+    response.status = arrived.status;
+    response.body = std::move(arrived.body);
+    response.retryAfter = arrived.retryAfter;
+    response.error = std::move(arrived.error);
     answer(std::move(response));
-    transport.StartNext();
+    StartNext();
 }
 
 }  // namespace vorlix
-
-extern "C" {
-
-// The page's script calls it with the answer of a fetch; it takes (frees) both texts.
-EMSCRIPTEN_KEEPALIVE void vorlix_web_fetch_done(unsigned id, int status, char* body,
-                                                double retryAfter, char* error) {
-    vorlix::OnlineResponse response;
-    response.status = status;
-    response.body = vorlix::TakenText(body);
-    response.retryAfter = retryAfter;
-    response.error = vorlix::TakenText(error);
-    vorlix::WebFetchTransport::Arrived(id, std::move(response));
-}
-
-}  // extern "C"

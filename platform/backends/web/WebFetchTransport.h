@@ -4,6 +4,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/backends/web/WebFetch.h"
 #include "platform/services/games/OnlineTransport.h"
 
 namespace vorlix {
@@ -30,9 +31,6 @@ public:
     void Start(const OnlineRequest& request, const std::atomic<bool>& cancel,
                Answer answer) override;
 
-    // The browser's answer to fetch `id` (from the page's script).
-    static void Arrived(std::uint32_t id, OnlineResponse response);
-
 private:
     struct Waiting {
         OnlineRequest request;
@@ -41,6 +39,7 @@ private:
     };
 
     void StartNext();
+    void Arrived(WebFetchAnswer arrived);
 
     std::string mBaseUrl;
     std::deque<Waiting> mQueue;

@@ -29,12 +29,6 @@ namespace {
 
 std::unique_ptr<RemoteDocumentSource> DocumentSource(const ServiceConfig& config,
                                                      const std::filesystem::path& dataDir) {
-#ifdef __EMSCRIPTEN__
-    // Not the online server's /v1/config by default: the page's fetch of a document is a
-    // synchronous request, and a server that takes it and never answers would stop the page.
-    (void)dataDir;  // the page fetches addresses only
-    return std::make_unique<WebDocumentSource>(config.remoteConfigSource);
-#else
     // The online server serves the remote configuration too, unless another source is named.
     std::string source = config.remoteConfigSource;
     if (source.empty() && !config.servicesUrl.empty()) {
@@ -44,6 +38,9 @@ std::unique_ptr<RemoteDocumentSource> DocumentSource(const ServiceConfig& config
         }
         source += "/v1/config";
     }
+#ifdef __EMSCRIPTEN__
+    return std::make_unique<WebDocumentSource>(source, dataDir);
+#else
     return std::make_unique<CurlDocumentSource>(source, dataDir);
 #endif
 }

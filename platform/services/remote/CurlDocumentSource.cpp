@@ -1,5 +1,4 @@
 #include "platform/services/remote/CurlDocumentSource.h"
-#include "platform/base/Log.h"
 #include "platform/services/curl/CurlLibrary.h"
 #include "platform/storage/SmallFile.h"
 
@@ -73,15 +72,12 @@ std::optional<fs::path> LocalPathOf(const std::string& address) {
 
 CurlDocumentSource::CurlDocumentSource(std::string source, const fs::path& dataDir,
                                        double timeoutSeconds)
-    : mSource(std::move(source)), mTimeoutSeconds(timeoutSeconds) {
+    : mSource(std::move(source)), mTimeoutSeconds(timeoutSeconds), mKept(dataDir) {
     if (mSource.empty()) {
         mKind = Kind::None;
     } else if (StartsWith(mSource, "http://") || StartsWith(mSource, "https://")) {
         mKind = Kind::Address;
         mAddress = mSource;
-        if (!dataDir.empty()) {
-            mKept.emplace(dataDir);
-        }
     } else if (StartsWith(mSource, "file://")) {
         // Read as a path, not by libcurl: its open of a pipe or a device never returns.
         if (std::optional<fs::path> local = LocalPathOf(mSource)) {
@@ -135,35 +131,12 @@ bool CurlDocumentSource::Fetch(const std::atomic<bool>& cancel, std::string& bod
 
 bool CurlDocumentSource::FetchKept(const std::atomic<bool>& cancel, std::string& body,
                                    std::string& error) {
-    std::optional<KeptDocument::Entry> kept;
-    if (mKept) {
-        std::string why;
-        kept = mKept->Read(mAddress, why);
-        if (!why.empty()) {
-            Log::Warning("Remote configuration: " + why + "; the whole document is fetched");
-            mKept->Forget();
-        }
-    }
+    std::optional<KeptDocument::Entry> kept = mKept.Begin(mAddress);
     Answer answer;
     if (!FetchAddress(cancel, kept ? kept->etag : std::string(), body, answer, error)) {
         return false;
     }
-    if (answer.notModified) {
-        if (!kept) {
-            error = "HTTP status 304 to a fetch that kept no document";
-            return false;
-        }
-        body = std::move(kept->body);
-        Log::Info("Remote configuration: " + mAddress + " is unchanged; the kept document stands");
-        return true;
-    }
-    if (mKept) {
-        std::string why;
-        if (!mKept->Write({mAddress, answer.etag, body}, why)) {
-            Log::Warning("Remote configuration: the document cannot be kept (" + why + ")");
-        }
-    }
-    return true;
+    return mKept.Finish(mAddress, std::move(kept), answer.notModified, answer.etag, body, error);
 }
 
 bool CurlDocumentSource::ReadPath(std::string& body, std::string& error) const {

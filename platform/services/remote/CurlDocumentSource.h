@@ -18,7 +18,7 @@ namespace vorlix {
 // A fetch gives up after `timeoutSeconds`; an HTTP error status is a failure. An address's
 // document is kept in the data folder with its ETag (KeptDocument), and the next fetch asks
 // only whether it changed: on 304 the kept document is the answer.
-class CurlDocumentSource final : public RemoteDocumentSource {
+class CurlDocumentSource final : public BlockingDocumentSource {
 public:
     static constexpr double DEFAULT_TIMEOUT_SECONDS = 10.0;
 
@@ -53,8 +53,8 @@ private:
     std::string mAddress;
     std::filesystem::path mPath;
     double mTimeoutSeconds;
-    // None without a data folder.
-    std::optional<KeptDocument> mKept;
+    // Keeps nothing without a data folder.
+    KeptDocument mKept;
 };
 
 }  // namespace vorlix

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/base/JsonReader.h"
+#include "platform/base/Log.h"
 #include "platform/services/remote/RemoteDocumentSource.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/SmallFile.h"
@@ -25,7 +26,8 @@ bool IsDocument(const std::string& body) {
 
 }  // namespace
 
-KeptDocument::KeptDocument(std::filesystem::path dataDir) : mFile(std::move(dataDir) / FILE_NAME) {}
+KeptDocument::KeptDocument(std::filesystem::path dataDir)
+    : mFile(dataDir.empty() ? std::filesystem::path() : std::move(dataDir) / FILE_NAME) {}
 
 bool KeptDocument::UsableEtag(const std::string& etag) {
     if (etag.empty() || etag.size() > MAX_ETAG_BYTES) {
@@ -42,6 +44,9 @@ bool KeptDocument::UsableEtag(const std::string& etag) {
 std::optional<KeptDocument::Entry> KeptDocument::Read(const std::string& address,
                                                       std::string& error) const {
     error.clear();
+    if (mFile.empty()) {
+        return std::nullopt;
+    }
     std::string text;
     const SmallFile::Status status = SmallFile::Read(mFile, MAX_FILE_BYTES, text);
     if (status == SmallFile::Status::Missing) {
@@ -72,6 +77,9 @@ std::optional<KeptDocument::Entry> KeptDocument::Read(const std::string& address
 }
 
 bool KeptDocument::Write(const Entry& entry, std::string& error) const {
+    if (mFile.empty()) {
+        return true;
+    }
     if (!UsableEtag(entry.etag) || !IsDocument(entry.body)) {
         Forget();
         return true;  // nothing worth asking about next time
@@ -82,8 +90,40 @@ bool KeptDocument::Write(const Entry& entry, std::string& error) const {
 }
 
 void KeptDocument::Forget() const {
+    if (mFile.empty()) {
+        return;
+    }
     std::error_code ignored;
     std::filesystem::remove(mFile, ignored);
+}
+
+std::optional<KeptDocument::Entry> KeptDocument::Begin(const std::string& address) const {
+    std::string why;
+    std::optional<Entry> kept = Read(address, why);
+    if (!why.empty()) {
+        Log::Warning("Remote configuration: " + why + "; the whole document is fetched");
+        Forget();
+    }
+    return kept;
+}
+
+bool KeptDocument::Finish(const std::string& address, std::optional<Entry> kept, bool notModified,
+                          const std::string& etag, std::string& body, std::string& error) const {
+    if (notModified) {
+        if (!kept) {
+            body.clear();
+            error = "HTTP status 304 to a fetch that kept no document";
+            return false;
+        }
+        body = std::move(kept->body);
+        Log::Info("Remote configuration: " + address + " is unchanged; the kept document stands");
+        return true;
+    }
+    std::string why;
+    if (!Write({address, etag, body}, why)) {
+        Log::Warning("Remote configuration: the document cannot be kept (" + why + ")");
+    }
+    return true;
 }
 
 }  // namespace vorlix

@@ -9,6 +9,8 @@ namespace vorlix {
 // The last document an address served, with its ETag, kept in the data folder: the next fetch
 // asks only whether it changed (If-None-Match), and an answer of 304 reads it from here.
 // A kept file that is damaged, or holds another address's document, reads as nothing kept.
+// Without a data folder nothing is kept. Both the desktop's fetch and the page's go through
+// Begin and Finish, so the two keep and log alike.
 class KeptDocument {
 public:
     static constexpr const char* FILE_NAME = "remote-config.kept.json";
@@ -32,6 +34,15 @@ public:
     // Keeps `entry` in place of what was kept, written atomically; false with the reason.
     bool Write(const Entry& entry, std::string& error) const;
     void Forget() const;
+
+    // What a fetch of `address` asks about: the kept entry, whose tag goes in If-None-Match.
+    // A kept file that cannot be used is logged and forgotten: the whole document is fetched.
+    std::optional<Entry> Begin(const std::string& address) const;
+    // Settles a fetch that got an answer. On 304 (`notModified`) the document is `kept`'s
+    // body, placed in `body` (false, with the reason, when nothing was kept); otherwise `body`
+    // is the new document, kept with `etag` (a failure to keep it is logged, not fatal).
+    bool Finish(const std::string& address, std::optional<Entry> kept, bool notModified,
+                const std::string& etag, std::string& body, std::string& error) const;
 
     const std::filesystem::path& file() const { return mFile; }
 

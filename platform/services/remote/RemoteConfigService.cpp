@@ -42,27 +42,36 @@ std::optional<RemoteConfigService::Values> RemoteConfigService::ParseDocument(st
 
 void RemoteConfigService::FetchAsync() {
     ++mFetches;
-    mFetchWorker.Post([state = mState] { RunFetch(*state); });
+    mFetchWorker.Post([state = mState] { RunFetch(state); });
 }
 
-void RemoteConfigService::RunFetch(State& state) {
-    if (!state.source->Configured()) {
+void RemoteConfigService::RunFetch(const std::shared_ptr<State>& state) {
+    if (!state->source->Configured()) {
         // Every win asks for a fetch; with nothing to fetch from, say so once, quietly.
-        if (!state.saidUnconfigured.exchange(true)) {
+        if (!state->saidUnconfigured.exchange(true)) {
             Log::Info("Remote configuration: no source is configured; the shipped values stay");
         }
         return;
     }
+    // The page's source answers after this returns, from the browser's event loop: by then
+    // the service may be gone, and its answer with it.
+    const std::weak_ptr<State> weak = state;
+    state->source->Start(state->stopping, [weak](FetchedDocument fetched) {
+        if (const std::shared_ptr<State> alive = weak.lock()) {
+            Receive(*alive, std::move(fetched));
+        }
+    });
+}
+
+void RemoteConfigService::Receive(State& state, FetchedDocument fetched) {
     const std::string from = state.source->Describe();
-    std::string body;
-    std::string error;
-    if (!state.source->Fetch(state.stopping, body, error)) {
-        Log::Warning("Remote configuration: the fetch from " + from + " failed (" + error +
+    if (!fetched.ok) {
+        Log::Warning("Remote configuration: the fetch from " + from + " failed (" + fetched.error +
                      "); the current values stay");
         return;
     }
     std::string why;
-    std::optional<Values> values = ParseDocument(body, &why);
+    std::optional<Values> values = ParseDocument(fetched.body, &why);
     if (!values) {
         Log::Warning("Remote configuration: " + from + " is not a JSON object" +
                      (why.empty() ? std::string() : " (" + why + ")") +

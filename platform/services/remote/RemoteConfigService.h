@@ -21,9 +21,10 @@ namespace vorlix {
 // on a worker thread, keeps the fetched values apart until they are activated, and answers
 // typed reads with each value's source (activated, in-app default or static fallback). Any
 // thread may call it. A fetch that fails (no source, a timeout, an HTTP error, a document that
-// is not a JSON object) is logged and changes nothing. The destructor cancels a running fetch
-// and stops its threads (waiting at most WorkerThread::EXIT_WAIT for a source that ignores
-// the cancel).
+// is not a JSON object) is logged and changes nothing. A source may answer after its fetch
+// has returned (the page's answers from the browser's event loop); an answer that comes after
+// the service has gone is dropped. The destructor cancels a running fetch and stops its
+// threads (waiting at most WorkerThread::EXIT_WAIT for a source that ignores the cancel).
 //
 // The desktop service keeps no cache: every fetch asks the source.
 class RemoteConfigService final : public EngineSystem {
@@ -73,7 +74,9 @@ private:
         std::atomic<bool> saidUnconfigured{false};
     };
 
-    static void RunFetch(State& state);
+    static void RunFetch(const std::shared_ptr<State>& state);
+    // A fetch's outcome, whenever its source hands it over.
+    static void Receive(State& state, FetchedDocument fetched);
 
     std::shared_ptr<State> mState;
     std::atomic<int> mFetches{0};

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/Log.h"
 #include "platform/services/remote/CurlDocumentSource.h"
@@ -232,7 +233,7 @@ TEST_F(RemoteConfigServiceTest, TheExitDoesNotWaitLongForAStuckSource) {
         bool entered = false;
         bool open = false;
     };
-    class StuckSource final : public RemoteDocumentSource {
+    class StuckSource final : public BlockingDocumentSource {
     public:
         explicit StuckSource(std::shared_ptr<Gate> gate) : mGate(std::move(gate)) {}
         bool Fetch(const std::atomic<bool>&, std::string& body, std::string&) override {
@@ -270,6 +271,67 @@ TEST_F(RemoteConfigServiceTest, TheExitDoesNotWaitLongForAStuckSource) {
     }
     ASSERT_EQ(WorkerThread::abandonedCount(), 0);
     EXPECT_TRUE(Warned("did not finish within"));
+}
+
+// The page's source answers after its fetch has returned, from the browser's event loop: the
+// service takes the answer whenever it comes, and drops it once the service has gone.
+TEST_F(RemoteConfigServiceTest, AnAnswerThatComesLaterIsTakenOrDropped) {
+    struct Mailbox {
+        std::mutex mutex;
+        std::vector<RemoteDocumentSource::Done> waiting;
+
+        std::size_t size() {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return waiting.size();
+        }
+        RemoteDocumentSource::Done Take() {
+            const std::lock_guard<std::mutex> lock(mutex);
+            RemoteDocumentSource::Done done = std::move(waiting.front());
+            waiting.erase(waiting.begin());
+            return done;
+        }
+    };
+    class LaterSource final : public RemoteDocumentSource {
+    public:
+        explicit LaterSource(std::shared_ptr<Mailbox> mailbox) : mMailbox(std::move(mailbox)) {}
+        void Start(const std::atomic<bool>&, Done done) override {
+            const std::lock_guard<std::mutex> lock(mMailbox->mutex);
+            mMailbox->waiting.push_back(std::move(done));
+        }
+        std::string Describe() const override { return "a later source"; }
+
+    private:
+        std::shared_ptr<Mailbox> mMailbox;
+    };
+    const auto mailbox = std::make_shared<Mailbox>();
+    auto service = std::make_unique<RemoteConfigService>(std::make_unique<LaterSource>(mailbox));
+    service->SetDefaults({{"level", "1"}});
+
+    service->FetchAsync();
+    service->WaitIdle();
+    ASSERT_EQ(mailbox->size(), 1u);
+    EXPECT_FALSE(service->ActivateAsync().get()) << "nothing has come back yet";
+    mailbox->Take()(FetchedDocument{true, R"({"level": 9})", ""});
+    ASSERT_TRUE(service->ActivateAsync().get());
+    EXPECT_EQ(service->GetValue("level").AsLong(), 9);
+    EXPECT_EQ(service->fetchSuccessCount(), 1);
+
+    service->FetchAsync();
+    service->WaitIdle();
+    ASSERT_EQ(mailbox->size(), 1u);
+    mailbox->Take()(FetchedDocument{false, "", "no answer within 10 s"});
+    EXPECT_FALSE(service->ActivateAsync().get());
+    EXPECT_EQ(service->GetValue("level").AsLong(), 9);
+    EXPECT_TRUE(Warned("no answer within 10 s"));
+
+    mLog.Clear();
+    service->FetchAsync();
+    service->WaitIdle();
+    ASSERT_EQ(mailbox->size(), 1u);
+    RemoteDocumentSource::Done late = mailbox->Take();
+    service.reset();
+    late(FetchedDocument{true, R"({"level": 10})", ""});
+    EXPECT_TRUE(mLog.entries().empty());
 }
 
 TEST(RemoteValueTest, ConvertsTheWayTheServiceDoes) {
