@@ -19,6 +19,18 @@ bool Draws(FcPattern* font, std::uint32_t sample) {
            FcCharSetHasChar(charset, sample);
 }
 
+// The file of `font` when it is an outline font that draws `sample`.
+std::optional<FontFile> Usable(FcPattern* font, std::uint32_t sample) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (!IsScalable(font) || !Draws(font, sample) ||
+        FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
+        return std::nullopt;
+    }
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    return FontFile{reinterpret_cast<const char*>(file), index};
+}
+
 // Fontconfig's configuration and caches live until the process ends; handing them back
 // then keeps leak checkers quiet about memory that was never lost.
 FcConfig* Config() {
@@ -56,19 +68,21 @@ std::optional<FontFile> FontFinder::Find(std::string_view family, std::string_vi
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
 
+    // The best match is the first of the sorted list: most often it draws the sample, and
+    // sorting every installed face (thousands with the CJK collections) costs milliseconds.
     FcResult result = FcResultNoMatch;
+    if (FcPattern* best = FcFontMatch(config, pattern, &result)) {
+        std::optional<FontFile> found = Usable(best, sample);
+        FcPatternDestroy(best);
+        if (found) {
+            FcPatternDestroy(pattern);
+            return found;
+        }
+    }
     FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
     std::optional<FontFile> found;
     for (int i = 0; sorted != nullptr && i < sorted->nfont && !found; ++i) {
-        FcPattern* font = sorted->fonts[i];
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (!IsScalable(font) || !Draws(font, sample) ||
-            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
-            continue;
-        }
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        found = FontFile{reinterpret_cast<const char*>(file), index};
+        found = Usable(sorted->fonts[i], sample);
     }
     if (sorted != nullptr) {
         FcFontSetDestroy(sorted);
