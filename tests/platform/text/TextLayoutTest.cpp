@@ -12,6 +12,16 @@
 namespace vorlix {
 namespace {
 
+// The fixed measurer, noting each size a width is asked at: each size an auto-size search
+// tries costs a font's glyphs at that size.
+struct SizeRecorder final : FixedTextMeasurer {
+    std::set<int> sizes;
+    float Width(FontId font, int pixelSize, std::string_view utf8) override {
+        sizes.insert(pixelSize);
+        return FixedTextMeasurer::Width(font, pixelSize, utf8);
+    }
+};
+
 // With the fixed measurer at size 20 every code point is 10 px wide; ascent 16, descent
 // 4, line height 24.
 class TextLayoutTest : public ::testing::Test {
@@ -210,13 +220,6 @@ TEST_F(TextLayoutTest, AutoSizePicksTheLargestSizeThatFits) {
 // A box not yet given its height (a component laid out before its canvas) fits nothing: the
 // smallest size, with no other size measured, each of which would load a font's glyphs.
 TEST_F(TextLayoutTest, AutoSizeInABoxWithoutHeightMeasuresOnlyTheSmallestSize) {
-    struct SizeRecorder final : FixedTextMeasurer {
-        std::set<int> sizes;
-        float Width(FontId font, int pixelSize, std::string_view utf8) override {
-            sizes.insert(pixelSize);
-            return FixedTextMeasurer::Width(font, pixelSize, utf8);
-        }
-    };
     for (const bool wrap : {false, true}) {
         SizeRecorder measurer;
         TextSettings s = Settings({0, 0});
@@ -235,13 +238,6 @@ TEST_F(TextLayoutTest, AutoSizeInABoxWithoutHeightMeasuresOnlyTheSmallestSize) {
 // The search starts where the trial at the largest size points: a long paragraph gets its
 // size, the largest that fits (as every size tried alone tells), from a few sizes measured.
 TEST_F(TextLayoutTest, AutoSizeFindsTheLargestFittingSizeFromFewSizes) {
-    struct SizeRecorder final : FixedTextMeasurer {
-        std::set<int> sizes;
-        float Width(FontId font, int pixelSize, std::string_view utf8) override {
-            sizes.insert(pixelSize);
-            return FixedTextMeasurer::Width(font, pixelSize, utf8);
-        }
-    };
     std::string paragraph;
     for (int i = 0; i < 40; ++i) {
         paragraph += i % 3 == 0 ? "several " : i % 3 == 1 ? "words " : "here, ";
