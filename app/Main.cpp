@@ -37,25 +37,6 @@ namespace {
 constexpr int USAGE_ERROR = 2;
 constexpr int FAILURE = 1;
 constexpr int DEMO_LEVELS = 5;
-constexpr const char* HELP =
-    "usage: vorlix [options]\n"
-    "  (no options)          open the game window; without a display, run a short headless demo\n"
-    "  --headless            run without a window, drawing offscreen\n"
-    "  --script FILE         with --headless: run the session script FILE\n"
-    "  --moves D,D,...       with --headless: play these swipes (up, down, left, right), one per\n"
-    "                        frame, tapping on after each win (no consent screen first)\n"
-    "  --demo                with --headless: play the first levels with the solver's moves\n"
-    "  --frames N            run at most N frames (in a window: quit after the Nth is shown)\n"
-    "  --fixed-dt S          with --headless: seconds of game time per frame (default 1/60)\n"
-    "  --window WxH          window (or offscreen) size in pixels (default 540x960)\n"
-    "  --data-dir DIR        keep preferences in DIR instead of ~/.local/share/vorlix\n"
-    "  --cache-dir DIR       keep temporary files (screenshots) in DIR instead of ~/.cache/vorlix\n"
-    "  --assets-dir DIR      read data assets from DIR\n"
-    "  --locale CODE         the device's locale for this run (en, pt_BR, ar_EG, ja, ...)\n"
-    "  --link CODE           with servicesUrl: join the account that showed CODE (Link a device)\n"
-    "  --version             print the version\n"
-    "  --help                show this\n";
-
 struct Options {
     bool headless = false;
     bool demo = false;
@@ -369,20 +350,11 @@ int RunWindowed(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The game, opened by the launcher (Launcher.cpp) once it has answered --help and --version.
+extern "C" __attribute__((visibility("default"))) int VorlixMain(int argc, char** argv) {
     Options options;
     options.environmentSecret = vorlix::ServiceConfig::TakeSecretFromEnvironment();
     options.assetsDir = DefaultAssetsDir();
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--help") {
-            std::cout << HELP;
-            return 0;
-        }
-        if (std::string_view(argv[i]) == "--version") {
-            std::cout << "vorlix " << VORLIX_VERSION << '\n';
-            return 0;
-        }
-    }
     if (std::optional<std::string> problem = ParseArguments(argc, argv, options)) {
         return Fail(*problem);
     }

@@ -19,6 +19,12 @@ function(vorlix_library name)
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(NOT EMSCRIPTEN)
+      # Linkable into the game's library (app/), exporting nothing from it: its calls stay
+      # direct and its start binds no name of ours.
+      set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    endif()
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     vorlix_target_defaults(${name})
   else()

@@ -22,10 +22,11 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
     return *this;
 }
 
-SharedLibrary SharedLibrary::Open(const char* name, std::string& error) {
+SharedLibrary SharedLibrary::Open(const char* name, std::string& error, As as) {
     SharedLibrary library;
     library.mName = name;
-    library.mHandle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    library.mHandle =
+        dlopen(name, as == As::PartOfProgram ? RTLD_LAZY | RTLD_GLOBAL : RTLD_NOW | RTLD_LOCAL);
     if (library.mHandle == nullptr) {
         const char* reason = dlerror();
         error = library.mName + " cannot be opened" +

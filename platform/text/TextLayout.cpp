@@ -358,6 +358,34 @@ bool BreakAt(std::string_view text, const TextSettings& settings, int size, Text
            out.extent.y <= settings.box.y + SLACK;
 }
 
+// Sizes an auto-size search tries where a trial points before it only halves what is left.
+constexpr int GUIDED_TRIES = 4;
+
+// The size at which the text would just fit, from a trial at `tried`: widths grow with the
+// size, and so does the number of lines a wrapped text takes. 0 when the trial tells nothing
+// (it laid out no line).
+int GuessedSize(std::string_view text, const TextSettings& settings, int tried,
+                TextMeasurer& measurer, const TextLayout& out) {
+    if (out.lines.empty() || out.extent.x <= 0.0f || out.extent.y <= 0.0f) {
+        return 0;
+    }
+    const float size = static_cast<float>(tried);
+    float scale = std::min(settings.box.x / out.extent.x, settings.box.y / out.extent.y);
+    if (settings.wrap) {
+        // A trial stops a line past the box: the lines of the whole text, by how far it got.
+        const std::uint32_t reached = out.lines.back().byteEnd;
+        if (reached == 0) {
+            return 0;
+        }
+        const FontMetrics metrics = measurer.Metrics(settings.font, tried);
+        const float lines = static_cast<float>(out.lines.size()) *
+                            static_cast<float>(text.size()) / static_cast<float>(reached);
+        const float height = lines * metrics.lineHeight * settings.lineSpacing;
+        scale = height > 0.0f ? std::sqrt(settings.box.y / height) : 0.0f;
+    }
+    return scale > 0.0f && scale < 1.0e3f ? static_cast<int>(size * scale) : 0;
+}
+
 // The runs of every line, in visual order, with their widths and places on the line.
 void PlaceRuns(std::string_view text, int size, TextMeasurer& measurer, TextLayout& out) {
     Work& work = out.work;
@@ -419,18 +447,34 @@ void TextLayouter::Layout(std::string_view text, const TextSettings& settings,
         int low = std::max(1, std::min(settings.minSize, settings.maxSize));
         int high = std::max(1, std::max(settings.minSize, settings.maxSize));
         size = low;
-        if (BreakAt(text, settings, high, measurer, out, true)) {
+        // No line fits a box without height (one not yet given its size, as a component's
+        // laid out before its canvas is): the search would reach the smallest size only after
+        // trying every size it halves through, each a fresh set of glyphs to load.
+        const FontMetrics smallest = measurer.Metrics(settings.font, low);
+        if (settings.box.y <= 0.0f && smallest.ascent + smallest.descent > 0.0f) {
+        } else if (BreakAt(text, settings, high, measurer, out, true)) {
             size = high;
         } else {
+            // Halving between the sizes left, but first (a few times) at the size the last
+            // trial points to, else just above the last that fitted, where the answer most
+            // often is: each size tried loads its own glyphs, and a long paragraph in a hinted
+            // script costs milliseconds a size.
+            int guess = GuessedSize(text, settings, high, measurer, out);
+            bool fitted = false;  // the last trial: then the size above it is tried next
             --high;
-            while (low <= high) {
-                const int middle = low + (high - low) / 2;
-                if (BreakAt(text, settings, middle, measurer, out, true)) {
-                    size = middle;
-                    low = middle + 1;
-                } else {
-                    high = middle - 1;
+            for (int guided = 0; low <= high; ++guided) {
+                int trial = low + (high - low) / 2;
+                if (guided < GUIDED_TRIES) {
+                    trial = guess >= low && guess <= high ? guess : fitted ? low : trial;
                 }
+                fitted = BreakAt(text, settings, trial, measurer, out, true);
+                if (fitted) {
+                    size = trial;
+                    low = trial + 1;
+                } else {
+                    high = trial - 1;
+                }
+                guess = GuessedSize(text, settings, trial, measurer, out);
             }
         }
     }

@@ -554,4 +554,20 @@ TEST_F(AppTest, VersionPrintsTheBuildsVersion) {
     EXPECT_EQ(run.out, std::string("vorlix ") + VORLIX_VERSION + "\n");
 }
 
+// The program a player starts opens the game's own library: without it, it says so and
+// fails, and still answers --version.
+TEST_F(AppTest, TheLauncherWithoutTheGamesLibrarySaysSoAndFails) {
+    const fs::path alone = dir / "alone" / "vorlix";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(VORLIX_BINARY, alone);
+    const ProcessResult run = Raw(alone.string() + " --headless --frames 1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("vorlix: the game cannot be started: "));
+    EXPECT_THAT(run.err, HasSubstr("cannot be opened"));
+    EXPECT_EQ(run.out, "");
+    const ProcessResult version = Raw(alone.string() + " --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("vorlix ") + VORLIX_VERSION + "\n");
+}
+
 }  // namespace

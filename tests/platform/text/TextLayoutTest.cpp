@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "platform/text/FixedTextMeasurer.h"
@@ -10,6 +11,16 @@
 
 namespace vorlix {
 namespace {
+
+// The fixed measurer, noting each size a width is asked at: each size an auto-size search
+// tries costs a font's glyphs at that size.
+struct SizeRecorder final : FixedTextMeasurer {
+    std::set<int> sizes;
+    float Width(FontId font, int pixelSize, std::string_view utf8) override {
+        sizes.insert(pixelSize);
+        return FixedTextMeasurer::Width(font, pixelSize, utf8);
+    }
+};
 
 // With the fixed measurer at size 20 every code point is 10 px wide; ascent 16, descent
 // 4, line height 24.
@@ -204,6 +215,66 @@ TEST_F(TextLayoutTest, AutoSizePicksTheLargestSizeThatFits) {
     wrapped.fontSize = w.fontSize + 1;
     wrapped.autoSize = false;
     EXPECT_FALSE(Lay("one two three four five six", wrapped).fits) << "the size is the largest";
+}
+
+// A box not yet given its height (a component laid out before its canvas) fits nothing: the
+// smallest size, with no other size measured, each of which would load a font's glyphs.
+TEST_F(TextLayoutTest, AutoSizeInABoxWithoutHeightMeasuresOnlyTheSmallestSize) {
+    for (const bool wrap : {false, true}) {
+        SizeRecorder measurer;
+        TextSettings s = Settings({0, 0});
+        s.autoSize = true;
+        s.wrap = wrap;
+        s.minSize = 10;
+        s.maxSize = 40;
+        TextLayout layout;
+        TextLayouter::Layout("words to lay out", s, measurer, layout);
+        EXPECT_EQ(layout.fontSize, 10);
+        EXPECT_FALSE(layout.fits);
+        EXPECT_EQ(measurer.sizes, std::set<int>{10}) << (wrap ? "wrapped" : "one line");
+    }
+}
+
+// The search starts where the trial at the largest size points: a long paragraph gets its
+// size, the largest that fits (as every size tried alone tells), from a few sizes measured.
+TEST_F(TextLayoutTest, AutoSizeFindsTheLargestFittingSizeFromFewSizes) {
+    std::string paragraph;
+    for (int i = 0; i < 40; ++i) {
+        paragraph += i % 3 == 0 ? "several " : i % 3 == 1 ? "words " : "here, ";
+    }
+    struct Case {
+        Vector2 box;
+        bool wrap;
+        std::string_view text;
+        std::size_t fewSizes;
+    };
+    const Case cases[] = {
+        {{410, 440}, true, paragraph, 6},
+        {{300, 120}, true, paragraph, 6},
+        {{200, 30}, false, "a longer label here", 3},
+        // A word a line: lines do not grow with the size, as the guess supposes.
+        {{100, 400}, true, "one two three four five six seven eight nine ten", 6},
+    };
+    for (const Case& c : cases) {
+        TextSettings s = Settings(c.box);
+        s.wrap = c.wrap;
+        s.minSize = 6;
+        s.maxSize = 60;
+        int largest = s.minSize;
+        for (int size = s.minSize; size <= s.maxSize; ++size) {
+            s.fontSize = size;
+            if (Lay(c.text, s).fits) {
+                largest = size;
+            }
+        }
+        s.autoSize = true;
+        SizeRecorder measurer;
+        TextLayout layout;
+        TextLayouter::Layout(c.text, s, measurer, layout);
+        EXPECT_EQ(layout.fontSize, largest) << c.text << " in " << c.box.x << " x " << c.box.y;
+        EXPECT_LE(measurer.sizes.size(), c.fewSizes) << c.text << " in " << c.box.x << " x "
+                                                      << c.box.y;
+    }
 }
 
 TEST_F(TextLayoutTest, Utf8IsLaidOutByCodePoint) {
