@@ -11,6 +11,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/text/TextCase.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/CanvasGroup.h"
 #include "services/DataConsent.h"
 #include "services/Numbers.h"
@@ -388,6 +389,11 @@ void ConsentScreen::LoadedMainScene(Scene& scene) {
 void ConsentScreen::Dispose() {
     if (mPopupRoot) {
         engine().Destroy(*mPopupRoot);
+        // Asked once in a session: its card, texts and the sizes its exit drew at would
+        // otherwise stay until they age out.
+        if (auto* draw = engine().GetSystem<CanvasDrawSystem>()) {
+            draw->ReleaseUnused();
+        }
     }
 }
 
