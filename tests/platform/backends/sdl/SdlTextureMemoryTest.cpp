@@ -105,6 +105,37 @@ TEST(SdlTextureMemoryTest, ALargeSpriteIsDrawnAgainForANewTintAndFreedSoonAfterI
         << "both tints of the large sprite are freed well before EVICT_AFTER_FRAMES";
 }
 
+TEST(SdlTextureMemoryTest, AScreenGoneForGoodIsFreedAfterTheFrameThatNoLongerDrawsIt) {
+    auto renderer = SdlRenderer::Offscreen(700, 700);
+    ASSERT_NE(renderer, nullptr);
+    const auto frame = [&](bool withCard) {
+        DrawList list;
+        list.SetClearColor(BACKGROUND);
+        if (withCard) {
+            list.AddSprite(Sprite::Cell, {10.0f, 10.0f, 600.0f, 600.0f}, Color::White());
+            list.AddSprite(Sprite::Cell, {20.0f, 20.0f, 577.0f, 577.0f}, Color::Hex(0x5B4BDB));
+        }
+        list.AddSprite(Sprite::Block, {640.0f, 640.0f, 40.0f, 40.0f}, Color::White());
+        renderer->DrawFrame(list);
+        Bitmap pixels;
+        EXPECT_TRUE(renderer->ReadPixels(pixels));
+        renderer->EndFrame();
+        return pixels;
+    };
+    frame(true);
+    const Bitmap withCard = frame(true);
+    const std::size_t small = std::size_t{40 * 40 * 4};
+    ASSERT_GT(renderer->stats().textureBytes, 2 * 577 * 577 * 4);
+    renderer->ReleaseUnused();  // asked after a frame: the one after next is what is kept
+    frame(false);
+    frame(false);
+    EXPECT_GT(renderer->stats().textureBytes, 2 * 577 * 577 * 4) << "not before that frame";
+    frame(false);
+    EXPECT_LE(renderer->stats().textureBytes, 2 * small) << "only what that frame drew is kept";
+    frame(true);
+    EXPECT_TRUE(SamePixels(frame(true), withCard)) << "and what comes back is drawn as before";
+}
+
 TEST(SdlTextureMemoryTest, OneOpenFaceMeasuresEachSizeAsAFontOpenedAtThatSize) {
     // Sizes asked for in turn, as an auto-sized label tries them, and again out of order.
     const char* const text = "Accept and play \u5229\u7528\u898f\u7d04";
