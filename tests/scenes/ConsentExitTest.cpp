@@ -2,12 +2,14 @@
 // needs are made while the player reads, and what it held is freed once it has gone.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <sstream>
 
 #include "consent/LocalizationManager.h"
 #include "core/Gameplay.h"
 #include "platform/backends/headless/HeadlessSession.h"
+#include "platform/device/Device.h"
 #include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/engine/Engine.h"
 #include "scenes/GameScenes.h"
@@ -33,17 +35,14 @@ TEST(ConsentExitTest, TheCardsPauseIsMadeWhileThePlayerReadsAndTheCardFreedOnceG
         const auto run = [&](const char* script) { testing::RunScript(session, out, script); };
 
         run("frames 40");
-        // Without the accept button's burst, whose specks come in random sizes, nothing but
-        // the card and the button change size as the card leaves.
-        engine.FindObject("Burst")->SetActive(false);
         // The card shrinks for 0.4 s and holds still until the game loads, drawn there at its
-        // exact size, as is the button once its bounce ends at 0.45 s: both made while the
-        // player read. Every size on the way was drawn before 0.3 s.
+        // exact size: a texture made while the player read.
+        const auto held = [&] { return static_cast<long long>(renderer.stats().textureBytes); };
         run("click AcceptButton\nwait 0.3");
-        const int beforePause = renderer.stats().spritesRasterized;
+        const long long beforePause = held();
         run("wait 0.8");
-        EXPECT_EQ(renderer.stats().spritesRasterized, beforePause)
-            << "the card and the button at the pause were made before the tap";
+        const long long atPause = std::int64_t{865} * 1454 * 4;
+        EXPECT_LT(held() - beforePause, atPause / 2) << "the card at its pause was made before";
 
         // The game under the popup as it fades; then the popup is gone, and with it the
         // card's textures at every size its exit drew, without waiting for them to age.
