@@ -11,6 +11,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/text/TextCase.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasDrawSystem.h"
 #include "platform/ui/CanvasGroup.h"
 #include "services/DataConsent.h"
 #include "services/Numbers.h"
@@ -185,6 +186,29 @@ void ConsentScreen::ApplyLayout(std::string_view language) {
 void ConsentScreen::OnFrame() {
     HandleKeys();
     UpdateUnderlines();
+    if (!mAnswered) {
+        KeepExitReady();
+    }
+}
+
+void ConsentScreen::KeepExitReady() {
+    // At its pause the card holds still, so it is drawn at that exact size: a card's worth of
+    // texture that would otherwise be made on that frame of the exit. Made while the player
+    // reads instead, on a frame that draws nothing new.
+    RectTransform* card = mParts.Card.get();
+    const int frame = mFramesShown++;
+    if (card == nullptr || mParts.CardPauseScale == 1.0f || frame < PREPARE_EXIT_AFTER_FRAMES ||
+        (frame - PREPARE_EXIT_AFTER_FRAMES) % PREPARE_EXIT_EVERY_FRAMES != 0) {
+        return;
+    }
+    auto* draw = engine().GetSystem<CanvasDrawSystem>();
+    if (draw == nullptr) {
+        return;
+    }
+    const Vector2 scale = card->localScale();
+    card->setLocalScale(mParts.CardPauseScale);
+    draw->Prepare(engine(), card->gameObject());
+    card->setLocalScale(scale);
 }
 
 void ConsentScreen::HandleKeys() {
@@ -388,6 +412,11 @@ void ConsentScreen::LoadedMainScene(Scene& scene) {
 void ConsentScreen::Dispose() {
     if (mPopupRoot) {
         engine().Destroy(*mPopupRoot);
+        // Asked once in a session: its card, texts and the sizes its exit drew at would
+        // otherwise stay until they age out.
+        if (auto* draw = engine().GetSystem<CanvasDrawSystem>()) {
+            draw->ReleaseUnused();
+        }
     }
 }
 

@@ -50,7 +50,14 @@ public:
         // and the controls' rectangles in Tab order (terms, privacy, accept, decline).
         Ref<RectTransform> Focus;
         Ref<RectTransform> Focusable[4];
+        // Optional: the card, and the scale its exit holds at while the next scene loads.
+        Ref<RectTransform> Card;
+        float CardPauseScale = 1.0f;
     };
+    // While unanswered, the card at its pause scale is made ready (Renderer::Prepare) this
+    // many frames in, and again as often as shown, so that it does not age out meanwhile.
+    static constexpr int PREPARE_EXIT_AFTER_FRAMES = 30;
+    static constexpr int PREPARE_EXIT_EVERY_FRAMES = 60;
     static constexpr float FOCUS_MARGIN = 14.0f;
     // The script-specific faces of the scene.
     struct Fonts {
@@ -125,6 +132,7 @@ private:
     void HandleKeys();
     void HoldKeys(bool hold);
     void ShowFocus();
+    void KeepExitReady();
     Task LoadAfterDelay();
     Task CloseAfter(float seconds);
     void Close();
@@ -140,6 +148,7 @@ private:
     Ref<GameObject> mPopupRoot;
     bool mAnswered = false;
     int mFocused = -1;
+    int mFramesShown = 0;
     bool mSubscribed = false;
     bool mHoldsKeys = false;
 };

@@ -28,6 +28,8 @@ constexpr int POPUP_SORTING_ORDER = 100;  // over the gameplay scene's canvas
 constexpr float CARD_WIDTH = 940.0f;
 constexpr float CARD_HEIGHT = 1580.0f;
 constexpr float CONTENT_WIDTH = 820.0f;
+// The first start's card shrinks to this as it leaves and holds there until the game loads.
+constexpr float CARD_PAUSE_SCALE = 0.92f;
 
 Color Hex(std::uint32_t rgb, float alpha = 1.0f) {
     return Color(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
@@ -139,10 +141,11 @@ ConsentScreen& ConsentScene::BuildPopup(Scene& scene, const std::string& termsUr
         popupAnimator.AddState(Keyed(ConsentScreen::DISAPPEAR, {{{0.0f, 1.0f}, {0.4f, 0.8f}}}, {}));
         popupAnimator.AddState(Keyed(ConsentScreen::HIDE, {{{0.0f, 0.8f}, {0.5f, 0.0f}}}, {}));
     } else {
+        const Vector2 pause{CARD_PAUSE_SCALE, CARD_PAUSE_SCALE};
         popupAnimator.AddState(Keyed(ConsentScreen::DISAPPEAR, {{{0.0f, 1.0f}, {0.4f, 0.8f}}},
-                                     {{{0.0f, {1.0f, 1.0f}}, {0.4f, {0.92f, 0.92f}}}}));
+                                     {{{0.0f, {1.0f, 1.0f}}, {0.4f, pause}}}));
         popupAnimator.AddState(Keyed(ConsentScreen::HIDE, {{{0.0f, 0.8f}, {0.5f, 0.0f}}},
-                                     {{{0.0f, {0.92f, 0.92f}}, {0.5f, {0.85f, 0.85f}}}}));
+                                     {{{0.0f, pause}, {0.5f, {0.85f, 0.85f}}}}));
     }
 
     const FontId light = StyledFont(FontScript::Any, FontWeight::Light);
@@ -223,6 +226,10 @@ ConsentScreen& ConsentScene::BuildPopup(Scene& scene, const std::string& termsUr
     parts.Decline = &TextButton(reject, 38, bold, QUIET);
     parts.LineDecline = &Underline(reject, QUIET);
     parts.PopupAnimator = &popupAnimator;
+    if (!overGame) {
+        parts.Card = card.GetComponent<RectTransform>();
+        parts.CardPauseScale = CARD_PAUSE_SCALE;
+    }
     parts.Focusable[0] = terms.GetComponent<RectTransform>();
     parts.Focusable[1] = privacy.GetComponent<RectTransform>();
     parts.Focusable[2] = accept.GetComponent<RectTransform>();

@@ -6,7 +6,8 @@ preloaded: headless with the renderer on (a script taps Accept), and the real wi
 (xdotool taps Accept). Prints resident memory on the consent screen, right after the card has
 gone, and later, next to a returning player's at the same moments, and the frame times from the
 tap to the end of the card's exit (headless: the frame's whole cost; window: the frame's work,
-its pacing sleep left out).
+its pacing sleep left out). The run fails when a frame of the exit costs more than the budget in
+processor time.
 
   firststart.py --game BUILD/app/vorlix --stamp BUILD/bench/firststart/libvorlix_present_stamp.so
                 [--modes headless,window] [--langs en,ja,ko] [--sizes 540x960,1080x1920]
@@ -179,7 +180,9 @@ def main():
                     shutil.rmtree(work, ignore_errors=True)
                 over = sum(1 for t in times if t > args.budget_ms)
                 cpu_over = sum(1 for t in cpu if t > args.budget_ms)
-                failed |= over > 0
+                # As the fold benchmark does: a frame fails the run by its processor time,
+                # since wall time here stretches with the machine's other work.
+                failed |= cpu_over > 0
                 print(f"{mode:8} {lang:4} {size_text:9} | {consent:7.1f} {after:6.1f} "
                       f"{soon:6.1f} {later:6.1f} {hwm / 1024:6.1f} | {rsoon:8.1f} {rlater:9.1f} "
                       f"{rhwm / 1024:8.1f} | {spread(times):>20} {over:3}/{len(times):<3} | "

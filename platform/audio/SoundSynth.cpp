@@ -60,6 +60,55 @@ void Finish(AudioClip& clip, float peak, float fadeSeconds = 0.004f) {
     }
 }
 
+// A decaying sine: sin(2 pi frequency t) * level * Envelope(t, attack, decay). The sine turns
+// a phasor and the decay multiplies by a constant each sample: a second of sines and
+// exponentials computed afresh per sample costs milliseconds, on the frame that builds the
+// game scene.
+struct Partial {
+    double frequency;
+    float level;
+    float attack;
+    float decay;
+};
+
+// Adds the partials to the clip from sample `first` on, t counted from there; stepped
+// together, so that their recurrences overlap.
+template <std::size_t N>
+void AddPartials(AudioClip& clip, std::size_t first, const Partial (&partials)[N]) {
+    const double rate = clip.sampleRate;
+    double turnCos[N], turnSin[N], fall[N], re[N], im[N], envelope[N];
+    for (std::size_t p = 0; p < N; ++p) {
+        const double step = 2.0 * std::numbers::pi * partials[p].frequency / rate;
+        turnCos[p] = std::cos(step);
+        turnSin[p] = std::sin(step);
+        fall[p] = std::exp(-1.0 / (static_cast<double>(partials[p].decay) * rate));
+        re[p] = 1.0;
+        im[p] = 0.0;
+        envelope[p] = -1.0;  // the decay's value, once past the attack
+    }
+    for (std::size_t i = first; i < clip.samples.size(); ++i) {
+        double sum = 0.0;
+        for (std::size_t p = 0; p < N; ++p) {
+            double e = envelope[p];
+            if (e >= 0.0) {
+                envelope[p] *= fall[p];
+            } else {
+                const double t = static_cast<double>(i - first) / rate;
+                const double attack = partials[p].attack;
+                e = t < attack ? t / attack : std::exp(-(t - attack) / partials[p].decay);
+                if (t >= attack) {
+                    envelope[p] = e * fall[p];
+                }
+            }
+            sum += partials[p].level * e * im[p];
+            const double nextRe = re[p] * turnCos[p] - im[p] * turnSin[p];
+            im[p] = re[p] * turnSin[p] + im[p] * turnCos[p];
+            re[p] = nextRe;
+        }
+        clip.samples[i] += static_cast<float>(sum);
+    }
+}
+
 }  // namespace
 
 AudioClip SoundSynth::MoveBlip(int sampleRate) {
@@ -102,22 +151,16 @@ AudioClip SoundSynth::WinChime(int sampleRate) {
     AudioClip clip = Silence(sampleRate, 1.0f);
     const float rate = static_cast<float>(clip.sampleRate);
     // A rising major arpeggio (E, G sharp, B, E).
-    constexpr float NOTES[] = {659.26f, 830.61f, 987.77f, 1318.51f};
+    constexpr double NOTES[] = {659.26, 830.61, 987.77, 1318.51};
     constexpr float SPACING = 0.075f;
     for (int n = 0; n < 4; ++n) {
-        const float onset = SPACING * static_cast<float>(n);
-        const float f = NOTES[n];
+        const auto first = static_cast<std::size_t>(SPACING * static_cast<float>(n) * rate);
+        const double f = NOTES[n];
         const float level = n == 3 ? 1.0f : 0.8f;
-        const auto first = static_cast<std::size_t>(onset * rate);
-        for (std::size_t i = first; i < clip.samples.size(); ++i) {
-            const float t = static_cast<float>(i - first) / rate;
-            const float w = TWO_PI * f * t;
-            // Bell-like: upper partials ring shorter than the fundamental.
-            const float bell = std::sin(w) * Envelope(t, 0.003f, 0.32f) +
-                               0.3f * std::sin(2.0f * w) * Envelope(t, 0.003f, 0.14f) +
-                               0.1f * std::sin(3.01f * w) * Envelope(t, 0.002f, 0.07f);
-            clip.samples[i] += level * bell;
-        }
+        // Bell-like: upper partials ring shorter than the fundamental.
+        AddPartials(clip, first,
+                    {Partial{f, level, 0.003f, 0.32f}, Partial{2.0 * f, 0.3f * level, 0.003f, 0.14f},
+                     Partial{3.01 * f, 0.1f * level, 0.002f, 0.07f}});
     }
     Finish(clip, 0.6f, 0.2f);
     return clip;

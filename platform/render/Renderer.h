@@ -41,6 +41,10 @@ public:
     // swaps in, the backdrop resized for it): drawn at once as a steady frame would be, not
     // through stand-ins replaced a frame later. Nothing by default.
     virtual void ExpectSteadyFrame() {}
+    // Content has gone for good (a screen closed): what the next frame draws without it is
+    // all that is kept, and the rest (its textures, at any size) is freed after that frame
+    // rather than when it would age out. Nothing by default.
+    virtual void ReleaseUnused() {}
 
     // Measures text exactly as this renderer draws it; lay texts out with it.
     virtual TextMeasurer& textMeasurer() = 0;

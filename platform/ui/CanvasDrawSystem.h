@@ -61,6 +61,13 @@ public:
         }
     }
 
+    // Something drawn until now has gone for good (Renderer::ReleaseUnused).
+    void ReleaseUnused() {
+        if (mRenderer != nullptr) {
+            mRenderer->ReleaseUnused();
+        }
+    }
+
     void OnFrameBegin(Engine& engine) override;
     void OnLayout(Engine& engine) override;
     void OnDraw(Engine& engine) override;

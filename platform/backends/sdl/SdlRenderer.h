@@ -96,6 +96,8 @@ public:
     // held still (exact bitmaps and tinted textures at once); the calls are dropped.
     void Prepare(const DrawList& list) override;
     void ExpectSteadyFrame() override { mSteadyNext = true; }
+    // Asked in a frame, before or after it draws: the frame after it is the one kept.
+    void ReleaseUnused() override { mTextures->ReleaseUnusedAfter(mFrame + 2); }
     void EndFrame() override;
     bool ReadPixels(Bitmap& out) override;
     TextMeasurer& textMeasurer() override { return *mFonts; }

@@ -38,6 +38,18 @@ SdlTextureCache::~SdlTextureCache() {
     Drop(true);
 }
 
+void SdlTextureCache::SetFrame(std::uint64_t frame) {
+    if (mReleaseAfter != 0 && frame > mReleaseAfter) {
+        // mFrame is still the frame just drawn. What the gone screen held besides textures
+        // was freed with it, so the heap is trimmed whatever this frees.
+        mReleaseAfter = 0;
+        EvictOlderThan(0, 0);
+        TrimHeap();
+    }
+    mFrame = frame;
+    mScratchTaken = 0;
+}
+
 const SdlTextureCache::Texture* SdlTextureCache::FindSprite(Sprite sprite, int width, int height,
                                                             std::uint32_t rgb) {
     const auto it = mSprites.find(SpriteKey(sprite, width, height, rgb));
@@ -347,10 +359,23 @@ void SdlTextureCache::Drop(bool text) {
 }
 
 void SdlTextureCache::Evict() {
+    // A screen's worth freed at once (a scene gone) goes back to the system.
+    if (EvictOlderThan(EVICT_AFTER_FRAMES, LARGE_EVICT_AFTER_FRAMES) >= TRIM_AFTER_BYTES) {
+        TrimHeap();
+    }
+}
+
+void SdlTextureCache::TrimHeap() {
+#if defined(__GLIBC__)
+    // glibc keeps freed memory in its heap for the next allocation.
+    malloc_trim(0);
+#endif
+}
+
+std::size_t SdlTextureCache::EvictOlderThan(std::uint64_t frames, std::uint64_t largeFrames) {
     const std::size_t before = mStats.textureBytes;
-    const auto staleAt = [this](std::uint64_t lastUsed, std::size_t bytes) {
-        return mFrame - lastUsed >
-               (bytes >= LARGE_TEXTURE_BYTES ? LARGE_EVICT_AFTER_FRAMES : EVICT_AFTER_FRAMES);
+    const auto staleAt = [&](std::uint64_t lastUsed, std::size_t bytes) {
+        return mFrame - lastUsed > (bytes >= LARGE_TEXTURE_BYTES ? largeFrames : frames);
     };
     const auto stale = [&](const Texture& texture) {
         return staleAt(texture.lastUsed,
@@ -396,13 +421,7 @@ void SdlTextureCache::Evict() {
             ++it;
         }
     }
-#if defined(__GLIBC__)
-    // glibc keeps freed memory in its heap for the next allocation; freed textures (a
-    // screen's worth when a scene has gone) go back to the system instead.
-    if (before - mStats.textureBytes >= TRIM_AFTER_BYTES) {
-        malloc_trim(0);
-    }
-#endif
+    return before - mStats.textureBytes;
 }
 
 }  // namespace vorlix

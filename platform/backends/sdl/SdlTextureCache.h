@@ -51,10 +51,7 @@ public:
     SdlTextureCache& operator=(const SdlTextureCache&) = delete;
 
     // What is found or made from now on counts as used on this frame.
-    void SetFrame(std::uint64_t frame) {
-        mFrame = frame;
-        mScratchTaken = 0;
-    }
+    void SetFrame(std::uint64_t frame);
 
     // A key for the sprite at a size, whatever its tint; its low 32 bits are clear.
     static std::uint64_t SizeKey(Sprite sprite, int width, int height) {
@@ -84,6 +81,9 @@ public:
 
     // Frees what has gone unused for EVICT_AFTER_FRAMES frames.
     void Evict();
+    // Once `frame` has been drawn, what it did not use is freed (as the next frame starts) and
+    // the memory handed back: a screen gone for good need not wait for its textures to age.
+    void ReleaseUnusedAfter(std::uint64_t frame) { mReleaseAfter = frame; }
     // Frees the sprite textures and their bitmaps and copies; with `text`, the lines too.
     void Drop(bool text);
 
@@ -99,6 +99,10 @@ private:
         std::uint32_t rgb = 0;
     };
 
+    // Frees what has not been used for more than `frames` frames (`largeFrames` for a large
+    // texture or bitmap); the texture bytes freed.
+    std::size_t EvictOlderThan(std::uint64_t frames, std::uint64_t largeFrames);
+    static void TrimHeap();
     template <typename Fill>
     const Texture* Derive(const Texture& source, const std::array<int, 7>& key, int w, int h,
                           int& madeCount, Fill&& fill);
@@ -117,6 +121,7 @@ private:
     bool mReadable;
     SdlRenderStats& mStats;
     std::uint64_t mFrame = 0;
+    std::uint64_t mReleaseAfter = 0;  // none
     std::uint32_t mNextId = 1;
     std::unordered_map<std::uint64_t, Texture> mSprites;
     std::unordered_map<std::uint64_t, Mask> mMasks;

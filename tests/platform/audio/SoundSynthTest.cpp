@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/audio/RecordingAudioDevice.h"
 
@@ -60,6 +62,40 @@ TEST(SoundSynthTest, EachClipHasItsOwnCharacter) {
     EXPECT_LT(CrossingRate(move), CrossingRate(click)) << "the click is the brightest";
     EXPECT_GT(win.duration(), move.duration() * 3) << "the chime rings on";
     EXPECT_LT(click.duration(), 0.05f);
+}
+
+TEST(SoundSynthTest, TheChimeIsItsBellTonesAsWrittenSampleForSample) {
+    // Each partial computed afresh, in double: sin(2 pi f t) under a linear attack and an
+    // exponential decay.
+    const int rate = 44100;
+    const AudioClip win = SoundSynth::WinChime(rate);
+    const double notes[] = {659.26, 830.61, 987.77, 1318.51};
+    const auto envelope = [](double t, double attack, double decay) {
+        return t < attack ? t / attack : std::exp(-(t - attack) / decay);
+    };
+    std::vector<double> reference(win.samples.size(), 0.0);
+    for (int n = 0; n < 4; ++n) {
+        const auto first = static_cast<std::size_t>(0.075f * static_cast<float>(n) * rate);
+        const double level = n == 3 ? 1.0 : 0.8;
+        for (std::size_t i = first; i < reference.size(); ++i) {
+            const double t = static_cast<double>(i - first) / rate;
+            const double w = 2.0 * 3.14159265358979323846 * notes[n] * t;
+            reference[i] += level * (std::sin(w) * envelope(t, 0.003, 0.32) +
+                                     0.3 * std::sin(2.0 * w) * envelope(t, 0.003, 0.14) +
+                                     0.1 * std::sin(3.01 * w) * envelope(t, 0.002, 0.07));
+        }
+    }
+    double peak = 0.0;
+    for (double r : reference) {
+        peak = std::max(peak, std::abs(r));
+    }
+    // Scaled to its peak; the last 0.2 s fade out.
+    const double gain = Peak(win) / peak;
+    double worst = 0.0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(0.8 * rate); ++i) {
+        worst = std::max(worst, std::abs(win.samples[i] - gain * reference[i]));
+    }
+    EXPECT_LT(worst, 1e-4);
 }
 
 TEST(SoundSynthTest, RecordingDeviceRemembersPlaysAndClampsVolume) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <cstdlib>
 #include <functional>
 
@@ -154,6 +156,39 @@ TEST(SpriteRasterizerTest, TilesStretchToTheirRectangleAndIconsKeepTheirShape) {
 
     const Bitmap empty = Draw(Sprite::Cell, 0, 10);
     EXPECT_TRUE(empty.empty());
+}
+
+// A cell's alpha at a pixel, computed on its own: the coverage of its centre by a box with
+// corners rounded by 0.18 of the shorter side.
+int CellAlpha(int x, int y, int width, int height) {
+    const float hx = static_cast<float>(width) * 0.5f;
+    const float hy = static_cast<float>(height) * 0.5f;
+    const float radius = std::min(static_cast<float>(width), static_cast<float>(height)) * 0.18f;
+    const float qx = std::abs(static_cast<float>(x) + 0.5f - hx) - hx + radius;
+    const float qy = std::abs(static_cast<float>(y) + 0.5f - hy) - hy + radius;
+    const float outside = std::sqrt(std::max(qx, 0.0f) * std::max(qx, 0.0f) +
+                                    std::max(qy, 0.0f) * std::max(qy, 0.0f));
+    const float distance = outside + std::min(std::max(qx, qy), 0.0f) - radius;
+    return static_cast<int>(std::lround(std::clamp(0.5f - distance, 0.0f, 1.0f) * 255.0f));
+}
+
+TEST(SpriteRasterizerTest, ACellIsItsRoundedBoxAtEveryPixelAtAnySize) {
+    // Tiny ones (corners under half a pixel), odd and even sides, wide and tall, a card.
+    const int sizes[][2] = {{1, 1}, {2, 2}, {3, 5}, {4, 4}, {17, 40}, {40, 17},
+                            {101, 100}, {577, 577}, {865, 1454}, {1454, 865}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const Bitmap cell = Draw(Sprite::Cell, width, height);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* px = cell.At(x, y);
+                wrong += px[0] != 255 || px[1] != 255 || px[2] != 255 ||
+                         px[3] != CellAlpha(x, y, width, height);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(SpriteSizingTest, BucketsAreExactWhenSmallThenCloseGeometricSteps) {

@@ -11,16 +11,21 @@ namespace {
 
 const Color BACKGROUND = Color::Hex(0x203040);
 
-// What a frame of one sprite draws, read back.
-Bitmap Draw(SdlRenderer& renderer, Sprite sprite, float size, const Color& color) {
-    DrawList list;
-    list.SetClearColor(BACKGROUND);
-    list.AddSprite(sprite, {10.0f, 10.0f, size, size}, color);
+// What a frame draws, read back.
+Bitmap Draw(SdlRenderer& renderer, const DrawList& list) {
     renderer.DrawFrame(list);
     Bitmap pixels;
     EXPECT_TRUE(renderer.ReadPixels(pixels));
     renderer.EndFrame();
     return pixels;
+}
+
+// A frame of one sprite.
+Bitmap Draw(SdlRenderer& renderer, Sprite sprite, float size, const Color& color) {
+    DrawList list;
+    list.SetClearColor(BACKGROUND);
+    list.AddSprite(sprite, {10.0f, 10.0f, size, size}, color);
+    return Draw(renderer, list);
 }
 
 bool SamePixels(const Bitmap& a, const Bitmap& b) {
@@ -67,10 +72,8 @@ TEST(SdlTextureMemoryTest, AStretchDrawnFromScratchIsTheOneAKeptTextureDraws) {
     two.SetClearColor(BACKGROUND);
     two.AddSprite(Sprite::Cell, {10.0f, 10.0f, 101.0f, 101.0f}, Color::Hex(0x5B4BDB));
     two.AddSprite(Sprite::Cell, {150.0f, 150.0f, 97.0f, 97.0f}, Color::White());
-    once->DrawFrame(two);
-    Bitmap both;
-    ASSERT_TRUE(once->ReadPixels(both));
-    once->EndFrame();
+    const Bitmap both = Draw(*once, two);
+    ASSERT_FALSE(both.empty());
     const std::uint8_t* first = both.At(60, 60);
     const std::uint8_t* second = both.At(198, 198);
     EXPECT_EQ(first[0], 0x5B);
@@ -103,6 +106,33 @@ TEST(SdlTextureMemoryTest, ALargeSpriteIsDrawnAgainForANewTintAndFreedSoonAfterI
     const std::size_t large = static_cast<std::size_t>(LARGE * LARGE * 4);
     EXPECT_LE(renderer->stats().textureBytes + 2 * large, withLarge + 40 * 40 * 4 * 4)
         << "both tints of the large sprite are freed well before EVICT_AFTER_FRAMES";
+}
+
+TEST(SdlTextureMemoryTest, AScreenGoneForGoodIsFreedAfterTheFrameThatNoLongerDrawsIt) {
+    auto renderer = SdlRenderer::Offscreen(700, 700);
+    ASSERT_NE(renderer, nullptr);
+    const auto frame = [&](bool withCard) {
+        DrawList list;
+        list.SetClearColor(BACKGROUND);
+        if (withCard) {
+            list.AddSprite(Sprite::Cell, {10.0f, 10.0f, 600.0f, 600.0f}, Color::White());
+            list.AddSprite(Sprite::Cell, {20.0f, 20.0f, 577.0f, 577.0f}, Color::Hex(0x5B4BDB));
+        }
+        list.AddSprite(Sprite::Block, {640.0f, 640.0f, 40.0f, 40.0f}, Color::White());
+        return Draw(*renderer, list);
+    };
+    frame(true);
+    const Bitmap withCard = frame(true);
+    const std::size_t small = std::size_t{40 * 40 * 4};
+    ASSERT_GT(renderer->stats().textureBytes, 2 * 577 * 577 * 4);
+    renderer->ReleaseUnused();  // asked after a frame: the one after next is what is kept
+    frame(false);
+    frame(false);
+    EXPECT_GT(renderer->stats().textureBytes, 2 * 577 * 577 * 4) << "not before that frame";
+    frame(false);
+    EXPECT_LE(renderer->stats().textureBytes, 2 * small) << "only what that frame drew is kept";
+    frame(true);
+    EXPECT_TRUE(SamePixels(frame(true), withCard)) << "and what comes back is drawn as before";
 }
 
 TEST(SdlTextureMemoryTest, OneOpenFaceMeasuresEachSizeAsAFontOpenedAtThatSize) {
