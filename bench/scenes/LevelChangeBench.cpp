@@ -320,7 +320,11 @@ void BM_LevelChangeDrawn(benchmark::State& state) {
         }
         game.runner().Run(2);
     };
-    const bool trace = std::getenv("VORLIX_TRACE_ALLOCATIONS") != nullptr;
+    // VORLIX_TRACE_ALLOCATIONS=n names the allocations of the n-th counted change (from 0)
+    // and of its resting frames.
+    const char* traced = std::getenv("VORLIX_TRACE_ALLOCATIONS");
+    const bool trace = traced != nullptr;
+    const std::int64_t tracedChange = trace ? std::atoll(traced) : -1;
     std::int64_t allocations = 0;
     std::int64_t resting = 0;
     std::int64_t changes = 0;
@@ -333,7 +337,7 @@ void BM_LevelChangeDrawn(benchmark::State& state) {
         }
         state.ResumeTiming();
         const bool counted = warm >= 4;
-        bench::TraceAllocations(counted && trace && changes == 0);
+        bench::TraceAllocations(counted && changes == tracedChange);
         const std::int64_t before = bench::AllocationCount();
         change();
         const std::int64_t during = bench::AllocationCount() - before;

@@ -32,7 +32,42 @@ std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size) {
 
 SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, SdlFonts& fonts, bool readable,
                                  SdlRenderStats& stats)
-    : mRenderer(renderer), mFonts(fonts), mReadable(readable), mStats(stats) {}
+    : mRenderer(renderer), mFonts(fonts), mReadable(readable), mStats(stats), mPool(renderer) {
+    // Room for every texture a few levels keep, so that the maps do not grow mid-change.
+    constexpr std::size_t ENTRIES = 512;
+    mSprites.reserve(ENTRIES);
+    mMasks.reserve(ENTRIES);
+    mSpareSprites.reserve(ENTRIES);
+    mSpareMasks.reserve(ENTRIES);
+    mSpareDerived.reserve(ENTRIES);
+}
+
+template <typename Map>
+typename Map::mapped_type& SdlTextureCache::Entry(Map& map,
+                                                  std::vector<typename Map::node_type>& spare,
+                                                  const typename Map::key_type& key) {
+    if (auto it = map.find(key); it != map.end()) {
+        return it->second;
+    }
+    if (spare.empty()) {
+        return map[key];
+    }
+    typename Map::node_type node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = key;
+    return map.insert(std::move(node)).position->second;
+}
+
+template <typename Map>
+typename Map::iterator SdlTextureCache::Forget(Map& map, typename Map::iterator it,
+                                               std::vector<typename Map::node_type>& spare) {
+    const auto next = std::next(it);
+    typename Map::node_type node = map.extract(it);
+    if (spare.size() < spare.capacity()) {
+        spare.push_back(std::move(node));
+    }
+    return next;
+}
 
 SdlTextureCache::~SdlTextureCache() {
     Drop(true);
@@ -54,16 +89,24 @@ bool SdlTextureCache::HasBitmap(Sprite sprite, int width, int height) const {
 
 const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int width, int height,
                                                             std::uint32_t rgb) {
-    Mask& mask = mMasks[SizeKey(sprite, width, height)];
-    if (mask.bitmap.empty()) {
+    Mask& mask = Entry(mMasks, mSpareMasks, SizeKey(sprite, width, height));
+    if (!mask.current || mask.bitmap.empty()) {
+        // A reused entry's bitmap keeps its buffer for this one.
         SpriteRasterizer::Rasterize(sprite, width, height, mask.bitmap);
+        mask.current = true;
         ++mStats.spritesRasterized;
     }
     mask.lastUsed = mFrame;
 
-    SDL_Texture* texture = SDL_CreateTexture(
-        mRenderer, SDL_PIXELFORMAT_ARGB8888,
-        mReadable ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width, height);
+    // Readable textures come from the pool; a GPU's are made to size, as their edges are
+    // sampled past a part's.
+    const SdlTexturePool::Taken taken =
+        mReadable ? mPool.Take(width, height)
+                  : SdlTexturePool::Taken{SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                                            SDL_TEXTUREACCESS_STATIC, width,
+                                                            height),
+                                          width, height};
+    SDL_Texture* texture = taken.texture;
     if (!texture) {
         Log::Error(std::string("Renderer: cannot create a sprite texture: ") + SDL_GetError());
         return nullptr;
@@ -109,9 +152,10 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     ++mStats.spriteTextures;
-    mStats.textureBytes += static_cast<std::size_t>(width) * height * 4;
-    Texture& entry = mSprites[SpriteKey(sprite, width, height, rgb)];
-    entry = {texture, width, height, mFrame, mNextId++, mReadable};
+    mStats.textureBytes += static_cast<std::size_t>(taken.width) * taken.height * 4;
+    Texture& entry = Entry(mSprites, mSpareSprites, SpriteKey(sprite, width, height, rgb));
+    entry = {texture, width, height, mFrame, mNextId++, mReadable,
+             mReadable ? taken.width : 0, mReadable ? taken.height : 0};
     return &entry;
 }
 
@@ -190,13 +234,15 @@ bool SdlTextureCache::FillFrom(const Texture& source, SDL_Texture* target, const
 }
 
 SdlTextureCache::Texture* SdlTextureCache::MakeStreaming(Texture& texture, int w, int h) {
-    texture.texture =
-        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    const SdlTexturePool::Taken taken = mPool.Take(w, h);
+    texture.texture = taken.texture;
     if (!texture.texture) {
         return nullptr;
     }
     SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
-    mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
+    mStats.textureBytes += static_cast<std::size_t>(taken.width) * taken.height * 4;
+    texture.pooledWidth = taken.width;
+    texture.pooledHeight = taken.height;
     texture.width = w;
     texture.height = h;
     texture.lastUsed = mFrame;
@@ -224,7 +270,7 @@ const SdlTextureCache::Texture* SdlTextureCache::Derive(const Texture& source,
         return nullptr;
     }
     ++madeCount;
-    return &(mDerived[key] = made);
+    return &(Entry(mDerived, mSpareDerived, key) = made);
 }
 
 bool SdlTextureCache::AskedBefore(const std::array<int, 7>& key) {
@@ -316,11 +362,19 @@ const SdlTextureCache::Texture* SdlTextureCache::Turned(const Texture& source, c
 }
 
 void SdlTextureCache::Release(Texture& texture) {
-    if (texture.texture) {
-        SDL_DestroyTexture(texture.texture);
-        mStats.textureBytes -= static_cast<std::size_t>(texture.width) * texture.height * 4;
-        texture.texture = nullptr;
+    if (!texture.texture) {
+        return;
     }
+    const bool pooled = texture.pooledWidth > 0;
+    const int w = pooled ? texture.pooledWidth : texture.width;
+    const int h = pooled ? texture.pooledHeight : texture.height;
+    mStats.textureBytes -= static_cast<std::size_t>(w) * h * 4;
+    if (pooled) {
+        mPool.Give(texture.texture, w, h, mFrame);
+    } else {
+        SDL_DestroyTexture(texture.texture);
+    }
+    texture.texture = nullptr;
 }
 
 void SdlTextureCache::Drop(bool text) {
@@ -359,7 +413,7 @@ void SdlTextureCache::Evict() {
     for (auto it = mSprites.begin(); it != mSprites.end();) {
         if (stale(it->second)) {
             Release(it->second);
-            it = mSprites.erase(it);
+            it = Forget(mSprites, it, mSpareSprites);
             continue;
         }
         // A bitmap lives as long as any of its tints is in use.
@@ -368,15 +422,20 @@ void SdlTextureCache::Evict() {
         }
         ++it;
     }
-    std::erase_if(mMasks, [&](const auto& entry) {
-        const Bitmap& bitmap = entry.second.bitmap;
-        return staleAt(entry.second.lastUsed,
-                       static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 4);
-    });
+    for (auto it = mMasks.begin(); it != mMasks.end();) {
+        const Bitmap& bitmap = it->second.bitmap;
+        if (staleAt(it->second.lastUsed,
+                    static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 4)) {
+            it->second.current = false;
+            it = Forget(mMasks, it, mSpareMasks);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = mDerived.begin(); it != mDerived.end();) {
         if (stale(it->second)) {
             Release(it->second);
-            it = mDerived.erase(it);
+            it = Forget(mDerived, it, mSpareDerived);
         } else {
             ++it;
         }
@@ -396,6 +455,7 @@ void SdlTextureCache::Evict() {
             ++it;
         }
     }
+    mPool.Evict(mFrame);
 #if defined(__GLIBC__)
     // glibc keeps freed memory in its heap for the next allocation; freed textures (a
     // screen's worth when a scene has gone) go back to the system instead.

@@ -15,6 +15,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/backends/sdl/SdlFonts.h"
 #include "platform/backends/sdl/SdlRenderStats.h"
+#include "platform/backends/sdl/SdlTexturePool.h"
 
 namespace vorlix {
 
@@ -41,6 +42,10 @@ public:
         std::uint64_t lastUsed = 0;
         std::uint32_t id = 0;   // never reused, so that a draw can be compared across frames
         bool readable = false;  // its pixels can be read in place (a streaming texture)
+        // The pooled SDL texture's own size, which may be larger (its top-left part is
+        // drawn); zero for a texture of its own.
+        int pooledWidth = 0;
+        int pooledHeight = 0;
     };
 
     // `readable`: sprite textures are made streaming, on the software renderer, where their
@@ -91,6 +96,7 @@ private:
     struct Mask {
         Bitmap bitmap;
         std::uint64_t lastUsed = 0;
+        bool current = false;  // the bitmap holds this entry's sprite (a reused one another's)
     };
     struct TextTexture {
         Texture texture;
@@ -111,6 +117,14 @@ private:
     Texture* Scratch(int w, int h);
     Texture* MakeStreaming(Texture& texture, int w, int h);
     void Release(Texture& texture);
+    // The entry under `key`, made in a node an evicted entry left (so without allocating
+    // while one is spare).
+    template <typename Map>
+    typename Map::mapped_type& Entry(Map& map, std::vector<typename Map::node_type>& spare,
+                                     const typename Map::key_type& key);
+    template <typename Map>
+    typename Map::iterator Forget(Map& map, typename Map::iterator it,
+                                  std::vector<typename Map::node_type>& spare);
 
     SDL_Renderer* mRenderer;
     SdlFonts& mFonts;
@@ -118,12 +132,20 @@ private:
     SdlRenderStats& mStats;
     std::uint64_t mFrame = 0;
     std::uint32_t mNextId = 1;
-    std::unordered_map<std::uint64_t, Texture> mSprites;
-    std::unordered_map<std::uint64_t, Mask> mMasks;
+    using Sprites = std::unordered_map<std::uint64_t, Texture>;
+    using Masks = std::unordered_map<std::uint64_t, Mask>;
+    using DerivedMap = std::map<std::array<int, 7>, Texture>;
+    Sprites mSprites;
+    Masks mMasks;
     std::unordered_map<std::uint64_t, TextTexture> mLines;
     // Stretched and turned copies: the source texture's id, the source rectangle and the size
     // (or -1 and the quarter turns).
-    std::map<std::array<int, 7>, Texture> mDerived;
+    DerivedMap mDerived;
+    // Nodes of evicted entries, and their textures, for the next level's.
+    std::vector<Sprites::node_type> mSpareSprites;
+    std::vector<Masks::node_type> mSpareMasks;
+    std::vector<DerivedMap::node_type> mSpareDerived;
+    SdlTexturePool mPool;
     // Stretches asked for once, as hashes of their keys: the last ASKED_ONCE of them.
     static constexpr std::size_t ASKED_ONCE = 256;
     std::array<std::uint64_t, ASKED_ONCE> mAskedOnce{};
