@@ -303,9 +303,13 @@ BENCHMARK(BM_FoldFrameDrawn)
     ->MinTime(3.0);
 
 // Heap allocations of level changes drawn at 1080 x 1920 (the calling thread's: SDL's and the
-// C library's included), from the request to the end of the fold, after four changes that
-// bring every pool and list to its working size: a restart of level 11, or a next level among
-// 11 to 61 delivered beforehand. Then the resting frames after each change.
+// C library's included), from the request to the end of the fold, after WARM_CHANGES changes
+// that bring every pool and list to its working size: a restart of level 11, or a next level
+// among 11 to 61 delivered beforehand. Then the resting frames after each change.
+// Enough for the first levels' textures to have gone unused long enough to be let go of, as
+// any session's are after a minute of play: the ones after them reuse what those left.
+constexpr int WARM_CHANGES = 8;
+
 void BM_LevelChangeDrawn(benchmark::State& state) {
     const bool nextLevel = state.range(0) != 0;
     PlayedGame game(Output::Offscreen);
@@ -336,7 +340,7 @@ void BM_LevelChangeDrawn(benchmark::State& state) {
             game.DeliverNext();
         }
         state.ResumeTiming();
-        const bool counted = warm >= 4;
+        const bool counted = warm >= WARM_CHANGES;
         bench::TraceAllocations(counted && changes == tracedChange);
         const std::int64_t before = bench::AllocationCount();
         change();
@@ -371,7 +375,7 @@ BENCHMARK(BM_LevelChangeDrawn)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(54);
+    ->Iterations(WARM_CHANGES + 50);
 
 }  // namespace
 }  // namespace vorlix

@@ -255,8 +255,24 @@ void SpriteRasterizer::Rasterize(Sprite sprite, int width, int height, Bitmap& o
     const float h = static_cast<float>(out.height());
     const float side = std::min(w, h);
     const P half{w * 0.5f, h * 0.5f};
+    // A cell's rows between its rounded corners are alike (a pixel's distance there depends on
+    // its column, or is deep enough inside to cover it whole): drawn once and copied, which
+    // makes one as large as the board several times cheaper.
+    const float cellRadius = side * 0.18f;
+    const auto straightRow = [&](int y) {
+        return sprite == Sprite::Cell && cellRadius >= 0.5f &&
+               std::abs(static_cast<float>(y) + 0.5f - half.y) - half.y + cellRadius <= 0.0f;
+    };
+    int firstStraight = -1;
 
     for (int y = 0; y < out.height(); ++y) {
+        if (firstStraight >= 0 && straightRow(y)) {
+            std::copy_n(out.At(0, firstStraight), out.pitch(), out.At(0, y));
+            continue;
+        }
+        if (firstStraight < 0 && straightRow(y)) {
+            firstStraight = y;
+        }
         for (int x = 0; x < out.width(); ++x) {
             const P px{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
             switch (sprite) {
@@ -264,7 +280,7 @@ void SpriteRasterizer::Rasterize(Sprite sprite, int width, int height, Bitmap& o
                     Put(out, x, y, 1.0f, 1.0f);
                     break;
                 case Sprite::Cell:
-                    Put(out, x, y, 1.0f, Coverage(RoundedBox(px, half, half, side * 0.18f)));
+                    Put(out, x, y, 1.0f, Coverage(RoundedBox(px, half, half, cellRadius)));
                     break;
                 case Sprite::Block: {
                     const float alpha = Coverage(RoundedBox(px, half, half, side * 0.28f));

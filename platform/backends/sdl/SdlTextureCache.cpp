@@ -33,13 +33,45 @@ std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size) {
 SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, SdlFonts& fonts, bool readable,
                                  SdlRenderStats& stats)
     : mRenderer(renderer), mFonts(fonts), mReadable(readable), mStats(stats), mPool(renderer) {
-    // Room for every texture a few levels keep, so that the maps do not grow mid-change.
+    // Room for every texture a few levels keep, so that the maps do not grow mid-change, and
+    // spare nodes for the sizes that come before the first ones are let go of.
     constexpr std::size_t ENTRIES = 512;
+    constexpr std::uint64_t SPARE = 256;
     mSprites.reserve(ENTRIES);
     mMasks.reserve(ENTRIES);
     mSpareSprites.reserve(ENTRIES);
     mSpareMasks.reserve(ENTRIES);
     mSpareDerived.reserve(ENTRIES);
+    for (std::uint64_t key = 0; key < SPARE; ++key) {
+        mSprites[key];
+        mSpareSprites.push_back(mSprites.extract(key));
+        mMasks[key];
+        mSpareMasks.push_back(mMasks.extract(key));
+        const std::array<int, 7> derived{static_cast<int>(key)};
+        mDerived[derived];
+        mSpareDerived.push_back(mDerived.extract(derived));
+    }
+}
+
+void SdlTextureCache::ChooseSpareMask(std::size_t bytes) {
+    // The spare whose bitmap holds `bytes` with the least room over, else the largest, last.
+    std::size_t best = mSpareMasks.size();
+    for (std::size_t i = 0; i < mSpareMasks.size(); ++i) {
+        const std::size_t room = mSpareMasks[i].mapped().bitmap.capacity();
+        if (best == mSpareMasks.size()) {
+            best = i;
+            continue;
+        }
+        const std::size_t bestRoom = mSpareMasks[best].mapped().bitmap.capacity();
+        const bool fits = room >= bytes;
+        const bool bestFits = bestRoom >= bytes;
+        if ((fits && (!bestFits || room < bestRoom)) || (!fits && !bestFits && room > bestRoom)) {
+            best = i;
+        }
+    }
+    if (best < mSpareMasks.size()) {
+        std::swap(mSpareMasks[best], mSpareMasks.back());
+    }
 }
 
 template <typename Map>
@@ -89,9 +121,17 @@ bool SdlTextureCache::HasBitmap(Sprite sprite, int width, int height) const {
 
 const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int width, int height,
                                                             std::uint32_t rgb) {
+    if (!mMasks.contains(SizeKey(sprite, width, height))) {
+        ChooseSpareMask(static_cast<std::size_t>(width) * height * 4);
+    }
     Mask& mask = Entry(mMasks, mSpareMasks, SizeKey(sprite, width, height));
     if (!mask.current || mask.bitmap.empty()) {
-        // A reused entry's bitmap keeps its buffer for this one.
+        // A reused entry's bitmap keeps its buffer for this one; one that must grow grows by
+        // a step, so that the slightly larger sizes of an animation fit it later.
+        const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+        if (mask.bitmap.capacity() < bytes && bytes <= MAX_KEPT_BITMAP_PIXELS * 4) {
+            mask.bitmap.Reserve(bytes + bytes / 2);
+        }
         SpriteRasterizer::Rasterize(sprite, width, height, mask.bitmap);
         mask.current = true;
         ++mStats.spritesRasterized;

@@ -122,6 +122,8 @@ private:
     template <typename Map>
     typename Map::mapped_type& Entry(Map& map, std::vector<typename Map::node_type>& spare,
                                      const typename Map::key_type& key);
+    // Puts last the spare mask whose bitmap best holds `bytes`, for Entry to take.
+    void ChooseSpareMask(std::size_t bytes);
     template <typename Map>
     typename Map::iterator Forget(Map& map, typename Map::iterator it,
                                   std::vector<typename Map::node_type>& spare);

@@ -156,6 +156,32 @@ TEST(SpriteRasterizerTest, TilesStretchToTheirRectangleAndIconsKeepTheirShape) {
     EXPECT_TRUE(empty.empty());
 }
 
+// A cell is the rounded rectangle of its size, corner radius 0.18 of its shorter side, edges
+// antialiased over a pixel: every pixel as that shape gives it, at tile and at board sizes.
+TEST(SpriteRasterizerTest, CellsAreTheirRoundedRectangleAtEverySize) {
+    const int sizes[][2] = {{1, 1}, {2, 5}, {3, 3}, {40, 60}, {61, 7}, {813, 1138}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const Bitmap b = Draw(Sprite::Cell, w, h);
+        const float hx = w * 0.5f;
+        const float hy = h * 0.5f;
+        const float r = std::min(hx, hy) * 2.0f * 0.18f;
+        int wrong = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const float qx = std::abs(x + 0.5f - hx) - hx + r;
+                const float qy = std::abs(y + 0.5f - hy) - hy + r;
+                const float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) +
+                                std::min(std::max(qx, qy), 0.0f) - r;
+                const int alpha =
+                    static_cast<int>(std::lround(std::clamp(0.5f - d, 0.0f, 1.0f) * 255.0f));
+                wrong += std::abs(b.Alpha(x, y) - alpha) > 1 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(SpriteSizingTest, BucketsAreExactWhenSmallThenCloseGeometricSteps) {
     for (int s = 1; s <= 16; ++s) {
         EXPECT_EQ(SpriteSizing::Bucket(s), s);
