@@ -74,33 +74,6 @@ void SdlTextureCache::ChooseSpareMask(std::size_t bytes) {
     }
 }
 
-template <typename Map>
-typename Map::mapped_type& SdlTextureCache::Entry(Map& map,
-                                                  std::vector<typename Map::node_type>& spare,
-                                                  const typename Map::key_type& key) {
-    if (auto it = map.find(key); it != map.end()) {
-        return it->second;
-    }
-    if (spare.empty()) {
-        return map[key];
-    }
-    typename Map::node_type node = std::move(spare.back());
-    spare.pop_back();
-    node.key() = key;
-    return map.insert(std::move(node)).position->second;
-}
-
-template <typename Map>
-typename Map::iterator SdlTextureCache::Forget(Map& map, typename Map::iterator it,
-                                               std::vector<typename Map::node_type>& spare) {
-    const auto next = std::next(it);
-    typename Map::node_type node = map.extract(it);
-    if (spare.size() < spare.capacity()) {
-        spare.push_back(std::move(node));
-    }
-    return next;
-}
-
 SdlTextureCache::~SdlTextureCache() {
     Drop(true);
 }
@@ -124,7 +97,7 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
     if (!mMasks.contains(SizeKey(sprite, width, height))) {
         ChooseSpareMask(static_cast<std::size_t>(width) * height * 4);
     }
-    Mask& mask = Entry(mMasks, mSpareMasks, SizeKey(sprite, width, height));
+    Mask& mask = EntryIn(mMasks, mSpareMasks, SizeKey(sprite, width, height));
     if (!mask.current || mask.bitmap.empty()) {
         // A reused entry's bitmap keeps its buffer for this one; one that must grow grows by
         // a step, so that the slightly larger sizes of an animation fit it later.
@@ -147,6 +120,7 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
                                                             height),
                                           width, height};
     SDL_Texture* texture = taken.texture;
+    mStats.reusedTextures += taken.reused ? 1 : 0;
     if (!texture) {
         Log::Error(std::string("Renderer: cannot create a sprite texture: ") + SDL_GetError());
         return nullptr;
@@ -193,7 +167,7 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     ++mStats.spriteTextures;
     mStats.textureBytes += static_cast<std::size_t>(taken.width) * taken.height * 4;
-    Texture& entry = Entry(mSprites, mSpareSprites, SpriteKey(sprite, width, height, rgb));
+    Texture& entry = EntryIn(mSprites, mSpareSprites, SpriteKey(sprite, width, height, rgb));
     entry = {texture, width, height, mFrame, mNextId++, mReadable,
              mReadable ? taken.width : 0, mReadable ? taken.height : 0};
     return &entry;
@@ -275,6 +249,7 @@ bool SdlTextureCache::FillFrom(const Texture& source, SDL_Texture* target, const
 
 SdlTextureCache::Texture* SdlTextureCache::MakeStreaming(Texture& texture, int w, int h) {
     const SdlTexturePool::Taken taken = mPool.Take(w, h);
+    mStats.reusedTextures += taken.reused ? 1 : 0;
     texture.texture = taken.texture;
     if (!texture.texture) {
         return nullptr;
@@ -310,7 +285,7 @@ const SdlTextureCache::Texture* SdlTextureCache::Derive(const Texture& source,
         return nullptr;
     }
     ++madeCount;
-    return &(Entry(mDerived, mSpareDerived, key) = made);
+    return &(EntryIn(mDerived, mSpareDerived, key) = made);
 }
 
 bool SdlTextureCache::AskedBefore(const std::array<int, 7>& key) {
@@ -453,7 +428,7 @@ void SdlTextureCache::Evict() {
     for (auto it = mSprites.begin(); it != mSprites.end();) {
         if (stale(it->second)) {
             Release(it->second);
-            it = Forget(mSprites, it, mSpareSprites);
+            it = ForgetInto(mSprites, it, mSpareSprites);
             continue;
         }
         // A bitmap lives as long as any of its tints is in use.
@@ -467,7 +442,7 @@ void SdlTextureCache::Evict() {
         if (staleAt(it->second.lastUsed,
                     static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 4)) {
             it->second.current = false;
-            it = Forget(mMasks, it, mSpareMasks);
+            it = ForgetInto(mMasks, it, mSpareMasks);
         } else {
             ++it;
         }
@@ -475,7 +450,7 @@ void SdlTextureCache::Evict() {
     for (auto it = mDerived.begin(); it != mDerived.end();) {
         if (stale(it->second)) {
             Release(it->second);
-            it = Forget(mDerived, it, mSpareDerived);
+            it = ForgetInto(mDerived, it, mSpareDerived);
         } else {
             ++it;
         }

@@ -16,6 +16,7 @@
 #include "platform/backends/sdl/SdlFonts.h"
 #include "platform/backends/sdl/SdlRenderStats.h"
 #include "platform/backends/sdl/SdlTexturePool.h"
+#include "platform/backends/sdl/SpareNodes.h"
 
 namespace vorlix {
 
@@ -117,16 +118,8 @@ private:
     Texture* Scratch(int w, int h);
     Texture* MakeStreaming(Texture& texture, int w, int h);
     void Release(Texture& texture);
-    // The entry under `key`, made in a node an evicted entry left (so without allocating
-    // while one is spare).
-    template <typename Map>
-    typename Map::mapped_type& Entry(Map& map, std::vector<typename Map::node_type>& spare,
-                                     const typename Map::key_type& key);
-    // Puts last the spare mask whose bitmap best holds `bytes`, for Entry to take.
+    // Puts last the spare mask whose bitmap best holds `bytes`, for EntryIn to take.
     void ChooseSpareMask(std::size_t bytes);
-    template <typename Map>
-    typename Map::iterator Forget(Map& map, typename Map::iterator it,
-                                  std::vector<typename Map::node_type>& spare);
 
     SDL_Renderer* mRenderer;
     SdlFonts& mFonts;
@@ -144,9 +137,9 @@ private:
     // (or -1 and the quarter turns).
     DerivedMap mDerived;
     // Nodes of evicted entries, and their textures, for the next level's.
-    std::vector<Sprites::node_type> mSpareSprites;
-    std::vector<Masks::node_type> mSpareMasks;
-    std::vector<DerivedMap::node_type> mSpareDerived;
+    SpareNodes<Sprites> mSpareSprites;
+    SpareNodes<Masks> mSpareMasks;
+    SpareNodes<DerivedMap> mSpareDerived;
     SdlTexturePool mPool;
     // Stretches asked for once, as hashes of their keys: the last ASKED_ONCE of them.
     static constexpr std::size_t ASKED_ONCE = 256;

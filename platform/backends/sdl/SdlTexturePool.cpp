@@ -36,7 +36,7 @@ SdlTexturePool::Taken SdlTexturePool::Take(int w, int h) {
         }
     }
     if (best != mIdle.end()) {
-        const Taken taken{best->texture, best->width, best->height};
+        const Taken taken{best->texture, best->width, best->height, true};
         *best = mIdle.back();
         mIdle.pop_back();
         return taken;

@@ -25,6 +25,7 @@ public:
         SDL_Texture* texture = nullptr;
         int width = 0;  // the texture's own size, at least the size asked
         int height = 0;
+        bool reused = false;  // an idle one, not a new one
     };
 
     explicit SdlTexturePool(SDL_Renderer* renderer);
