@@ -28,4 +28,20 @@ void Background::SetSize(Coords size) {
     }
 }
 
+Background::Look Background::look() const {
+    const Image* image = mImage.get();
+    const RectTransform* rect = mRectTransform.get();
+    return {image != nullptr ? image->color() : Color::White(),
+            rect != nullptr ? rect->size() : Vector2{}};
+}
+
+void Background::setLook(const Look& look) {
+    if (Image* image = mImage.get()) {
+        image->setColor(look.color);
+    }
+    if (RectTransform* rect = mRectTransform.get()) {
+        rect->setSize(look.size);
+    }
+}
+
 }  // namespace vorlix

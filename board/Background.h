@@ -19,6 +19,14 @@ public:
     // Board size in cells; the rectangle grows or shrinks around its pivot.
     void SetSize(Coords size);
 
+    // Its colour and size, to be put back after it has been drawn ahead as it will be.
+    struct Look {
+        Color color;
+        Vector2 size;
+    };
+    Look look() const;
+    void setLook(const Look& look);
+
 protected:
     void OnCreated() override;
 

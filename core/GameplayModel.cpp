@@ -12,6 +12,14 @@ GameplayModel::GameplayModel(std::int32_t levelID, std::unique_ptr<Map> map,
     RecordOrigins();
 }
 
+void GameplayModel::ReserveSubscribers(std::size_t count) {
+    OnFieldFilled.Reserve(count);
+    OnMovableMoved.Reserve(count);
+    OnMove.Reserve(count);
+    OnEmptyMove.Reserve(count);
+    OnWin.Reserve(count);
+}
+
 void GameplayModel::RecordStart(std::int32_t levelID) {
     mLevelID = levelID;
     if (mSolution) {

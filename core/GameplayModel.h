@@ -42,6 +42,9 @@ public:
     // an empty solution: for a builder that rebuilds the map of a model nobody else holds
     // instead of making a new one. Subscribers are kept.
     void RecordStart(std::int32_t levelID);
+    // Room in every event for `count` subscribers: a level is installed and followed without
+    // allocating once it has arrived.
+    void ReserveSubscribers(std::size_t count);
 
     Event<const FillData&> OnFieldFilled;
     Event<const MoveData&> OnMovableMoved;

@@ -44,6 +44,9 @@ void GameflowController::Restart() {
 }
 
 void GameflowController::OnGenerated(const std::shared_ptr<GameplayModel>& model) {
+    if (model) {
+        model->ReserveSubscribers(MODEL_SUBSCRIBERS);
+    }
     mNextModel = model;
 }
 

@@ -35,6 +35,9 @@ protected:
     void OnDestroyed() override;
 
 private:
+    // Followers of a level's events: the hub and the screen on screen, with room to spare.
+    static constexpr std::size_t MODEL_SUBSCRIBERS = 4;
+
     void OnGenerated(const std::shared_ptr<GameplayModel>& model);
     void OnWin(GameplayModel& model);
     void RequestGameplay();

@@ -23,6 +23,7 @@ namespace {
 
 // Shorter phases than a frame still run one frame each; zero or less would divide by zero.
 constexpr float MIN_PHASE_TIME = 0.001f;
+constexpr int BOARD_PREPARED_ON_FRAME = 2;
 
 float ValidPhaseTime(float seconds, const char* name) {
     if (!(seconds >= MIN_PHASE_TIME)) {
@@ -147,6 +148,13 @@ void ScreenAnimator::SwapScreens(ScreenView& screen, ScreenView* prevScreen) {
             material->setColor(colors.uiColor * Color{1.0f, 1.0f, 1.0f, DUST_ALPHA});
         }
     }
+    SetBoard(colors);
+    if (CanvasGroup* group = screen.group()) {
+        group->setAlpha(1.0f);
+    }
+}
+
+void ScreenAnimator::SetBoard(const ColorConfig& colors) {
     if (Background* background = mBackground.get()) {
         background->SetColor(colors.boardBackgroundColor);
         // The hub's level, not one the screen carries: in the normal flow they are the same.
@@ -154,9 +162,19 @@ void ScreenAnimator::SwapScreens(ScreenView& screen, ScreenView* prevScreen) {
             background->SetSize(model->map().size());
         }
     }
-    if (CanvasGroup* group = screen.group()) {
-        group->setAlpha(1.0f);
+}
+
+void ScreenAnimator::PrepareBoard(const ScreenView& screen, CanvasDrawSystem& draw) {
+    Background* background = mBackground.get();
+    if (background == nullptr) {
+        return;
     }
+    // The board's background in a new colour and size is a large sprite, too costly for the
+    // frame of the swap: drawn ahead as it will be, then put back as it is.
+    const Background::Look shown = background->look();
+    SetBoard(screen.colorConfig());
+    draw.Prepare(engine(), background->gameObject());
+    background->setLook(shown);
 }
 
 void ScreenAnimator::SetFoldScale(float scale) {
@@ -194,10 +212,19 @@ Task ScreenAnimator::AnimateCor(Ref<ScreenView> screen, Ref<ScreenView> prevScre
     // shows t = 0 and nothing snaps to the end value.
     float t = 0.0f;
     double start = time().gameTime();
+    int frames = 0;
     while (t < 1.0f) {
         SetFoldScale(FOLD_SCALE * Sine::easeIn(t));
         t = PhaseProgress(time().gameTime() - start, mFoldAnimationTime);
         co_await NextFrame{};
+        // On the fold's second frame: its first may also be the one that built the screen.
+        if (++frames == BOARD_PREPARED_ON_FRAME) {
+            ScreenView* incoming = screen.get();
+            auto* draw = engine().GetSystem<CanvasDrawSystem>();
+            if (incoming != nullptr && draw != nullptr) {
+                PrepareBoard(*incoming, *draw);
+            }
+        }
     }
 
     mSwapped = true;

@@ -17,6 +17,9 @@
 
 namespace vorlix {
 
+class CanvasDrawSystem;
+struct ColorConfig;
+
 // The fold transition between two screens: the fold grows over the board in the incoming
 // level's colours, the old screen is destroyed and the scene recoloured beneath it, then the
 // fold fades away and shows the new screen.
@@ -56,6 +59,9 @@ public:
     void SetFoldColors(ScreenView& screen, ScreenView* prevScreen);
     // Under the grown fold: the old screen goes, the scene takes the new level's colours.
     void SwapScreens(ScreenView& screen, ScreenView* prevScreen);
+    // The board's background in the level's colours, at the size of the level in play.
+    void SetBoard(const ColorConfig& colors);
+    void PrepareBoard(const ScreenView& screen, CanvasDrawSystem& draw);
 
     // A transition is running. False again once it is over, or when it was cut off because
     // the animator's object became inactive.

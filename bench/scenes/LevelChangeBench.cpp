@@ -303,9 +303,13 @@ BENCHMARK(BM_FoldFrameDrawn)
     ->MinTime(3.0);
 
 // Heap allocations of level changes drawn at 1080 x 1920 (the calling thread's: SDL's and the
-// C library's included), from the request to the end of the fold, after four changes that
-// bring every pool and list to its working size: a restart of level 11, or a next level among
-// 11 to 61 delivered beforehand. Then the resting frames after each change.
+// C library's included), from the request to the end of the fold, after WARM_CHANGES changes
+// that bring every pool and list to its working size: a restart of level 11, or a next level
+// among 11 to 61 delivered beforehand. Then the resting frames after each change.
+// Enough for the first levels' textures to have gone unused long enough to be let go of, as
+// any session's are after a minute of play: the ones after them reuse what those left.
+constexpr int WARM_CHANGES = 8;
+
 void BM_LevelChangeDrawn(benchmark::State& state) {
     const bool nextLevel = state.range(0) != 0;
     PlayedGame game(Output::Offscreen);
@@ -320,7 +324,11 @@ void BM_LevelChangeDrawn(benchmark::State& state) {
         }
         game.runner().Run(2);
     };
-    const bool trace = std::getenv("VORLIX_TRACE_ALLOCATIONS") != nullptr;
+    // VORLIX_TRACE_ALLOCATIONS=n names the allocations of the n-th counted change (from 0)
+    // and of its resting frames.
+    const char* traced = std::getenv("VORLIX_TRACE_ALLOCATIONS");
+    const bool trace = traced != nullptr;
+    const std::int64_t tracedChange = trace ? std::atoll(traced) : -1;
     std::int64_t allocations = 0;
     std::int64_t resting = 0;
     std::int64_t changes = 0;
@@ -332,8 +340,8 @@ void BM_LevelChangeDrawn(benchmark::State& state) {
             game.DeliverNext();
         }
         state.ResumeTiming();
-        const bool counted = warm >= 4;
-        bench::TraceAllocations(counted && trace && changes == 0);
+        const bool counted = warm >= WARM_CHANGES;
+        bench::TraceAllocations(counted && changes == tracedChange);
         const std::int64_t before = bench::AllocationCount();
         change();
         const std::int64_t during = bench::AllocationCount() - before;
@@ -367,7 +375,7 @@ BENCHMARK(BM_LevelChangeDrawn)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(54);
+    ->Iterations(WARM_CHANGES + 50);
 
 }  // namespace
 }  // namespace vorlix

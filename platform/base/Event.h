@@ -69,6 +69,16 @@ public:
         Compact();
     }
 
+    // Makes room for `count` subscribers in all, so that adding and removing up to that many
+    // allocates nothing from then on.
+    void Reserve(std::size_t count) {
+        mEntries.reserve(count);
+        mSpare.reserve(count);
+        while (mAlive + mSpare.size() < count) {
+            mSpare.push_back(std::make_unique<Entry>());
+        }
+    }
+
     bool HasSubscribers() const { return mAlive > 0; }
     std::size_t SubscriberCount() const { return mAlive; }
 

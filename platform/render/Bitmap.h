@@ -30,6 +30,9 @@ public:
     std::uint8_t* data() { return mPixels.data(); }
     const std::uint8_t* data() const { return mPixels.data(); }
     std::size_t byteSize() const { return mPixels.size(); }
+    // Bytes it can hold without allocating.
+    std::size_t capacity() const { return mPixels.capacity(); }
+    void Reserve(std::size_t bytes) { mPixels.reserve(bytes); }
 
     std::uint8_t* At(int x, int y) {
         return mPixels.data() + (static_cast<std::size_t>(y) * mWidth + x) * mChannels;

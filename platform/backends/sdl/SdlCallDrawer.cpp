@@ -78,6 +78,16 @@ void SdlCallDrawer::Draw(const SdlDrawCall& call, const PixelBox& clip) {
     }
 }
 
+void SdlCallDrawer::FillOpaque(const std::vector<SDL_Rect>& rects, std::uint8_t r,
+                               std::uint8_t g, std::uint8_t b) {
+    SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(mRenderer, r, g, b, 255);
+    for (std::size_t i = 0; i < rects.size(); i += RECTS_PER_CALL) {
+        const std::size_t count = std::min(RECTS_PER_CALL, rects.size() - i);
+        SDL_RenderFillRects(mRenderer, rects.data() + i, static_cast<int>(count));
+    }
+}
+
 void SdlCallDrawer::FillTurned(const SdlDrawCall& call, const PixelBox& clip) {
     mSpans.clear();
     TurnedSpans::Find(call.corners, clip.Intersected(call.bounds), mSpans);
@@ -90,12 +100,7 @@ void SdlCallDrawer::FillTurned(const SdlDrawCall& call, const PixelBox& clip) {
         mSpanRects[i] = {span.x0, span.y0, span.x1 - span.x0, span.y1 - span.y0};
     }
     if (call.a == 255) {
-        SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(mRenderer, call.r, call.g, call.b, 255);
-        for (std::size_t i = 0; i < mSpanRects.size(); i += RECTS_PER_CALL) {
-            const std::size_t count = std::min(RECTS_PER_CALL, mSpanRects.size() - i);
-            SDL_RenderFillRects(mRenderer, mSpanRects.data() + i, static_cast<int>(count));
-        }
+        FillOpaque(mSpanRects, call.r, call.g, call.b);
         return;
     }
     if (BlendTurnedFill(call)) {

@@ -30,6 +30,10 @@ public:
         mTarget = target;
     }
     void Draw(const SdlDrawCall& call, const PixelBox& clip);
+    // Opaque rectangles in one colour, in calls few enough rectangles for SDL to take them
+    // without a buffer of its own.
+    void FillOpaque(const std::vector<SDL_Rect>& rects, std::uint8_t r, std::uint8_t g,
+                    std::uint8_t b);
 
 private:
     void FillTurned(const SdlDrawCall& call, const PixelBox& clip);

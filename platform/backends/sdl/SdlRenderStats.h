@@ -16,6 +16,7 @@ struct SdlRenderStats {
     int scratchStretches = 0;   // scaled copies stretched into a scratch texture
     int turnedTextures = 0;     // made once for turned copies
     std::size_t textureBytes = 0;
+    int reusedTextures = 0;  // taken from the textures let go of, not made
     int fullFrames = 0;              // frames drawn in full, on every path
     int partialFrames = 0;           // frames drawn only where they changed
     int directBlends = 0;            // modulated copies blended by ModulatedBlend

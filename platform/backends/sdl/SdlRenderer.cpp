@@ -189,11 +189,7 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
         for (const PixelBox& box : mDamage.boxes()) {
             mDamageRects.push_back(ToSdl(box));
         }
-        if (!mDamageRects.empty()) {
-            SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
-            SDL_RenderFillRects(mRenderer, mDamageRects.data(),
-                                static_cast<int>(mDamageRects.size()));
-        }
+        mDrawer->FillOpaque(mDamageRects, cr, cg, cb);
         for (const PixelBox& box : mDamage.boxes()) {
             const SDL_Rect clip = ToSdl(box);
             SDL_RenderSetClipRect(mRenderer, &clip);

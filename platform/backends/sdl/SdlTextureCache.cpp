@@ -32,7 +32,47 @@ std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size) {
 
 SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, SdlFonts& fonts, bool readable,
                                  SdlRenderStats& stats)
-    : mRenderer(renderer), mFonts(fonts), mReadable(readable), mStats(stats) {}
+    : mRenderer(renderer), mFonts(fonts), mReadable(readable), mStats(stats), mPool(renderer) {
+    // Room for every texture a few levels keep, so that the maps do not grow mid-change, and
+    // spare nodes for the sizes that come before the first ones are let go of.
+    constexpr std::size_t ENTRIES = 512;
+    constexpr std::uint64_t SPARE = 256;
+    mSprites.reserve(ENTRIES);
+    mMasks.reserve(ENTRIES);
+    mSpareSprites.reserve(ENTRIES);
+    mSpareMasks.reserve(ENTRIES);
+    mSpareDerived.reserve(ENTRIES);
+    for (std::uint64_t key = 0; key < SPARE; ++key) {
+        mSprites[key];
+        mSpareSprites.push_back(mSprites.extract(key));
+        mMasks[key];
+        mSpareMasks.push_back(mMasks.extract(key));
+        const std::array<int, 7> derived{static_cast<int>(key)};
+        mDerived[derived];
+        mSpareDerived.push_back(mDerived.extract(derived));
+    }
+}
+
+void SdlTextureCache::ChooseSpareMask(std::size_t bytes) {
+    // The spare whose bitmap holds `bytes` with the least room over, else the largest, last.
+    std::size_t best = mSpareMasks.size();
+    for (std::size_t i = 0; i < mSpareMasks.size(); ++i) {
+        const std::size_t room = mSpareMasks[i].mapped().bitmap.capacity();
+        if (best == mSpareMasks.size()) {
+            best = i;
+            continue;
+        }
+        const std::size_t bestRoom = mSpareMasks[best].mapped().bitmap.capacity();
+        const bool fits = room >= bytes;
+        const bool bestFits = bestRoom >= bytes;
+        if ((fits && (!bestFits || room < bestRoom)) || (!fits && !bestFits && room > bestRoom)) {
+            best = i;
+        }
+    }
+    if (best < mSpareMasks.size()) {
+        std::swap(mSpareMasks[best], mSpareMasks.back());
+    }
+}
 
 SdlTextureCache::~SdlTextureCache() {
     Drop(true);
@@ -44,6 +84,7 @@ void SdlTextureCache::SetFrame(std::uint64_t frame) {
         // was freed with it, so the heap is trimmed whatever this frees.
         mReleaseAfter = 0;
         EvictOlderThan(0, 0);
+        mPool.Clear();
         TrimHeap();
     }
     mFrame = frame;
@@ -66,16 +107,33 @@ bool SdlTextureCache::HasBitmap(Sprite sprite, int width, int height) const {
 
 const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int width, int height,
                                                             std::uint32_t rgb) {
-    Mask& mask = mMasks[SizeKey(sprite, width, height)];
-    if (mask.bitmap.empty()) {
+    if (!mMasks.contains(SizeKey(sprite, width, height))) {
+        ChooseSpareMask(static_cast<std::size_t>(width) * height * 4);
+    }
+    Mask& mask = EntryIn(mMasks, mSpareMasks, SizeKey(sprite, width, height));
+    if (!mask.current || mask.bitmap.empty()) {
+        // A reused entry's bitmap keeps its buffer for this one; one that must grow grows by
+        // a step, so that the slightly larger sizes of an animation fit it later.
+        const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+        if (mask.bitmap.capacity() < bytes && bytes <= MAX_KEPT_BITMAP_PIXELS * 4) {
+            mask.bitmap.Reserve(bytes + bytes / 2);
+        }
         SpriteRasterizer::Rasterize(sprite, width, height, mask.bitmap);
+        mask.current = true;
         ++mStats.spritesRasterized;
     }
     mask.lastUsed = mFrame;
 
-    SDL_Texture* texture = SDL_CreateTexture(
-        mRenderer, SDL_PIXELFORMAT_ARGB8888,
-        mReadable ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width, height);
+    // Readable textures come from the pool; a GPU's are made to size, as their edges are
+    // sampled past a part's.
+    const SdlTexturePool::Taken taken =
+        mReadable ? mPool.Take(width, height)
+                  : SdlTexturePool::Taken{SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                                            SDL_TEXTUREACCESS_STATIC, width,
+                                                            height),
+                                          width, height};
+    SDL_Texture* texture = taken.texture;
+    mStats.reusedTextures += taken.reused ? 1 : 0;
     if (!texture) {
         Log::Error(std::string("Renderer: cannot create a sprite texture: ") + SDL_GetError());
         return nullptr;
@@ -121,9 +179,10 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     ++mStats.spriteTextures;
-    mStats.textureBytes += static_cast<std::size_t>(width) * height * 4;
-    Texture& entry = mSprites[SpriteKey(sprite, width, height, rgb)];
-    entry = {texture, width, height, mFrame, mNextId++, mReadable};
+    mStats.textureBytes += static_cast<std::size_t>(taken.width) * taken.height * 4;
+    Texture& entry = EntryIn(mSprites, mSpareSprites, SpriteKey(sprite, width, height, rgb));
+    entry = {texture, width, height, mFrame, mNextId++, mReadable,
+             mReadable ? taken.width : 0, mReadable ? taken.height : 0};
     return &entry;
 }
 
@@ -202,13 +261,16 @@ bool SdlTextureCache::FillFrom(const Texture& source, SDL_Texture* target, const
 }
 
 SdlTextureCache::Texture* SdlTextureCache::MakeStreaming(Texture& texture, int w, int h) {
-    texture.texture =
-        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    const SdlTexturePool::Taken taken = mPool.Take(w, h);
+    mStats.reusedTextures += taken.reused ? 1 : 0;
+    texture.texture = taken.texture;
     if (!texture.texture) {
         return nullptr;
     }
     SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
-    mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
+    mStats.textureBytes += static_cast<std::size_t>(taken.width) * taken.height * 4;
+    texture.pooledWidth = taken.width;
+    texture.pooledHeight = taken.height;
     texture.width = w;
     texture.height = h;
     texture.lastUsed = mFrame;
@@ -236,7 +298,7 @@ const SdlTextureCache::Texture* SdlTextureCache::Derive(const Texture& source,
         return nullptr;
     }
     ++madeCount;
-    return &(mDerived[key] = made);
+    return &(EntryIn(mDerived, mSpareDerived, key) = made);
 }
 
 bool SdlTextureCache::AskedBefore(const std::array<int, 7>& key) {
@@ -328,11 +390,19 @@ const SdlTextureCache::Texture* SdlTextureCache::Turned(const Texture& source, c
 }
 
 void SdlTextureCache::Release(Texture& texture) {
-    if (texture.texture) {
-        SDL_DestroyTexture(texture.texture);
-        mStats.textureBytes -= static_cast<std::size_t>(texture.width) * texture.height * 4;
-        texture.texture = nullptr;
+    if (!texture.texture) {
+        return;
     }
+    const bool pooled = texture.pooledWidth > 0;
+    const int w = pooled ? texture.pooledWidth : texture.width;
+    const int h = pooled ? texture.pooledHeight : texture.height;
+    mStats.textureBytes -= static_cast<std::size_t>(w) * h * 4;
+    if (pooled) {
+        mPool.Give(texture.texture, w, h, mFrame);
+    } else {
+        SDL_DestroyTexture(texture.texture);
+    }
+    texture.texture = nullptr;
 }
 
 void SdlTextureCache::Drop(bool text) {
@@ -384,7 +454,7 @@ std::size_t SdlTextureCache::EvictOlderThan(std::uint64_t frames, std::uint64_t 
     for (auto it = mSprites.begin(); it != mSprites.end();) {
         if (stale(it->second)) {
             Release(it->second);
-            it = mSprites.erase(it);
+            it = ForgetInto(mSprites, it, mSpareSprites);
             continue;
         }
         // A bitmap lives as long as any of its tints is in use.
@@ -393,15 +463,20 @@ std::size_t SdlTextureCache::EvictOlderThan(std::uint64_t frames, std::uint64_t 
         }
         ++it;
     }
-    std::erase_if(mMasks, [&](const auto& entry) {
-        const Bitmap& bitmap = entry.second.bitmap;
-        return staleAt(entry.second.lastUsed,
-                       static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 4);
-    });
+    for (auto it = mMasks.begin(); it != mMasks.end();) {
+        const Bitmap& bitmap = it->second.bitmap;
+        if (staleAt(it->second.lastUsed,
+                    static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 4)) {
+            it->second.current = false;
+            it = ForgetInto(mMasks, it, mSpareMasks);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = mDerived.begin(); it != mDerived.end();) {
         if (stale(it->second)) {
             Release(it->second);
-            it = mDerived.erase(it);
+            it = ForgetInto(mDerived, it, mSpareDerived);
         } else {
             ++it;
         }
@@ -421,6 +496,7 @@ std::size_t SdlTextureCache::EvictOlderThan(std::uint64_t frames, std::uint64_t 
             ++it;
         }
     }
+    mPool.Evict(mFrame);
     return before - mStats.textureBytes;
 }
 

@@ -15,6 +15,8 @@
 #include "platform/render/Sprite.h"
 #include "platform/backends/sdl/SdlFonts.h"
 #include "platform/backends/sdl/SdlRenderStats.h"
+#include "platform/backends/sdl/SdlTexturePool.h"
+#include "platform/backends/sdl/SpareNodes.h"
 
 namespace vorlix {
 
@@ -41,6 +43,10 @@ public:
         std::uint64_t lastUsed = 0;
         std::uint32_t id = 0;   // never reused, so that a draw can be compared across frames
         bool readable = false;  // its pixels can be read in place (a streaming texture)
+        // The pooled SDL texture's own size, which may be larger (its top-left part is
+        // drawn); zero for a texture of its own.
+        int pooledWidth = 0;
+        int pooledHeight = 0;
     };
 
     // `readable`: sprite textures are made streaming, on the software renderer, where their
@@ -91,6 +97,7 @@ private:
     struct Mask {
         Bitmap bitmap;
         std::uint64_t lastUsed = 0;
+        bool current = false;  // the bitmap holds this entry's sprite (a reused one another's)
     };
     struct TextTexture {
         Texture texture;
@@ -115,6 +122,8 @@ private:
     Texture* Scratch(int w, int h);
     Texture* MakeStreaming(Texture& texture, int w, int h);
     void Release(Texture& texture);
+    // Puts last the spare mask whose bitmap best holds `bytes`, for EntryIn to take.
+    void ChooseSpareMask(std::size_t bytes);
 
     SDL_Renderer* mRenderer;
     SdlFonts& mFonts;
@@ -123,12 +132,20 @@ private:
     std::uint64_t mFrame = 0;
     std::uint64_t mReleaseAfter = 0;  // none
     std::uint32_t mNextId = 1;
-    std::unordered_map<std::uint64_t, Texture> mSprites;
-    std::unordered_map<std::uint64_t, Mask> mMasks;
+    using Sprites = std::unordered_map<std::uint64_t, Texture>;
+    using Masks = std::unordered_map<std::uint64_t, Mask>;
+    using DerivedMap = std::map<std::array<int, 7>, Texture>;
+    Sprites mSprites;
+    Masks mMasks;
     std::unordered_map<std::uint64_t, TextTexture> mLines;
     // Stretched and turned copies: the source texture's id, the source rectangle and the size
     // (or -1 and the quarter turns).
-    std::map<std::array<int, 7>, Texture> mDerived;
+    DerivedMap mDerived;
+    // Nodes of evicted entries, and their textures, for the next level's.
+    SpareNodes<Sprites> mSpareSprites;
+    SpareNodes<Masks> mSpareMasks;
+    SpareNodes<DerivedMap> mSpareDerived;
+    SdlTexturePool mPool;
     // Stretches asked for once, as hashes of their keys: the last ASKED_ONCE of them.
     static constexpr std::size_t ASKED_ONCE = 256;
     std::array<std::uint64_t, ASKED_ONCE> mAskedOnce{};

@@ -82,6 +82,34 @@ TEST(SdlTextureMemoryTest, AStretchDrawnFromScratchIsTheOneAKeptTextureDraws) {
     EXPECT_EQ(second[2], 255);
 }
 
+TEST(SdlTextureMemoryTest, ATextureLetGoOfServesTheNextSizesAndDrawsAsANewOne) {
+    auto reusing = SdlRenderer::Offscreen(300, 300);
+    auto fresh = SdlRenderer::Offscreen(300, 300);
+    ASSERT_NE(reusing, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    // One level's sprites, then none for long enough that their textures are let go of.
+    Draw(*reusing, Sprite::Block, 150.0f, Color::Hex(0x4FD1C5));
+    Draw(*reusing, Sprite::TeleportRing, 96.0f, Color::White());
+    DrawList empty;
+    empty.SetClearColor(BACKGROUND);
+    for (std::uint64_t frame = 0; frame < SdlTextureCache::EVICT_AFTER_FRAMES + 61; ++frame) {
+        reusing->DrawFrame(empty);
+        reusing->EndFrame();
+    }
+    // The next level's, a little smaller and in another colour: drawn 1:1 and stretched
+    // from textures larger than they are, as from textures of their own.
+    const Color tint = Color::Hex(0xF6AD55);
+    for (const float size : {141.0f, 137.0f, 91.0f}) {
+        SCOPED_TRACE(size);
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_TRUE(SamePixels(Draw(*reusing, Sprite::Block, size, tint),
+                                   Draw(*fresh, Sprite::Block, size, tint)));
+        }
+    }
+    EXPECT_GE(reusing->stats().reusedTextures, 2);
+    EXPECT_EQ(fresh->stats().reusedTextures, 0);
+}
+
 TEST(SdlTextureMemoryTest, ALargeSpriteIsDrawnAgainForANewTintAndFreedSoonAfterItsLastUse) {
     auto renderer = SdlRenderer::Offscreen(700, 700);
     ASSERT_NE(renderer, nullptr);
