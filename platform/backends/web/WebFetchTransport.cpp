@@ -2,10 +2,12 @@
 
 #include <emscripten.h>
 
+#include <chrono>
 #include <map>
 #include <utility>
 
 #include "platform/backends/web/TakenText.h"
+#include "platform/services/games/OnlineAnswer.h"
 
 // Starts fetch `id`; its end calls vorlix_web_fetch_done, unless VorlixFetchAbort came first.
 // A network failure, a refusal by CORS, a timeout and a redirect are all status 0: the page
@@ -21,38 +23,31 @@ EM_JS(void, VorlixFetchStart, (unsigned id, const char* method, const char* addr
     const finish = (status, text, retryAfter, error) => {
         clearTimeout(timer);
         if (!fetches.delete(id)) return;
-        Module._vorlix_web_fetch_done(id, status, Module.vorlixText(text), retryAfter,
-                                      Module.vorlixText(error));
+        Module._vorlix_web_fetch_done(id, status, Module.vorlixText(text),
+                                      Module.vorlixText(retryAfter), Module.vorlixText(error));
     };
     const headers = {"Accept": "application/json"};
     const data = UTF8ToString(body);
     if (data) headers["Content-Type"] = "application/json";
     const bearer = UTF8ToString(token);
     if (bearer) headers["Authorization"] = "Bearer " + bearer;
-    // Seconds, or an HTTP date; 0 when absent or unreadable.
-    const retryAfter = (value) => {
-        if (!value) return 0;
-        const seconds = Number(value);
-        if (Number.isFinite(seconds)) return Math.max(0, seconds);
-        const at = Date.parse(value);
-        return Number.isFinite(at) ? Math.max(0, (at - Date.now()) / 1000) : 0;
-    };
     fetch(UTF8ToString(address), {
         method: UTF8ToString(method), headers, body: data || undefined, signal: controller.signal,
         mode: "cors", credentials: "omit", cache: "no-store", redirect: "manual",
         referrerPolicy: "no-referrer",
     }).then((response) => {
         if (response.type === "opaqueredirect") {
-            return finish(0, "", 0, "the server answered with a redirect");
+            return finish(0, "", "", "the server answered with a redirect");
         }
         return response.text().then((text) => {
             if (lengthBytesUTF8(text) > limit) {
-                return finish(0, "", 0, "the answer is larger than " + (limit >> 20) + " MiB");
+                return finish(0, "", "", "the answer is larger than " + (limit >> 20) + " MiB");
             }
-            finish(response.status, text, retryAfter(response.headers.get("Retry-After")), "");
+            // Read by the same code as the desktop's (seconds or an HTTP date).
+            finish(response.status, text, response.headers.get("Retry-After") || "", "");
         });
     }).catch((error) => {
-        finish(0, "", 0, timedOut ? "no answer within " + timeoutMs / 1000 + " s"
+        finish(0, "", "", timedOut ? "no answer within " + timeoutMs / 1000 + " s"
                                   : String((error && error.message) || error));
     });
 });
@@ -142,13 +137,14 @@ void WebFetchTransport::Arrived(std::uint32_t id, OnlineResponse response) {
 
 extern "C" {
 
-// The page's script calls it with the answer of a fetch; it takes (frees) both texts.
+// The page's script calls it with the answer of a fetch; it takes (frees) the texts.
 EMSCRIPTEN_KEEPALIVE void vorlix_web_fetch_done(unsigned id, int status, char* body,
-                                                double retryAfter, char* error) {
+                                                char* retryAfter, char* error) {
     vorlix::OnlineResponse response;
     response.status = status;
     response.body = vorlix::TakenText(body);
-    response.retryAfter = retryAfter;
+    response.retryAfter = vorlix::OnlineAnswer::RetryAfterSeconds(vorlix::TakenText(retryAfter),
+                                                                  std::chrono::system_clock::now());
     response.error = vorlix::TakenText(error);
     vorlix::WebFetchTransport::Arrived(id, std::move(response));
 }
