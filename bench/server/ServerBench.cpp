@@ -149,7 +149,8 @@ PhaseResult Phase(const std::string& name, const Args& args, DbConnection& db, W
         result.latencies.insert(result.latencies.end(), latencies[t].begin(), latencies[t].end());
     }
     const CpuSample after = CpuSample::Take(args.pid, db);
-    result.cpu = {after.server - before.server, after.database - before.database, after.client - before.client};
+    result.cpu = {after.server - before.server, after.database - before.database,
+                  after.client - before.client};
     return result;
 }
 
@@ -236,41 +237,47 @@ int main(int argc, char** argv) {
     const auto wanted = [&](const std::string& phase) {
         return ("," + args.phases + ",").find("," + phase + ",") != std::string::npos;
     };
-    if (wanted("proofs")) results.push_back(Phase("proven score reports (POST /v1/proofs)", args, db,
-                            [&](int t, HttpClient& client, std::uint64_t i) {
-        const std::size_t account = (t + (i / proofs.size()) * args.clients) % clientTokens.size();
-        const Reply reply = client.Send("POST", "/v1/proofs", proofs[i % proofs.size()],
-                                        {{"Authorization", clientTokens[account]}});
-        return reply.status == 200 && reply.body.find("\"new\":true") != std::string::npos;
-    }));
+    if (wanted("proofs")) {
+        results.push_back(Phase("proven score reports (POST /v1/proofs)", args, db,
+                                [&](int t, HttpClient& client, std::uint64_t i) {
+            const std::size_t account = (t + (i / proofs.size()) * args.clients) % clientTokens.size();
+            const Reply reply = client.Send("POST", "/v1/proofs", proofs[i % proofs.size()],
+                                            {{"Authorization", clientTokens[account]}});
+            return reply.status == 200 && reply.body.find("\"new\":true") != std::string::npos;
+        }));
+    }
     std::mt19937_64 seed(7);
-    if (wanted("around")) results.push_back(Phase("around me (GET /v1/leaderboard/around)", args, db,
-                            [&](int t, HttpClient& client, std::uint64_t i) {
-        const std::int64_t account = 1 + static_cast<std::int64_t>((i * 7919 + t * 104729) % args.accounts);
-        const Reply reply = client.Send("GET", "/v1/leaderboard/around", "",
-                                        {{"Authorization", "Bearer " + token(account)}});
-        return reply.status == 200;
-    }));
+    if (wanted("around")) {
+        results.push_back(Phase("around me (GET /v1/leaderboard/around)", args, db,
+                                [&](int t, HttpClient& client, std::uint64_t i) {
+            const std::int64_t account = 1 + static_cast<std::int64_t>((i * 7919 + t * 104729) % args.accounts);
+            const Reply reply = client.Send("GET", "/v1/leaderboard/around", "",
+                                            {{"Authorization", "Bearer " + token(account)}});
+            return reply.status == 200;
+        }));
+    }
     std::vector<std::int64_t> versions(args.clients, -1);
-    if (wanted("saves")) results.push_back(Phase("saved-game writes (PUT /v1/accounts/me/saves/Vorlix_SavedGame)", args, db,
-                            [&](int t, HttpClient& client, std::uint64_t i) {
-        const std::string auth = clientTokens[t];
-        if (versions[t] < 0) {
-            const Reply read = client.Send("GET", "/v1/accounts/me/saves/Vorlix_SavedGame", "", {{"Authorization", auth}});
-            versions[t] = read.status == 200 ? read.json()["version"].get<std::int64_t>() : 0;
-        }
-        const std::uint32_t level = static_cast<std::uint32_t>(i + 1);
-        const std::string data(reinterpret_cast<const char*>(&level), 4);
-        const Reply reply = client.Send(
-            "PUT", "/v1/accounts/me/saves/Vorlix_SavedGame",
-            json{{"version", versions[t]}, {"data", Crypto::Base64Encode(data)}}.dump(), {{"Authorization", auth}});
-        if (reply.status != 200) {
-            versions[t] = -1;
-            return false;
-        }
-        versions[t] = reply.json()["version"].get<std::int64_t>();
-        return true;
-    }));
+    if (wanted("saves")) {
+        results.push_back(Phase("saved-game writes (PUT /v1/accounts/me/saves/Vorlix_SavedGame)", args, db,
+                                [&](int t, HttpClient& client, std::uint64_t i) {
+            const std::string auth = clientTokens[t];
+            if (versions[t] < 0) {
+                const Reply read = client.Send("GET", "/v1/accounts/me/saves/Vorlix_SavedGame", "", {{"Authorization", auth}});
+                versions[t] = read.status == 200 ? read.json()["version"].get<std::int64_t>() : 0;
+            }
+            const std::uint32_t level = static_cast<std::uint32_t>(i + 1);
+            const std::string data(reinterpret_cast<const char*>(&level), 4);
+            const Reply reply = client.Send(
+                "PUT", "/v1/accounts/me/saves/Vorlix_SavedGame",
+                json{{"version", versions[t]}, {"data", Crypto::Base64Encode(data)}}.dump(), {{"Authorization", auth}});
+            if (reply.status != 200) {
+                versions[t] = -1;
+                return false;
+            }
+            versions[t] = reply.json()["version"].get<std::int64_t>();
+            return true;
+        }));
+    }
     const long rssLoaded = RssKb(args.pid);
 
     int idleAlive = 0;
@@ -284,7 +291,8 @@ int main(int argc, char** argv) {
                     result.Percentile(0.50), result.Percentile(0.99),
                     static_cast<unsigned long long>(result.failed));
     }
-    std::printf("\n| phase | replica CPU µs/request | database CPU µs/request | client CPU µs/request |\n|---|---|---|---|\n");
+    std::printf("\n| phase | replica CPU µs/request | database CPU µs/request | client CPU µs/request |\n"
+                "|---|---|---|---|\n");
     for (const PhaseResult& result : results) {
         const double requests = static_cast<double>(std::max<std::uint64_t>(1, result.ok + result.failed));
         std::printf("| %s | %.0f | %.0f | %.0f |\n", result.name.c_str(), result.cpu.server * 1e6 / requests,

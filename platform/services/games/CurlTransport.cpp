@@ -15,7 +15,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     const std::size_t bytes = size * count;
     if (const std::optional<std::string_view> value =
             CurlHeaderValue(std::string_view(data, bytes), "Retry-After")) {
-        response.retryAfter = OnlineAnswer::RetryAfterSeconds(*value, std::chrono::system_clock::now());
+        response.retryAfter =
+            OnlineAnswer::RetryAfterSeconds(*value, std::chrono::system_clock::now());
     }
     return bytes;
 }

@@ -28,9 +28,10 @@ std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t dig
 // The IMF-fixdate form of an HTTP date, "Sun, 06 Nov 1994 08:49:37 GMT", which servers send;
 // the day name is not checked against the date, as senders get it wrong.
 std::optional<std::chrono::system_clock::time_point> HttpDate(std::string_view text) {
-    static constexpr std::array<std::string_view, 7> DAYS{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    static constexpr std::array<std::string_view, 12> MONTHS{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static constexpr std::array<std::string_view, 7> DAYS{"Mon", "Tue", "Wed", "Thu",
+                                                          "Fri", "Sat", "Sun"};
+    static constexpr std::array<std::string_view, 12> MONTHS{
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (text.size() != 29 || text.substr(3, 2) != ", " || text[7] != ' ' || text[11] != ' ' ||
         text[16] != ' ' || text[19] != ':' || text[22] != ':' || text.substr(25) != " GMT" ||
         std::find(DAYS.begin(), DAYS.end(), text.substr(0, 3)) == DAYS.end()) {
@@ -47,7 +48,8 @@ std::optional<std::chrono::system_clock::time_point> HttpDate(std::string_view t
         return std::nullopt;
     }
     const std::chrono::year_month_day date{
-        std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(month - MONTHS.begin() + 1)),
+        std::chrono::year(*year),
+        std::chrono::month(static_cast<unsigned>(month - MONTHS.begin() + 1)),
         std::chrono::day(static_cast<unsigned>(*day))};
     if (!date.ok()) {
         return std::nullopt;
@@ -65,10 +67,10 @@ double RetryAfterSeconds(std::string_view value, std::chrono::system_clock::time
     if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         // Digits only; so many of them that they overflow are far past the cap anyway.
         std::uint64_t seconds = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-        (void)end;
-        return error == std::errc() ? std::min(static_cast<double>(seconds), MAX_RETRY_AFTER_SECONDS)
-                                    : MAX_RETRY_AFTER_SECONDS;
+        const bool fits =
+            std::from_chars(value.data(), value.data() + value.size(), seconds).ec == std::errc();
+        return fits ? std::min(static_cast<double>(seconds), MAX_RETRY_AFTER_SECONDS)
+                    : MAX_RETRY_AFTER_SECONDS;
     }
     const std::optional<std::chrono::system_clock::time_point> at = HttpDate(value);
     if (!at || *at <= now) {

@@ -43,7 +43,8 @@ TEST(OnlineAnswerTest, RetryAfterReadsSecondsAndHttpDatesWithinTheCap) {
         {"Sunday, 06-Nov-94 08:51:37 GMT", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(OnlineAnswer::RetryAfterSeconds(c.value, now), c.seconds) << '"' << c.value << '"';
+        EXPECT_DOUBLE_EQ(OnlineAnswer::RetryAfterSeconds(c.value, now), c.seconds)
+            << '"' << c.value << '"';
     }
     // The date's own calendar: a leap day counts.
     const system_clock::time_point leap = sys_days(2028y / February / 28) + hours(23) + minutes(59);
