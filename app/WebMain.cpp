@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/base/Log.h"
@@ -20,6 +21,7 @@
 #include "platform/backends/web/TakenText.h"
 #include "platform/backends/web/WebPageAddress.h"
 #include "consent/ConsentScreen.h"
+#include "consent/GDPR.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
 #include "scenes/GameState.h"
@@ -41,6 +43,11 @@ constexpr const char* DATA_DIR = "/data";
 constexpr const char* CACHE_DIR = "/tmp/vorlix";
 constexpr const char* ASSETS_DIR = "/assets";
 
+// The question a ?link asks; the label tables have it in every language.
+constexpr const char* JOIN_QUESTION =
+    "This link joins this device to the account that made the code {code}: the game here then "
+    "plays with that account's progress and scores. Join it?";
+
 // ?link=CODE joins the account of another device, as --link does on a desktop, once the
 // player agrees: the address may come from anyone.
 std::string PageLinkCode(const vorlix::ServiceConfig& config) {
@@ -57,7 +64,13 @@ std::string PageLinkCode(const vorlix::ServiceConfig& config) {
                              vorlix::QuotedText(code) + "; it is not used");
         return {};
     }
-    return vorlix::WebPageAddress::ConfirmJoin(code) ? code : std::string();
+    // In the player's language: the label tables are read here, before the first scene.
+    vorlix::GDPR::Load(vorlix::GameScenes::LabelTables());
+    std::string question = vorlix::GDPR::Localize(JOIN_QUESTION, "LINK_JOIN_QUESTION");
+    if (const std::size_t at = question.find("{code}"); at != std::string::npos) {
+        question.replace(at, std::string_view("{code}").size(), code);
+    }
+    return vorlix::WebPageAddress::ConfirmJoin(question) ? code : std::string();
 }
 
 void InstallServices(vorlix::Engine& engine) {
@@ -93,8 +106,9 @@ int main() {
     vorlix::Paths::SetCacheDir(CACHE_DIR);
     std::filesystem::create_directories(CACHE_DIR);
     engine.OpenPrefs(vorlix::Paths::DataDir());
-    InstallServices(engine);
+    // The scenes first: their assets (the label tables) serve the question of a ?link.
     vorlix::GameScenes::Register(engine, ASSETS_DIR);
+    InstallServices(engine);
     engine.LoadScene(vorlix::GameScenes::FIRST_SCENE);
     app->AddStateProvider(vorlix::GameState::Provider(engine));
     app->AddStateProvider(&vorlix::ConsentScene::WriteState);

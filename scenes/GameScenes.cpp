@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
+#include "consent/SupportedLanguages.h"
 #include "platform/services/config/ServiceConfig.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameplayScene.h"
@@ -27,6 +28,14 @@ void GameScenes::Register(Engine& engine, const std::filesystem::path& assetsDir
         ConsentScene::Build(scene, config != nullptr ? config->termsUrl : std::string(),
                             config != nullptr ? config->privacyUrl : std::string());
     });
+}
+
+std::vector<GDPR::Language> GameScenes::LabelTables() {
+    std::vector<GDPR::Language> tables;
+    for (const std::string_view code : SUPPORTED_LANGUAGE_NAMES) {
+        tables.push_back({std::string(code), LABELS_FOLDER + std::string(code)});
+    }
+    return tables;
 }
 
 BakeLevelData GameScenes::LoadBakedSeeds(const std::filesystem::path& assetsDir) {

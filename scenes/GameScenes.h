@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
+#include "consent/GDPR.h"
 #include "levels/BakeLevelData.h"
 
 namespace vorlix {
@@ -19,6 +21,8 @@ public:
     static constexpr const char* CONSENT = "Consent Screen Scene";
     // The label tables: this folder and the language's code.
     static constexpr const char* LABELS_FOLDER = "Labels/";
+    // Every supported language's label table.
+    static std::vector<GDPR::Language> LabelTables();
 
     // Every start loads the start-up scene, which shows the consent screen until it has been
     // answered and the gameplay scene from then on.

@@ -28,7 +28,6 @@
 #include "board/WallFieldView.h"
 #include "consent/DynamicText.h"
 #include "consent/GDPR.h"
-#include "consent/SupportedLanguages.h"
 #include "flow/CustomLevelGenerator.h"
 #include "flow/GameflowController.h"
 #include "flow/PlayerPrefsService.h"
@@ -247,10 +246,7 @@ std::vector<ColorConfig> GameplayScene::ColorSets() {
 
 void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     // The label tables, read first: the texts handed to components below come from them.
-    std::vector<GDPR::Language> labelTables;
-    for (const std::string_view code : SUPPORTED_LANGUAGE_NAMES) {
-        labelTables.push_back({std::string(code), GameScenes::LABELS_FOLDER + std::string(code)});
-    }
+    const std::vector<GDPR::Language> labelTables = GameScenes::LabelTables();
     GDPR::Load(labelTables);
 
     // The game's logic.

@@ -12,6 +12,32 @@ using namespace api;
 namespace {
 constexpr std::size_t MAX_MOVES = 4096;
 constexpr int AROUND_RADIUS = 5;
+
+// One round trip: the account, then both sides walking the board's order (score down, then
+// id) outward from it; LATERAL makes each side an index range scan from the account's key.
+// side: 0 the account, -1 above, 1 below. The radius is written into the text, not bound:
+// with a bound LIMIT the prepared statement's generic plan guesses a third of the board and
+// joins it by a full scan of accounts, so PostgreSQL would plan every call afresh instead.
+const std::string& AroundSql() {
+    static const std::string sql = [] {
+        const std::string limit = " LIMIT " + std::to_string(AROUND_RADIUS);
+        return "WITH me AS (SELECT account_id, score FROM scores WHERE account_id = $1::bigint) "
+               "SELECT m.account_id, a.name, m.score, 0 FROM me m JOIN accounts a ON a.id = m.account_id "
+               "UNION ALL "
+               "SELECT u.account_id, a.name, u.score, -1 FROM me CROSS JOIN LATERAL ("
+               " SELECT s.account_id, s.score FROM scores s"
+               " WHERE (-s.score, s.account_id) < (-me.score, me.account_id)"
+               " ORDER BY -s.score DESC, s.account_id DESC" + limit + ") u "
+               "JOIN accounts a ON a.id = u.account_id "
+               "UNION ALL "
+               "SELECT d.account_id, a.name, d.score, 1 FROM me CROSS JOIN LATERAL ("
+               " SELECT s.account_id, s.score FROM scores s"
+               " WHERE (-s.score, s.account_id) > (-me.score, me.account_id)"
+               " ORDER BY -s.score, s.account_id" + limit + ") d "
+               "JOIN accounts a ON a.id = d.account_id";
+    }();
+    return sql;
+}
 }  // namespace
 
 HttpResponse Api::ReportScore(Context& context) {
@@ -97,29 +123,9 @@ HttpResponse Api::Around(Context& context) {
         }
         account = *value;
     }
-    const std::string id = std::to_string(account);
-    const std::string radius = std::to_string(AROUND_RADIUS);
     DbResult rows = [&] {
         DbPool::Lease conn = mPool.Acquire();
-        // One round trip: the account, then both sides walking the board's order (score down,
-        // then id) outward from it; LATERAL makes each side an index range scan from the
-        // account's key. side: 0 the account, -1 above, 1 below.
-        return conn->Exec(
-            "WITH me AS (SELECT account_id, score FROM scores WHERE account_id = $1::bigint) "
-            "SELECT m.account_id, a.name, m.score, 0 FROM me m JOIN accounts a ON a.id = m.account_id "
-            "UNION ALL "
-            "SELECT u.account_id, a.name, u.score, -1 FROM me CROSS JOIN LATERAL ("
-            " SELECT s.account_id, s.score FROM scores s"
-            " WHERE (-s.score, s.account_id) < (-me.score, me.account_id)"
-            " ORDER BY -s.score DESC, s.account_id DESC LIMIT $2::integer) u "
-            "JOIN accounts a ON a.id = u.account_id "
-            "UNION ALL "
-            "SELECT d.account_id, a.name, d.score, 1 FROM me CROSS JOIN LATERAL ("
-            " SELECT s.account_id, s.score FROM scores s"
-            " WHERE (-s.score, s.account_id) > (-me.score, me.account_id)"
-            " ORDER BY -s.score, s.account_id LIMIT $2::integer) d "
-            "JOIN accounts a ON a.id = d.account_id",
-            {id, radius});
+        return conn->Exec(AroundSql().c_str(), {std::to_string(account)});
     }();
     bool found = false;
     for (int i = 0; i < rows.rows(); ++i) {

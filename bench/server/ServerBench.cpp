@@ -4,10 +4,14 @@
 //
 //   vorlix-server-bench --port P --db CONNINFO --secret-file F --pid SERVER_PID
 //                       [--accounts 1000000] [--clients 100] [--seconds 10] [--idle 1000]
+//                       [--phases proofs,around,saves]
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "core/Direction.h"
 #include "levels/LevelSolver.h"
@@ -34,12 +38,53 @@ struct Args {
     double seconds = 10;
     int idle = 1000;
     std::string seeds;
+    std::string phases = "proofs,around,saves";
 };
 
 std::int64_t Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
+
+// Processor time (user + system) a process has used, in seconds; 0 once it is gone.
+double CpuSeconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3, utime 14 and stime 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time of the replica, of the database's processes and of this client, read before
+// and after a phase: per request it depends far less on the machine's other load than
+// latency does.
+struct CpuSample {
+    double server = 0;
+    double database = 0;
+    double client = 0;
+
+    static CpuSample Take(int serverPid, DbConnection& db) {
+        CpuSample sample;
+        sample.server = CpuSeconds(serverPid);
+        const DbResult pids = db.Exec("SELECT pid FROM pg_stat_activity");
+        for (int i = 0; i < pids.rows(); ++i) {
+            sample.database += CpuSeconds(static_cast<int>(pids.Int(i, 0)));
+        }
+        sample.client = CpuSeconds(static_cast<int>(getpid()));
+        return sample;
+    }
+};
 
 long RssKb(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -57,6 +102,7 @@ struct PhaseResult {
     std::uint64_t failed = 0;
     double seconds = 0;
     std::vector<double> latencies;  // milliseconds
+    CpuSample cpu;                  // used during the phase
 
     double Percentile(double p) {
         if (latencies.empty()) {
@@ -70,7 +116,8 @@ struct PhaseResult {
 // Runs `work(thread, client, counter)` on every client thread until the time is up; work
 // returns whether the answer was the expected one.
 template <typename Work>
-PhaseResult Phase(const std::string& name, const Args& args, Work work) {
+PhaseResult Phase(const std::string& name, const Args& args, DbConnection& db, Work work) {
+    const CpuSample before = CpuSample::Take(args.pid, db);
     std::vector<std::vector<double>> latencies(args.clients);
     std::vector<std::uint64_t> ok(args.clients), failed(args.clients);
     std::atomic<bool> stop{false};
@@ -101,6 +148,9 @@ PhaseResult Phase(const std::string& name, const Args& args, Work work) {
         result.failed += failed[t];
         result.latencies.insert(result.latencies.end(), latencies[t].begin(), latencies[t].end());
     }
+    const CpuSample after = CpuSample::Take(args.pid, db);
+    result.cpu = {after.server - before.server, after.database - before.database,
+                  after.client - before.client};
     return result;
 }
 
@@ -120,6 +170,7 @@ int main(int argc, char** argv) {
         else if (flag == "--seconds") args.seconds = std::stod(value);
         else if (flag == "--idle") args.idle = std::stoi(value);
         else if (flag == "--seeds") args.seeds = value;
+        else if (flag == "--phases") args.phases = value;
         else {
             std::cerr << "unknown flag " << flag << '\n';
             return 2;
@@ -183,41 +234,50 @@ int main(int argc, char** argv) {
     std::vector<PhaseResult> results;
     // Each thread walks its own accounts: thread t proves levels 1..200 on account
     // t + 1 + k * clients, then moves to the next.
-    results.push_back(Phase("proven score reports (POST /v1/proofs)", args,
-                            [&](int t, HttpClient& client, std::uint64_t i) {
-        const std::size_t account = (t + (i / proofs.size()) * args.clients) % clientTokens.size();
-        const Reply reply = client.Send("POST", "/v1/proofs", proofs[i % proofs.size()],
-                                        {{"Authorization", clientTokens[account]}});
-        return reply.status == 200 && reply.body.find("\"new\":true") != std::string::npos;
-    }));
+    const auto wanted = [&](const std::string& phase) {
+        return ("," + args.phases + ",").find("," + phase + ",") != std::string::npos;
+    };
+    if (wanted("proofs")) {
+        results.push_back(Phase("proven score reports (POST /v1/proofs)", args, db,
+                                [&](int t, HttpClient& client, std::uint64_t i) {
+            const std::size_t account = (t + (i / proofs.size()) * args.clients) % clientTokens.size();
+            const Reply reply = client.Send("POST", "/v1/proofs", proofs[i % proofs.size()],
+                                            {{"Authorization", clientTokens[account]}});
+            return reply.status == 200 && reply.body.find("\"new\":true") != std::string::npos;
+        }));
+    }
     std::mt19937_64 seed(7);
-    results.push_back(Phase("around me (GET /v1/leaderboard/around)", args,
-                            [&](int t, HttpClient& client, std::uint64_t i) {
-        const std::int64_t account = 1 + static_cast<std::int64_t>((i * 7919 + t * 104729) % args.accounts);
-        const Reply reply = client.Send("GET", "/v1/leaderboard/around", "",
-                                        {{"Authorization", "Bearer " + token(account)}});
-        return reply.status == 200;
-    }));
+    if (wanted("around")) {
+        results.push_back(Phase("around me (GET /v1/leaderboard/around)", args, db,
+                                [&](int t, HttpClient& client, std::uint64_t i) {
+            const std::int64_t account = 1 + static_cast<std::int64_t>((i * 7919 + t * 104729) % args.accounts);
+            const Reply reply = client.Send("GET", "/v1/leaderboard/around", "",
+                                            {{"Authorization", "Bearer " + token(account)}});
+            return reply.status == 200;
+        }));
+    }
     std::vector<std::int64_t> versions(args.clients, -1);
-    results.push_back(Phase("saved-game writes (PUT /v1/accounts/me/saves/Vorlix_SavedGame)", args,
-                            [&](int t, HttpClient& client, std::uint64_t i) {
-        const std::string auth = clientTokens[t];
-        if (versions[t] < 0) {
-            const Reply read = client.Send("GET", "/v1/accounts/me/saves/Vorlix_SavedGame", "", {{"Authorization", auth}});
-            versions[t] = read.status == 200 ? read.json()["version"].get<std::int64_t>() : 0;
-        }
-        const std::uint32_t level = static_cast<std::uint32_t>(i + 1);
-        const std::string data(reinterpret_cast<const char*>(&level), 4);
-        const Reply reply = client.Send(
-            "PUT", "/v1/accounts/me/saves/Vorlix_SavedGame",
-            json{{"version", versions[t]}, {"data", Crypto::Base64Encode(data)}}.dump(), {{"Authorization", auth}});
-        if (reply.status != 200) {
-            versions[t] = -1;
-            return false;
-        }
-        versions[t] = reply.json()["version"].get<std::int64_t>();
-        return true;
-    }));
+    if (wanted("saves")) {
+        results.push_back(Phase("saved-game writes (PUT /v1/accounts/me/saves/Vorlix_SavedGame)", args, db,
+                                [&](int t, HttpClient& client, std::uint64_t i) {
+            const std::string auth = clientTokens[t];
+            if (versions[t] < 0) {
+                const Reply read = client.Send("GET", "/v1/accounts/me/saves/Vorlix_SavedGame", "", {{"Authorization", auth}});
+                versions[t] = read.status == 200 ? read.json()["version"].get<std::int64_t>() : 0;
+            }
+            const std::uint32_t level = static_cast<std::uint32_t>(i + 1);
+            const std::string data(reinterpret_cast<const char*>(&level), 4);
+            const Reply reply = client.Send(
+                "PUT", "/v1/accounts/me/saves/Vorlix_SavedGame",
+                json{{"version", versions[t]}, {"data", Crypto::Base64Encode(data)}}.dump(), {{"Authorization", auth}});
+            if (reply.status != 200) {
+                versions[t] = -1;
+                return false;
+            }
+            versions[t] = reply.json()["version"].get<std::int64_t>();
+            return true;
+        }));
+    }
     const long rssLoaded = RssKb(args.pid);
 
     int idleAlive = 0;
@@ -230,6 +290,13 @@ int main(int argc, char** argv) {
         std::printf("| %s | %.0f | %.2f | %.2f | %llu |\n", result.name.c_str(), result.ok / result.seconds,
                     result.Percentile(0.50), result.Percentile(0.99),
                     static_cast<unsigned long long>(result.failed));
+    }
+    std::printf("\n| phase | replica CPU µs/request | database CPU µs/request | client CPU µs/request |\n"
+                "|---|---|---|---|\n");
+    for (const PhaseResult& result : results) {
+        const double requests = static_cast<double>(std::max<std::uint64_t>(1, result.ok + result.failed));
+        std::printf("| %s | %.0f | %.0f | %.0f |\n", result.name.c_str(), result.cpu.server * 1e6 / requests,
+                    result.cpu.database * 1e6 / requests, result.cpu.client * 1e6 / requests);
     }
     std::printf("\nclients %d, idle connections held %d (still on their first connection: %d), accounts %lld\n",
                 args.clients, args.idle, idleAlive, static_cast<long long>(args.accounts));

@@ -4,9 +4,9 @@
 // IndexedDB, wins level 1 with a drag, and the server holds the proven score. The page's remote
 // configuration is the server's: it holds the value `vorlix-server config set` put there
 // (--greeting), kept with its ETag, and after a reload the page asks with If-None-Match and
-// gets 304. A reload keeps the account; a second browser opened with ?link=CODE (the player
-// agreeing) joins it and picks up the first one's progress. A third plays through a proxy
-// that first never answers (the sign-in and the remote configuration give up after 10 s while
+// gets 304. A reload keeps the account; a second browser, in German, opened with ?link=CODE
+// (the player agreeing to the question in German) joins it and picks up the first one's
+// progress. A third plays through a proxy that first never answers (the sign-in and the remote configuration give up after 10 s while
 // the game plays on, on its defaults; the win waits), then cuts every connection (status 0),
 // then answers the proof once with 429 and Retry-After (the page waits as told) and the
 // remote configuration with 503.
@@ -204,11 +204,16 @@ async function main() {
     const link = await api("POST", "/v1/link", {}, session.body.token);
     if (link.status !== 201) fail("no link code: " + JSON.stringify(link.body));
     const code = link.body.code;
-    const two = await browser.newContext(desktop);
+    // It speaks German: the question comes from the label tables, in the player's language.
+    const two = await browser.newContext({ ...desktop, locale: "de-DE" });
     const asked = [];
     two.on("page", (p) => p.on("dialog", (dialog) => { asked.push(dialog.message()); dialog.accept(); }));
     const h = await openOnline(two, url, url + "?link=" + code, errors, lines);
-    check(asked.length === 1 && asked[0].includes(code), "the page asks before it joins the code's account");
+    const german = fs.readFileSync(path.join(__dirname, "..", "..", "assets", "Labels", "de.txt"), "utf8")
+      .split("\n").find((line) => line.startsWith("LINK_JOIN_QUESTION,"));
+    const question = german.slice(german.indexOf(",") + 1).replace(/"/g, "").replace("{code}", code);
+    check(asked.length === 1 && asked[0] === question,
+          "the page asks, in the player's language, before it joins the code's account: " + JSON.stringify(asked));
     check(!h.page.url().includes(code), "the code is taken out of the page's address");
     await h.clickNamed("AcceptButton");
     await signedIn(h, "the linked device's sign-in");

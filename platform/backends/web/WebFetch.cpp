@@ -2,10 +2,12 @@
 
 #include <emscripten.h>
 
+#include <chrono>
 #include <map>
 #include <utility>
 
 #include "platform/backends/web/TakenText.h"
+#include "platform/services/games/OnlineAnswer.h"
 
 // Starts fetch `id`; its end calls vorlix_web_fetch_done, unless VorlixFetchAbort came first.
 // clang-format off
@@ -20,8 +22,9 @@ EM_JS(void, VorlixFetchStart, (unsigned id, const char* method, const char* addr
     const finish = (status, text, retryAfter, etag, error) => {
         clearTimeout(timer);
         if (!fetches.delete(id)) return;
-        Module._vorlix_web_fetch_done(id, status, Module.vorlixText(text), retryAfter,
-                                      Module.vorlixText(etag), Module.vorlixText(error));
+        Module._vorlix_web_fetch_done(id, status, Module.vorlixText(text),
+                                      Module.vorlixText(retryAfter), Module.vorlixText(etag),
+                                      Module.vorlixText(error));
     };
     const headers = {"Accept": "application/json"};
     const data = UTF8ToString(body);
@@ -30,14 +33,6 @@ EM_JS(void, VorlixFetchStart, (unsigned id, const char* method, const char* addr
     if (bearer) headers["Authorization"] = "Bearer " + bearer;
     const tag = UTF8ToString(ifNoneMatch);
     if (tag) headers["If-None-Match"] = tag;
-    // Seconds, or an HTTP date; 0 when absent or unreadable.
-    const retryAfter = (value) => {
-        if (!value) return 0;
-        const seconds = Number(value);
-        if (Number.isFinite(seconds)) return Math.max(0, seconds);
-        const at = Date.parse(value);
-        return Number.isFinite(at) ? Math.max(0, (at - Date.now()) / 1000) : 0;
-    };
     // The conditional request's 304 comes back as it stands: "no-store" leaves the browser's
     // cache out of it.
     fetch(UTF8ToString(address), {
@@ -46,17 +41,18 @@ EM_JS(void, VorlixFetchStart, (unsigned id, const char* method, const char* addr
         redirect: follow ? "follow" : "manual", referrerPolicy: "no-referrer",
     }).then((response) => {
         if (response.type === "opaqueredirect") {
-            return finish(0, "", 0, "", "the server answered with a redirect");
+            return finish(0, "", "", "", "the server answered with a redirect");
         }
         return response.text().then((text) => {
             if (lengthBytesUTF8(text) > limit) {
-                return finish(0, "", 0, "", "the answer is larger than " + (limit >> 20) + " MiB");
+                return finish(0, "", "", "", "the answer is larger than " + (limit >> 20) + " MiB");
             }
-            finish(response.status, text, retryAfter(response.headers.get("Retry-After")),
+            // Retry-After is read by the same code as the desktop's (seconds or an HTTP date).
+            finish(response.status, text, response.headers.get("Retry-After") || "",
                    response.headers.get("ETag") || "", "");
         });
     }).catch((error) => {
-        finish(0, "", 0, "", timedOut ? "no answer within " + timeoutMs / 1000 + " s"
+        finish(0, "", "", "", timedOut ? "no answer within " + timeoutMs / 1000 + " s"
                                       : String((error && error.message) || error));
     });
 });
@@ -117,13 +113,14 @@ void WebFetch::Arrived(std::uint32_t id, WebFetchAnswer answer) {
 
 extern "C" {
 
-// The page's script calls it with the answer of a fetch; it takes (frees) the three texts.
+// The page's script calls it with the answer of a fetch; it takes (frees) the four texts.
 EMSCRIPTEN_KEEPALIVE void vorlix_web_fetch_done(unsigned id, int status, char* body,
-                                                double retryAfter, char* etag, char* error) {
+                                                char* retryAfter, char* etag, char* error) {
     vorlix::WebFetchAnswer answer;
     answer.status = status;
     answer.body = vorlix::TakenText(body);
-    answer.retryAfter = retryAfter;
+    answer.retryAfter = vorlix::OnlineAnswer::RetryAfterSeconds(vorlix::TakenText(retryAfter),
+                                                                std::chrono::system_clock::now());
     answer.etag = vorlix::TakenText(etag);
     answer.error = vorlix::TakenText(error);
     vorlix::WebFetch::Arrived(id, std::move(answer));

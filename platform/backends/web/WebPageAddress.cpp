@@ -14,10 +14,8 @@ EM_JS(char*, VorlixTakePageOption, (const char* name), {
     history.replaceState(history.state, "", address.href);
     return Module.vorlixText(value);
 });
-EM_JS(int, VorlixConfirmJoin, (const char* code), {
-    return window.confirm("This link joins this device to the account that made the code " +
-                          UTF8ToString(code) + ": the game here then plays with that " +
-                          "account's progress and scores. Join it?") ? 1 : 0;
+EM_JS(int, VorlixConfirmJoin, (const char* question), {
+    return window.confirm(UTF8ToString(question)) ? 1 : 0;
 });
 // clang-format on
 
@@ -27,8 +25,8 @@ std::string TakeOption(const char* name) {
     return TakenText(VorlixTakePageOption(name));
 }
 
-bool ConfirmJoin(const std::string& code) {
-    return VorlixConfirmJoin(code.c_str()) != 0;
+bool ConfirmJoin(const std::string& question) {
+    return VorlixConfirmJoin(question.c_str()) != 0;
 }
 
 }  // namespace vorlix::WebPageAddress

@@ -11,10 +11,11 @@ namespace WebPageAddress {
 // entry is replaced), so that a reload or a bookmark does not use it again.
 std::string TakeOption(const char* name);
 
-// Asks the player, before the game starts, whether this device is to join the account that
-// made the "Link a device" code `code`: a link someone else sent would otherwise move this
-// device's progress to their account unasked.
-bool ConfirmJoin(const std::string& code);
+// Asks the player `question` (in the player's language: whether this device is to join the
+// account that made a "Link a device" code) and answers whether the player agreed. Asked
+// before the game starts: a link someone else sent would otherwise move this device's
+// progress to their account unasked.
+bool ConfirmJoin(const std::string& question);
 
 }  // namespace WebPageAddress
 

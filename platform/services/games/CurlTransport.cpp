@@ -1,7 +1,8 @@
 #include "platform/services/games/CurlTransport.h"
 #include "platform/services/curl/CurlLibrary.h"
+#include "platform/services/games/OnlineAnswer.h"
 
-#include <cstdlib>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     const std::size_t bytes = size * count;
     if (const std::optional<std::string_view> value =
             CurlHeaderValue(std::string_view(data, bytes), "Retry-After")) {
-        response.retryAfter = std::strtod(std::string(*value).c_str(), nullptr);
+        response.retryAfter =
+            OnlineAnswer::RetryAfterSeconds(*value, std::chrono::system_clock::now());
     }
     return bytes;
 }

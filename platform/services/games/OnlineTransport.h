@@ -21,7 +21,7 @@ struct OnlineResponse {
     // 0 when the server could not be reached (refused, timed out, cut off).
     int status = 0;
     std::string body;
-    // Seconds from Retry-After; 0 when absent.
+    // Seconds from Retry-After (OnlineAnswer::RetryAfterSeconds); 0 when absent.
     double retryAfter = 0.0;
     // Why the server could not be reached, for the log.
     std::string error;
