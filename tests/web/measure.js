@@ -5,7 +5,9 @@
 // next to a page that only clears its canvas, measured side by side. The browser test
 // (play.test.js) prints these figures; run alone it prints them for any build of the page:
 //
-//   node tests/web/measure.js [--web build/web] [--runs 5] [--rests 3]
+//   node tests/web/measure.js [--web build/web] [--runs 5] [--rests 3] [--gl-calls]
+//
+// --gl-calls adds the WebGL calls of a drawn frame at rest on level 1, by name.
 "use strict";
 
 const { spawn } = require("child_process");
@@ -111,6 +113,18 @@ async function cpuOver(cdp, page, seconds) {
   return { renderer, gpu, total: renderer + gpu };
 }
 
+// Accepts the consent screen with a click on its button; the canvas's box on the page.
+async function clickAccept(page) {
+  const at = await page.evaluate(() => window.vorlix.locate("AcceptButton"));
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById("canvas");
+    const r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: canvas.width, height: canvas.height };
+  });
+  await page.mouse.click(box.left + at.x + at.width / 2, box.top + at.y + at.height / 2);
+  return box;
+}
+
 // A page of the canvas's size that clears its WebGL canvas on every animation frame.
 function clearOnlyPage(width, height) {
   return `<body style="margin:0;background:#1E2235"><canvas width="${width}" height="${height}"></canvas>
@@ -144,13 +158,7 @@ async function restCost(browser, options, url, rounds = 1) {
       const after = await drawing();
       stillDrawsNothing = stillDrawsNothing && before.fullFrames === after.fullFrames &&
         before.redrawnPixels === after.redrawnPixels;
-      const at = await page.evaluate(() => window.vorlix.locate("AcceptButton"));
-      const box = await page.evaluate(() => {
-        const canvas = document.getElementById("canvas");
-        const r = canvas.getBoundingClientRect();
-        return { left: r.left, top: r.top, width: canvas.width, height: canvas.height };
-      });
-      await page.mouse.click(box.left + at.x + at.width / 2, box.top + at.y + at.height / 2);
+      const box = await clickAccept(page);
       await waitIn(page, "level 1", () => window.vorlix.state().level === 1);
       await gameSeconds(page, 4);
       const framesBefore = await page.evaluate(() => window.vorlix.state().drawing);
@@ -179,12 +187,61 @@ async function restCost(browser, options, url, rounds = 1) {
            load: loadAverage() };
 }
 
+// Counts every WebGL call the page makes, by name, once `window.vorlixGlCount` is an object
+// (installed before the page's script runs; it costs a wrapper call per GL call, so it is never
+// on while CPU is measured).
+function countGlCalls() {
+  for (const type of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
+    if (!type) continue;
+    for (const name of Object.getOwnPropertyNames(type.prototype)) {
+      const descriptor = Object.getOwnPropertyDescriptor(type.prototype, name);
+      if (typeof descriptor.value !== "function" || name === "constructor") continue;
+      const call = descriptor.value;
+      type.prototype[name] = function (...args) {
+        const counts = window.vorlixGlCount;
+        if (counts) counts[name] = (counts[name] || 0) + 1;
+        return call.apply(this, args);
+      };
+    }
+  }
+}
+
+// The GL calls of a drawn frame resting on level 1 (its specks drifting): each call's count
+// over `seconds`, divided by the frames the game drew meanwhile.
+async function restGlCalls(browser, options, url, seconds = 3) {
+  const context = await browser.newContext(options);
+  try {
+    await context.addInitScript(countGlCalls);
+    const page = await context.newPage();
+    await page.goto(url);
+    await waitIn(page, "the game for the GL count", () => window.vorlix && window.vorlix.frames > 2);
+    await gameSeconds(page, 3);
+    await clickAccept(page);
+    await waitIn(page, "level 1", () => window.vorlix.state().level === 1);
+    await gameSeconds(page, 4);
+    const drawn = (d) => d.partialFrames + d.fullFrames;
+    const before = await page.evaluate(() => { window.vorlixGlCount = {}; return window.vorlix.state().drawing; });
+    await page.waitForTimeout(seconds * 1000);
+    const { counts, after } = await page.evaluate(() => {
+      const taken = window.vorlixGlCount;
+      window.vorlixGlCount = null;
+      return { counts: taken, after: window.vorlix.state().drawing };
+    });
+    const frames = drawn(after) - drawn(before);
+    const perFrame = {};
+    for (const name of Object.keys(counts).sort()) perFrame[name] = counts[name] / Math.max(1, frames);
+    return { frames, perFrame, total: Object.values(counts).reduce((s, n) => s + n, 0) / Math.max(1, frames) };
+  } finally {
+    await context.close();
+  }
+}
+
 function percent(share) {
   return (100 * share).toFixed(0) + " %";
 }
 
 // The figures as lines of text.
-function describe({ files, transfer, firstFrames, rest }) {
+function describe({ files, transfer, firstFrames, rest, glCalls }) {
   const lines = [];
   if (files) {
     const total = files.reduce((s, f) => s + f.gzip, 0);
@@ -206,12 +263,16 @@ function describe({ files, transfer, firstFrames, rest }) {
                `${(100 * rest.restingFrames.pixels / rest.restingFrames.canvas).toFixed(0)} % of the canvas a second; ` +
                `load average ${rest.load}`);
   }
+  if (glCalls) {
+    lines.push(`GL calls per drawn frame at rest on level 1 (${glCalls.frames} frames): ${glCalls.total.toFixed(1)}: ` +
+               Object.entries(glCalls.perFrame).map(([name, n]) => `${name} ${n.toFixed(1)}`).join(", "));
+  }
   return lines;
 }
 
 module.exports = {
   THROTTLE, TARGET_FIRST_FRAME_MS, TARGET_FIRST_LOAD_BYTES, TARGET_REST_RATIO,
-  firstLoadFiles, throttledFirstFrames, restCost, describe, loadAverage,
+  firstLoadFiles, throttledFirstFrames, restCost, restGlCalls, describe, loadAverage,
 };
 
 async function main() {
@@ -236,8 +297,9 @@ async function main() {
     const files = firstLoadFiles(webDir);
     const firstFrames = runs > 0 ? await throttledFirstFrames(browser, desktop, url, runs) : null;
     const rest = rests > 0 ? await restCost(browser, desktop, url, rests) : null;
+    const glCalls = process.argv.includes("--gl-calls") ? await restGlCalls(browser, desktop, url) : null;
     console.log(`figures for ${webDir} (load average ${loadAverage()}):`);
-    for (const line of describe({ files, transfer: firstFrames && firstFrames.transfer, firstFrames, rest })) {
+    for (const line of describe({ files, transfer: firstFrames && firstFrames.transfer, firstFrames, rest, glCalls })) {
       console.log("  " + line);
     }
   } finally {

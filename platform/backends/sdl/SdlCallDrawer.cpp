@@ -35,9 +35,15 @@ void SdlCallDrawer::Draw(const SdlDrawCall& call, const PixelBox& clip) {
             SDL_SetRenderDrawBlendMode(mRenderer,
                                        call.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(mRenderer, call.r, call.g, call.b, call.a);
-            const SDL_Rect rect{static_cast<int>(call.dst[0]), static_cast<int>(call.dst[1]),
-                                static_cast<int>(call.dst[2]), static_cast<int>(call.dst[3])};
-            SDL_RenderFillRect(mRenderer, &rect);
+            const int x = static_cast<int>(call.dst[0]);
+            const int y = static_cast<int>(call.dst[1]);
+            const PixelBox box = PixelBox{x, y, x + static_cast<int>(call.dst[2]),
+                                          y + static_cast<int>(call.dst[3])}
+                                     .Intersected(clip);
+            if (!box.Empty()) {
+                const SDL_Rect rect{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+                SDL_RenderFillRect(mRenderer, &rect);
+            }
             return;
         }
         case Kind::TurnedFill:
@@ -68,8 +74,18 @@ void SdlCallDrawer::Draw(const SdlDrawCall& call, const PixelBox& clip) {
     const SDL_Rect src{call.src[0], call.src[1], call.src[2], call.src[3]};
     const SDL_FRect dst{call.dst[0], call.dst[1], call.dst[2], call.dst[3]};
     if (call.kind == Kind::Copy) {
-        const SDL_Rect whole{static_cast<int>(dst.x), static_cast<int>(dst.y), src.w, src.h};
-        SDL_RenderCopy(mRenderer, call.texture, &src, &whole);
+        // Cut to the clip, source and destination alike: a 1:1 copy on whole pixels draws the
+        // same pixels so, and needs no clip rectangle of the renderer's.
+        const int x = static_cast<int>(dst.x);
+        const int y = static_cast<int>(dst.y);
+        const PixelBox box = PixelBox{x, y, x + src.w, y + src.h}.Intersected(clip);
+        if (box.Empty()) {
+            return;
+        }
+        const SDL_Rect part{src.x + box.x0 - x, src.y + box.y0 - y, box.x1 - box.x0,
+                            box.y1 - box.y0};
+        const SDL_Rect to{box.x0, box.y0, part.w, part.h};
+        SDL_RenderCopy(mRenderer, call.texture, &part, &to);
     } else if (call.kind == Kind::ScaledCopy) {
         SDL_RenderCopyF(mRenderer, call.texture, &src, &dst);
     } else {

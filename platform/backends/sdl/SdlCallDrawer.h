@@ -29,6 +29,9 @@ public:
         mWidth = width;
         mTarget = target;
     }
+    // Draws the call's pixels within `clip`. Fills and 1:1 copies are cut to it, turned fills
+    // filled only inside it; scaled and turned copies and triangles are drawn whole, and
+    // their caller keeps them inside it (SDL's clip rectangle would shift their sampling).
     void Draw(const SdlDrawCall& call, const PixelBox& clip);
     // Opaque rectangles in one colour, in calls few enough rectangles for SDL to take them
     // without a buffer of its own.

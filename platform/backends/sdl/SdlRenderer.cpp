@@ -190,17 +190,22 @@ void SdlRenderer::DrawFrame(const DrawList& list) {
             mDamageRects.push_back(ToSdl(box));
         }
         mDrawer->FillOpaque(mDamageRects, cr, cg, cb);
-        for (const PixelBox& box : mDamage.boxes()) {
-            const SDL_Rect clip = ToSdl(box);
-            SDL_RenderSetClipRect(mRenderer, &clip);
-            for (const SdlDrawCall& call : mCalls) {
+        // Call by call, each cut to every box it reaches, with no clip rectangle: the boxes
+        // are apart, so the order among them is free, and SDL joins a run of draws from one
+        // texture into one GL draw call, where a clip rectangle per box would part them.
+        for (const SdlDrawCall& call : mCalls) {
+            for (const PixelBox& box : mDamage.boxes()) {
                 if (call.bounds.Overlaps(box)) {
                     mDrawer->Draw(call, box);
+                    if (call.ClipSensitive()) {
+                        break;  // wholly inside this box (DamageSearch grew it so)
+                    }
                 }
             }
+        }
+        for (const PixelBox& box : mDamage.boxes()) {
             mStats.redrawnPixels += box.Area();
         }
-        SDL_RenderSetClipRect(mRenderer, nullptr);
         ++mStats.partialFrames;
         mShowOnlyDamage = true;
     }

@@ -58,11 +58,13 @@ namespace vorlix {
 // - A frame given whole (DrawFrame) is drawn only where it differs from the frame before:
 //   every command is resolved to the SDL call it makes, DamageSearch compares the calls with
 //   the previous frame's, and only the boxes around those that changed are cleared and
-//   drawn again, clipped, and a software window shows only those. That is done on the
-//   software renderer, whose surface keeps its pixels; a GL window's back buffer does not,
-//   so it draws every frame in full. Scaled and turned copies are never cut by such a box
-//   (it grows to hold them), since SDL shifts their sampling when it clips them; so the
-//   picture is the one a full frame makes.
+//   drawn again, each call cut to the boxes it reaches (no clip rectangle, so that a GPU
+//   draws a run of calls from one texture as one), and a software window shows only those.
+//   That is done on the software renderer, whose surface keeps its pixels, and on a canvas
+//   that keeps them (setKeepsPixels); a GL window's back buffer does not, so it draws every
+//   frame in full. Scaled and turned copies are never cut by such a box (it grows to hold
+//   them), since SDL shifts their sampling when it clips them; so the picture is the one a
+//   full frame makes.
 //
 // Textures unused for EVICT_AFTER_FRAMES frames are freed.
 class SdlRenderer : public Renderer {

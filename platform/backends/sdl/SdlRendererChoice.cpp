@@ -54,6 +54,13 @@ bool SdlRendererChoice::IsSoftware(SDL_Renderer* renderer) {
 
 SDL_Renderer* SdlRendererChoice::ForWindow(SDL_Window* window, bool software) {
     SDL_Renderer* renderer = nullptr;
+#if defined(__EMSCRIPTEN__)
+    // The canvas's context: SDL's renderer needs no depth buffer, and a browser composites a
+    // canvas with an alpha channel faster than one without (every pixel the renderer writes
+    // stays opaque: it clears opaque and blends onto that).
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+#endif
     if (!software && !NoGraphicsDevice()) {
         renderer =
             SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);

@@ -113,7 +113,8 @@ WebApplication::WebApplication(Engine& engine, std::unique_ptr<SdlApplication> s
     mSdl->renderer().setKeepsPixels(VorlixCanvasKeepsPixels() != 0);
     // Two dozen boxes at most: fewer and larger ones redraw far more of the canvas (level 1
     // at rest, specks every third frame: 12 boxes redrew 5.0 canvases a second, 24 boxes 1.0,
-    // 48 boxes 0.5), and more cost the browser's GL more calls.
+    // 48 boxes 0.5). A box costs no draw call of its own: each call is cut to every box it
+    // reaches in one run.
     mSdl->renderer().setMaxDamageBoxes(WEB_DAMAGE_BOXES);
     // Resting on a level, only the backdrop's specks move: they step every third frame then
     // (20 times a second at the browser's usual 60, moving a pixel or so each step), and any
