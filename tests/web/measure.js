@@ -5,7 +5,10 @@
 // next to a page that only clears its canvas, measured side by side. The browser test
 // (play.test.js) prints these figures; run alone it prints them for any build of the page:
 //
-//   node tests/web/measure.js [--web build/web] [--runs 5] [--rests 3]
+//   node tests/web/measure.js [--web build/web] [--runs 5] [--rests 3] [--vs OTHER-BUILD]
+//
+// --vs times the first frames of another build of the page (another branch's build/web) in
+// turn with this one's.
 "use strict";
 
 const { spawn } = require("child_process");
@@ -92,6 +95,24 @@ async function throttledFirstFrames(browser, options, url, runs) {
   }
   times.sort((a, b) => a - b);
   return { times, median: median(times), transfer };
+}
+
+// Fresh visits to two builds of the page in turn (A B A B ...), so that both meet the same load
+// on the shared machine: each one's first frames and median, and the median of the pairs' ratios.
+async function sideBySideFirstFrames(browser, options, url, otherUrl, runs) {
+  const ours = [];
+  const theirs = [];
+  const ratios = [];
+  for (let i = 0; i < runs; ++i) {
+    const a = (await throttledVisit(browser, options, url)).firstFrame;
+    const b = (await throttledVisit(browser, options, otherUrl)).firstFrame;
+    ours.push(a);
+    theirs.push(b);
+    ratios.push(a / b);
+  }
+  const sorted = (values) => values.slice().sort((x, y) => x - y);
+  return { times: sorted(ours), median: median(ours), other: { times: sorted(theirs), median: median(theirs) },
+           ratio: median(ratios) };
 }
 
 // The CPU the renderer and GPU processes have used so far, in seconds, each.
@@ -197,6 +218,11 @@ function describe({ files, transfer, firstFrames, rest }) {
                `median ${firstFrames.median.toFixed(0)} ms of ${firstFrames.times.length} fresh visits ` +
                `(${firstFrames.times.map((t) => t.toFixed(0)).join(", ")}; target < ${TARGET_FIRST_FRAME_MS} ms)`);
   }
+  if (firstFrames && firstFrames.other) {
+    lines.push(`side by side, the other build's first frame: median ${firstFrames.other.median.toFixed(0)} ms ` +
+               `(${firstFrames.other.times.map((t) => t.toFixed(0)).join(", ")}); this build's over the other's, ` +
+               `median of the pairs: ${firstFrames.ratio.toFixed(3)}`);
+  }
   if (rest) {
     const each = (costs) => costs.map((c) => `${percent(c.total)} (renderer ${percent(c.renderer)}, GPU ${percent(c.gpu)})`)
       .join(", ");
@@ -223,8 +249,15 @@ async function main() {
   const webDir = path.resolve(option("--web", path.join(__dirname, "..", "..", "build", "web")));
   const runs = Number(option("--runs", "5"));
   const rests = Number(option("--rests", "3"));
-  const server = spawn("python3", [path.join(__dirname, "serve.py"), webDir], { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve) => server.stdout.once("data", (chunk) => resolve(chunk.toString().trim())));
+  const vsDir = option("--vs", "");
+  const servers = [];
+  const serve = (dir) => {
+    const server = spawn("python3", [path.join(__dirname, "serve.py"), dir], { stdio: ["ignore", "pipe", "inherit"] });
+    servers.push(server);
+    return new Promise((resolve) => server.stdout.once("data", (chunk) => resolve(chunk.toString().trim())));
+  };
+  const url = await serve(webDir);
+  const otherUrl = vsDir ? await serve(path.resolve(vsDir)) : null;
   const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-sync", "--autoplay-policy=user-gesture-required"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
@@ -234,7 +267,8 @@ async function main() {
   const desktop = { viewport: { width: 540, height: 960 }, deviceScaleFactor: 1, hasTouch: true, locale: "en-US" };
   try {
     const files = firstLoadFiles(webDir);
-    const firstFrames = runs > 0 ? await throttledFirstFrames(browser, desktop, url, runs) : null;
+    const firstFrames = runs <= 0 ? null : otherUrl ? await sideBySideFirstFrames(browser, desktop, url, otherUrl, runs)
+      : await throttledFirstFrames(browser, desktop, url, runs);
     const rest = rests > 0 ? await restCost(browser, desktop, url, rests) : null;
     console.log(`figures for ${webDir} (load average ${loadAverage()}):`);
     for (const line of describe({ files, transfer: firstFrames && firstFrames.transfer, firstFrames, rest })) {
@@ -242,7 +276,7 @@ async function main() {
     }
   } finally {
     await browser.close();
-    server.kill();
+    for (const server of servers) server.kill();
   }
 }
 

@@ -255,6 +255,8 @@ async function main() {
     await page.goto(url);
     await waitFor("the first frame", () => window.vorlix && window.vorlix.frames > 0);
     const firstFrame = await page.evaluate(() => window.vorlix.firstFrameAt);
+    check(await page.evaluate(() => window.vorlix.page().earlyContext) === "used",
+          "the game draws with the context the page made while it loaded");
     await gameSeconds(2);
     let s = await state();
     check(s.scene === "Consent Screen Scene" && s.consent.asked === false, "the consent screen opens on a first start");
