@@ -78,7 +78,17 @@ async function throttledVisit(browser, options, url) {
     await waitIn(page, "the first frame on the throttled network", () => window.vorlix && window.vorlix.frames > 0,
                  60000);
     const firstFrame = await page.evaluate(() => window.vorlix.firstFrameAt);
-    return { firstFrame, transfer };
+    // Where the time went: the page's own marks and the wasm's last byte.
+    const steps = await page.evaluate(() => {
+      const at = {};
+      for (const mark of performance.getEntriesByType("mark")) {
+        if (mark.name.startsWith("vorlix-")) at[mark.name.slice(7)] = mark.startTime;
+      }
+      const wasm = performance.getEntriesByType("resource").find((entry) => /\/index\.wasm$/.test(entry.name));
+      if (wasm) at["wasm in"] = wasm.responseEnd;
+      return at;
+    });
+    return { firstFrame, transfer, steps };
   } finally {
     await context.close();
   }
@@ -87,14 +97,17 @@ async function throttledVisit(browser, options, url) {
 // The first frame of `runs` fresh visits, sorted, and their median.
 async function throttledFirstFrames(browser, options, url, runs) {
   const times = [];
+  const steps = {};
   let transfer = 0;
   for (let i = 0; i < runs; ++i) {
     const visit = await throttledVisit(browser, options, url);
     times.push(visit.firstFrame);
+    for (const [step, at] of Object.entries(visit.steps)) (steps[step] = steps[step] || []).push(at);
     transfer = visit.transfer;
   }
   times.sort((a, b) => a - b);
-  return { times, median: median(times), transfer };
+  const stepMedians = Object.entries(steps).map(([step, at]) => [step, median(at)]).sort((a, b) => a[1] - b[1]);
+  return { times, median: median(times), transfer, steps: stepMedians };
 }
 
 // Fresh visits to two builds of the page in turn (A B A B ...), so that both meet the same load
@@ -217,6 +230,12 @@ function describe({ files, transfer, firstFrames, rest }) {
     lines.push(`first frame at ${THROTTLE.downBitsPerSecond / 1e6} Mbit/s with ${THROTTLE.latencyMs} ms latency: ` +
                `median ${firstFrames.median.toFixed(0)} ms of ${firstFrames.times.length} fresh visits ` +
                `(${firstFrames.times.map((t) => t.toFixed(0)).join(", ")}; target < ${TARGET_FIRST_FRAME_MS} ms)`);
+  }
+  if (firstFrames && firstFrames.steps) {
+    lines.push("first frame's steps, medians: " +
+               firstFrames.steps.map(([step, at]) => `${step} ${at.toFixed(0)} ms`).join(", ") +
+               ` (data: the game's script and data package are in; storage: the saved folder is open; main: the game ` +
+               "starts)");
   }
   if (firstFrames && firstFrames.other) {
     lines.push(`side by side, the other build's first frame: median ${firstFrames.other.median.toFixed(0)} ms ` +

@@ -173,6 +173,7 @@
       FS.writeFile("/" + face, faces[face]);
     }
   });
+  // Marked for tests/web/measure.js, as the page's other steps to its first frame.
   Module.onRuntimeInitialized = function () { performance.mark("vorlix-main"); };
 
   // The data folder lives in IndexedDB; main waits for the lock and for what was kept there.
