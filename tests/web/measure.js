@@ -6,8 +6,11 @@
 // (play.test.js) prints these figures; run alone it prints them for any build of the page:
 //
 //   node tests/web/measure.js [--web build/web] [--runs 5] [--rests 3] [--gl-calls]
+//                             [--vs OTHER-BUILD]
 //
-// --gl-calls adds the WebGL calls of a drawn frame at rest on level 1, by name.
+// --gl-calls adds the WebGL calls of a drawn frame at rest on level 1, by name. --vs times the
+// first frames of another build of the page (another branch's build/web) in turn with this
+// one's.
 "use strict";
 
 const { spawn } = require("child_process");
@@ -77,7 +80,17 @@ async function throttledVisit(browser, options, url) {
     await waitIn(page, "the first frame on the throttled network", () => window.vorlix && window.vorlix.frames > 0,
                  60000);
     const firstFrame = await page.evaluate(() => window.vorlix.firstFrameAt);
-    return { firstFrame, transfer };
+    // Where the time went: the page's own marks and the wasm's last byte.
+    const steps = await page.evaluate(() => {
+      const at = {};
+      for (const mark of performance.getEntriesByType("mark")) {
+        if (mark.name.startsWith("vorlix-")) at[mark.name.slice(7)] = mark.startTime;
+      }
+      const wasm = performance.getEntriesByType("resource").find((entry) => /\/index\.wasm$/.test(entry.name));
+      if (wasm) at["wasm in"] = wasm.responseEnd;
+      return at;
+    });
+    return { firstFrame, transfer, steps };
   } finally {
     await context.close();
   }
@@ -86,14 +99,35 @@ async function throttledVisit(browser, options, url) {
 // The first frame of `runs` fresh visits, sorted, and their median.
 async function throttledFirstFrames(browser, options, url, runs) {
   const times = [];
+  const steps = {};
   let transfer = 0;
   for (let i = 0; i < runs; ++i) {
     const visit = await throttledVisit(browser, options, url);
     times.push(visit.firstFrame);
+    for (const [step, at] of Object.entries(visit.steps)) (steps[step] = steps[step] || []).push(at);
     transfer = visit.transfer;
   }
   times.sort((a, b) => a - b);
-  return { times, median: median(times), transfer };
+  const stepMedians = Object.entries(steps).map(([step, at]) => [step, median(at)]).sort((a, b) => a[1] - b[1]);
+  return { times, median: median(times), transfer, steps: stepMedians };
+}
+
+// Fresh visits to two builds of the page in turn (A B A B ...), so that both meet the same load
+// on the shared machine: each one's first frames and median, and the median of the pairs' ratios.
+async function sideBySideFirstFrames(browser, options, url, otherUrl, runs) {
+  const ours = [];
+  const theirs = [];
+  const ratios = [];
+  for (let i = 0; i < runs; ++i) {
+    const a = (await throttledVisit(browser, options, url)).firstFrame;
+    const b = (await throttledVisit(browser, options, otherUrl)).firstFrame;
+    ours.push(a);
+    theirs.push(b);
+    ratios.push(a / b);
+  }
+  const sorted = (values) => values.slice().sort((x, y) => x - y);
+  return { times: sorted(ours), median: median(ours), other: { times: sorted(theirs), median: median(theirs) },
+           ratio: median(ratios) };
 }
 
 // The CPU the renderer and GPU processes have used so far, in seconds, each.
@@ -254,6 +288,17 @@ function describe({ files, transfer, firstFrames, rest, glCalls }) {
                `median ${firstFrames.median.toFixed(0)} ms of ${firstFrames.times.length} fresh visits ` +
                `(${firstFrames.times.map((t) => t.toFixed(0)).join(", ")}; target < ${TARGET_FIRST_FRAME_MS} ms)`);
   }
+  if (firstFrames && firstFrames.steps) {
+    lines.push("first frame's steps, medians: " +
+               firstFrames.steps.map(([step, at]) => `${step} ${at.toFixed(0)} ms`).join(", ") +
+               ` (data: the game's script and data package are in; storage: the saved folder is open; main: the game ` +
+               "starts)");
+  }
+  if (firstFrames && firstFrames.other) {
+    lines.push(`side by side, the other build's first frame: median ${firstFrames.other.median.toFixed(0)} ms ` +
+               `(${firstFrames.other.times.map((t) => t.toFixed(0)).join(", ")}); this build's over the other's, ` +
+               `median of the pairs: ${firstFrames.ratio.toFixed(3)}`);
+  }
   if (rest) {
     const each = (costs) => costs.map((c) => `${percent(c.total)} (renderer ${percent(c.renderer)}, GPU ${percent(c.gpu)})`)
       .join(", ");
@@ -284,8 +329,15 @@ async function main() {
   const webDir = path.resolve(option("--web", path.join(__dirname, "..", "..", "build", "web")));
   const runs = Number(option("--runs", "5"));
   const rests = Number(option("--rests", "3"));
-  const server = spawn("python3", [path.join(__dirname, "serve.py"), webDir], { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve) => server.stdout.once("data", (chunk) => resolve(chunk.toString().trim())));
+  const vsDir = option("--vs", "");
+  const servers = [];
+  const serve = (dir) => {
+    const server = spawn("python3", [path.join(__dirname, "serve.py"), dir], { stdio: ["ignore", "pipe", "inherit"] });
+    servers.push(server);
+    return new Promise((resolve) => server.stdout.once("data", (chunk) => resolve(chunk.toString().trim())));
+  };
+  const url = await serve(webDir);
+  const otherUrl = vsDir ? await serve(path.resolve(vsDir)) : null;
   const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-sync", "--autoplay-policy=user-gesture-required"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
@@ -295,7 +347,8 @@ async function main() {
   const desktop = { viewport: { width: 540, height: 960 }, deviceScaleFactor: 1, hasTouch: true, locale: "en-US" };
   try {
     const files = firstLoadFiles(webDir);
-    const firstFrames = runs > 0 ? await throttledFirstFrames(browser, desktop, url, runs) : null;
+    const firstFrames = runs <= 0 ? null : otherUrl ? await sideBySideFirstFrames(browser, desktop, url, otherUrl, runs)
+      : await throttledFirstFrames(browser, desktop, url, runs);
     const rest = rests > 0 ? await restCost(browser, desktop, url, rests) : null;
     const glCalls = process.argv.includes("--gl-calls") ? await restGlCalls(browser, desktop, url) : null;
     console.log(`figures for ${webDir} (load average ${loadAverage()}):`);
@@ -304,7 +357,7 @@ async function main() {
     }
   } finally {
     await browser.close();
-    server.kill();
+    for (const server of servers) server.kill();
   }
 }
 

@@ -34,6 +34,8 @@ const TARGET_FIRST_FRAME_MS = 1500;
 // Fresh visits on the throttled network, and rounds of the rest measure, for the figures.
 const THROTTLED_VISITS = 3;
 const REST_ROUNDS = 2;
+// Languages whose screens are checked at the same time.
+const LANGUAGES_AT_ONCE = 4;
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -255,6 +257,8 @@ async function main() {
     await page.goto(url);
     await waitFor("the first frame", () => window.vorlix && window.vorlix.frames > 0);
     const firstFrame = await page.evaluate(() => window.vorlix.firstFrameAt);
+    check(await page.evaluate(() => window.vorlix.page().earlyContext) === "used",
+          "the game draws with the context the page made while it loaded");
     await gameSeconds(2);
     let s = await state();
     check(s.scene === "Consent Screen Scene" && s.consent.asked === false, "the consent screen opens on a first start");
@@ -544,24 +548,34 @@ async function main() {
     // Every language: its consent screen and its first level, each character in its face.
     const languages = fs.readdirSync(path.join(ROOT, "assets", "Localization"))
       .map((file) => file.replace(/\.txt$/, "")).sort();
+    // A few languages at a time, each in a context of its own (no figure is taken meanwhile):
+    // one after the other they were half of the whole test's time, mostly waiting on game time.
     const missing = [];
-    for (const language of languages) {
+    const checkLanguage = async (language) => {
       const ctx = await browser.newContext(desktop);
-      const p = await ctx.newPage();
-      await p.goto(url + "?locale=" + language);
-      const d = driver(p);
-      await d.started("the consent screen in " + language);
-      await d.gameSeconds(1);
-      let st = await d.state();
-      if (st.scene !== "Consent Screen Scene") fail(language + ": no consent screen");
-      const onConsent = st.missingGlyphs.slice();
-      await d.clickNamed("AcceptButton");
-      await d.waitFor("level 1 in " + language, () => window.vorlix.state().level === 1);
-      await d.gameSeconds(2);
-      st = await d.state();
-      for (const glyph of new Set([...onConsent, ...st.missingGlyphs])) missing.push(language + ": " + glyph);
-      await ctx.close();
-    }
+      try {
+        const p = await ctx.newPage();
+        await p.goto(url + "?locale=" + language);
+        const d = driver(p);
+        await d.started("the consent screen in " + language);
+        await d.gameSeconds(1);
+        let st = await d.state();
+        if (st.scene !== "Consent Screen Scene") fail(language + ": no consent screen");
+        const onConsent = st.missingGlyphs.slice();
+        await d.clickNamed("AcceptButton");
+        await d.waitFor("level 1 in " + language, () => window.vorlix.state().level === 1);
+        await d.gameSeconds(2);
+        st = await d.state();
+        for (const glyph of new Set([...onConsent, ...st.missingGlyphs])) missing.push(language + ": " + glyph);
+      } finally {
+        await ctx.close();
+      }
+    };
+    const waiting = languages.slice();
+    await Promise.all(Array.from({ length: LANGUAGES_AT_ONCE }, async () => {
+      while (waiting.length) await checkLanguage(waiting.shift());
+    }));
+    missing.sort();
     check(missing.length === 0, `every character of the consent screen and level 1 is in its face, in all ${languages.length} languages` +
       (missing.length ? ": " + missing.join("; ") : ""));
     check(errors.length === 0, "no script errors on the pages" + (errors.length ? ": " + errors.join("; ") : ""));

@@ -14,6 +14,9 @@
     memoryOnly: false,
     persisted: null,
     leaving: false,
+    // The drawing context made while the page loads: "made", then "used" by the game or
+    // "refused" (the game asked for another).
+    earlyContext: null,
   };
   var channel = typeof BroadcastChannel !== "undefined" ? new BroadcastChannel("vorlix") : null;
 
@@ -112,13 +115,54 @@
   // The canvas keeps its pixels between frames, so that the game draws only what changed and
   // nothing at all when nothing did (SDL asks for no such thing itself).
   var getContext = HTMLCanvasElement.prototype.getContext;
+  function withKeptPixels(attributes) {
+    return Object.assign({}, attributes || {}, {preserveDrawingBuffer: true});
+  }
+  // The context SDL's renderer asks for, made now, while the wasm downloads: making it and
+  // turning its extensions on takes tens of milliseconds, which were on the first frame's
+  // path. A canvas keeps its first context whatever is asked later, so SDL's request is
+  // checked against this one (the page's state says whether it matched).
+  var EARLY_CONTEXT = {type: "webgl", attributes: withKeptPixels({alpha: true, depth: false, stencil: false,
+                                                                  antialias: false})};
+  var CONTEXT_DEFAULTS = {alpha: true, depth: true, stencil: false, antialias: true, premultipliedAlpha: true,
+                          preserveDrawingBuffer: false, powerPreference: "default",
+                          failIfMajorPerformanceCaveat: false, desynchronized: false};
+  function contextDifference(type, attributes) {
+    if (type !== EARLY_CONTEXT.type) return "a " + type + " context, not " + EARLY_CONTEXT.type;
+    for (var key in CONTEXT_DEFAULTS) {
+      var value = function (set) { return set && set[key] !== undefined ? set[key] : CONTEXT_DEFAULTS[key]; };
+      if (value(attributes) !== value(EARLY_CONTEXT.attributes)) return key + ": " + value(attributes);
+    }
+    return null;
+  }
   HTMLCanvasElement.prototype.getContext = function (type, attributes) {
     if (this === Module.canvas && /webgl/.test(type)) {
-      attributes = Object.assign({}, attributes || {}, {preserveDrawingBuffer: true});
+      attributes = withKeptPixels(attributes);
       Module.vorlixKeepsPixels = true;
+      if (page.earlyContext === "made") {
+        var difference = contextDifference(type, attributes);
+        page.earlyContext = difference ? "refused" : "used";
+        if (difference) {
+          console.error("vorlix: the canvas's context was made before the game asked for it, and the game " +
+                        "asks for another (" + difference + "): pre.js's EARLY_CONTEXT must follow SDL's");
+        }
+      }
     }
     return getContext.call(this, type, attributes);
   };
+  (function makeContextEarly() {
+    try {
+      var gl = getContext.call(Module.canvas, EARLY_CONTEXT.type, EARLY_CONTEXT.attributes);
+      if (!gl) return;
+      // The extensions emscripten turns on when it takes the context over.
+      (gl.getSupportedExtensions() || []).forEach(function (name) {
+        if (!/lose_context|debug/.test(name)) gl.getExtension(name);
+      });
+      page.earlyContext = "made";
+    } catch (error) {
+      console.warn("vorlix: no early drawing context:", error);
+    }
+  })();
 
   // The faces that came with the page's first load (index.html), where the game looks for them.
   Module.preRun = Module.preRun || [];
@@ -129,13 +173,17 @@
       FS.writeFile("/" + face, faces[face]);
     }
   });
+  // Marked for tests/web/measure.js, as the page's other steps to its first frame.
+  Module.onRuntimeInitialized = function () { performance.mark("vorlix-main"); };
 
   // The data folder lives in IndexedDB; main waits for the lock and for what was kept there.
-  Module.preRun.push(function () {
+  // The folder is the page's script alone, so it is opened as soon as that script has run
+  // (preInit), while the wasm still downloads.
+  Module.preInit = [].concat(Module.preInit || [], function () {
     FS.mkdir("/data");
     addRunDependency("vorlix-storage");
     whenOurTurn(function () {
-      var done = function () { removeRunDependency("vorlix-storage"); };
+      var done = function () { performance.mark("vorlix-storage"); removeRunDependency("vorlix-storage"); };
       var inMemory = function (why) {
         page.memoryOnly = true;
         console.warn("vorlix: progress is kept in memory only:", why);
