@@ -35,21 +35,25 @@ function(vorlix_library name)
   set_property(GLOBAL APPEND PROPERTY VORLIX_LIBRARIES ${name})
 endfunction()
 
-# vorlix_test(NAME SOURCES ... DEPS ... [LOCK RESOURCE] [SERIAL]): one GoogleTest executable
-# registered with CTest; tests that share a LOCK never run at the same time, SERIAL ones run
-# with no other test beside them.
+# vorlix_test(NAME SOURCES ... DEPS ... [LOCK RESOURCE] [SERIAL] [LONG]): one GoogleTest
+# executable registered with CTest; tests that share a LOCK never run at the same time, SERIAL
+# ones run with no other test beside them. LONG ones start first, so that a parallel run does
+# not end waiting for one of them; a clean build has no timings of CTest's to order by.
 function(vorlix_test name)
-  cmake_parse_arguments(ARG "SERIAL" "LOCK" "SOURCES;DEPS" ${ARGN})
-  set(lock)
+  cmake_parse_arguments(ARG "SERIAL;LONG" "LOCK" "SOURCES;DEPS" ${ARGN})
+  set(properties)
   if(ARG_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_LOCK})
+    set(properties RESOURCE_LOCK ${ARG_LOCK})
   endif()
   if(ARG_SERIAL)
-    list(APPEND lock RUN_SERIAL TRUE)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  if(ARG_LONG)
+    list(APPEND properties COST 100)
   endif()
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/LeakSuppressions.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   vorlix_target_defaults(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VORLIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${lock})
+    PROPERTIES ENVIRONMENT "VORLIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${properties})
 endfunction()

@@ -284,10 +284,13 @@ TEST_F(LocalGameServicesTest, AStoreDamagedInsideIsSetAsideWithOneLine) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "PRAGMA page_size = 4096; CREATE TABLE t (x);", nullptr, nullptr, nullptr);
+    // One transaction: the same pages without a wait for the disk after every row.
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < 2000; ++i) {
         sqlite3_exec(db, "INSERT INTO t VALUES ('xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx')",
                      nullptr, nullptr, nullptr);
     }
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     {
         std::fstream damage(file, std::ios::in | std::ios::out | std::ios::binary);
