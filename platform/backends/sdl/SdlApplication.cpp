@@ -3,10 +3,12 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/device/Keyboard.h"
@@ -385,11 +387,11 @@ void SdlApplication::Pace() {
     } else {
         mNextFrame += period;
     }
-    while (now < mNextFrame) {
-        const Uint64 remainingMs = (mNextFrame - now) * 1000 / frequency;
-        // SDL_Delay may oversleep by a millisecond; the rest is waited out in short naps.
-        SDL_Delay(remainingMs > 1 ? static_cast<Uint32>(remainingMs - 1) : 0);
-        now = SDL_GetPerformanceCounter();
+    if (now < mNextFrame) {
+        // One sleep to the deadline: the kernel wakes it within a fraction of a millisecond,
+        // where naps to catch the last millisecond woke the game a dozen times a frame.
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds((mNextFrame - now) * 1'000'000'000 / frequency));
     }
 }
 
