@@ -177,9 +177,10 @@
   Module.onRuntimeInitialized = function () { performance.mark("vorlix-main"); };
 
   // The data folder lives in IndexedDB; main waits for the lock and for what was kept there.
-  // The folder is the page's script alone, so it is opened as soon as that script has run
-  // (preInit), while the wasm still downloads.
-  Module.preInit = [].concat(Module.preInit || [], function () {
+  // Not sooner than preRun: what was kept is written into the wasm's memory, which the page
+  // has only once the wasm is in (a folder read back before that failed and left the
+  // returning player's progress unread).
+  Module.preRun.push(function () {
     FS.mkdir("/data");
     addRunDependency("vorlix-storage");
     whenOurTurn(function () {
