@@ -177,13 +177,30 @@
   Module.onRuntimeInitialized = function () { performance.mark("vorlix-main"); };
 
   // The data folder lives in IndexedDB; main waits for the lock and for what was kept there.
-  // Not sooner than preRun: what was kept is written into the wasm's memory, which the page
-  // has only once the wasm is in (a folder read back before that failed and left the
-  // returning player's progress unread).
+  // The lock and the database are taken while the wasm downloads (preInit); the folder is read
+  // back only in preRun, as what was kept is written into the wasm's memory, which exists
+  // once the wasm is in (read back sooner, it failed and left the player's progress unread).
+  var turn = {taken: false, waiting: []};
+  function afterOurTurn(then) {
+    if (turn.taken) then(); else turn.waiting.push(then);
+  }
+  Module.preInit = [].concat(Module.preInit || [], function () {
+    whenOurTurn(function () {
+      var taken = function () {
+        turn.taken = true;
+        turn.waiting.splice(0).forEach(function (then) { then(); });
+      };
+      try {
+        // Opened (and made, on a first visit) now; IDBFS keeps it for the read-back.
+        if (typeof indexedDB !== "undefined" && indexedDB) { IDBFS.getDB("/data", taken); return; }
+      } catch (e) {}
+      taken();
+    });
+  });
   Module.preRun.push(function () {
     FS.mkdir("/data");
     addRunDependency("vorlix-storage");
-    whenOurTurn(function () {
+    afterOurTurn(function () {
       var done = function () { performance.mark("vorlix-storage"); removeRunDependency("vorlix-storage"); };
       var inMemory = function (why) {
         page.memoryOnly = true;
