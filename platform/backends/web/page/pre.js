@@ -260,11 +260,36 @@
   };
 
   // Browsers start sound only after a gesture: the first one resumes SDL's audio context.
-  function resumeAudio() {
+  // After that the context runs only while the game sounds, and a second past the end of the
+  // last sound (or gesture, which sounds are likely to follow): a running context costs the
+  // page's renderer a share of a core at rest. A sound wakes it on the frame it is played.
+  var SOUND_TAIL_MS = 1000;
+  var sound = {gestured: false, until: 0, timer: null};
+  function audioContext() {
     var sdl = Module.SDL2;
-    if (!page.stopped && sdl && sdl.audioContext && sdl.audioContext.state !== "running") {
-      sdl.audioContext.resume();
-    }
+    return sdl && sdl.audioContext;
+  }
+  function restAudioLater() {
+    if (sound.timer) return;
+    sound.timer = setTimeout(function rest() {
+      var left = sound.until - performance.now();
+      if (left > 0) { sound.timer = setTimeout(rest, left); return; }
+      sound.timer = null;
+      var context = audioContext();
+      if (context && context.state === "running") context.suspend();
+    }, Math.max(0, sound.until - performance.now()));
+  }
+  function wakeAudio(milliseconds) {
+    var context = audioContext();
+    if (!sound.gestured || page.stopped || !context) return;
+    sound.until = Math.max(sound.until, performance.now() + milliseconds + SOUND_TAIL_MS);
+    if (context.state !== "running") context.resume();
+    restAudioLater();
+  }
+  Module.vorlixSoundPlays = wakeAudio;
+  function resumeAudio() {
+    sound.gestured = true;
+    wakeAudio(0);
   }
   ["pointerdown", "touchend", "keydown", "mousedown"].forEach(function (type) {
     window.addEventListener(type, resumeAudio, {capture: true});
