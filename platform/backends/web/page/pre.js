@@ -17,6 +17,8 @@
     // The drawing context made while the page loads: "made", then "used" by the game or
     // "refused" (the game asked for another).
     earlyContext: null,
+    // Sounds the game has played.
+    sounds: 0,
   };
   var channel = typeof BroadcastChannel !== "undefined" ? new BroadcastChannel("vorlix") : null;
 
@@ -286,7 +288,10 @@
     if (context.state !== "running") context.resume();
     restAudioLater();
   }
-  Module.vorlixSoundPlays = wakeAudio;
+  Module.vorlixSoundPlays = function (milliseconds) {
+    page.sounds++;
+    wakeAudio(milliseconds);
+  };
   function resumeAudio() {
     sound.gestured = true;
     wakeAudio(0);
