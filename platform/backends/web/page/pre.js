@@ -285,7 +285,7 @@
     var context = audioContext();
     if (!sound.gestured || page.stopped || !context) return;
     sound.until = Math.max(sound.until, performance.now() + milliseconds + SOUND_TAIL_MS);
-    if (context.state !== "running") context.resume();
+    if (context.state !== "running" && context.state !== "closed") context.resume();
     restAudioLater();
   }
   Module.vorlixSoundPlays = function (milliseconds) {
