@@ -266,7 +266,7 @@
   // last sound (or gesture, which sounds are likely to follow): a running context costs the
   // page's renderer a share of a core at rest. A sound wakes it on the frame it is played.
   var SOUND_TAIL_MS = 1000;
-  var sound = {gestured: false, until: 0, timer: null};
+  var sound = {gestured: false, until: 0, timer: null, resting: false};
   function audioContext() {
     var sdl = Module.SDL2;
     return sdl && sdl.audioContext;
@@ -278,14 +278,22 @@
       if (left > 0) { sound.timer = setTimeout(rest, left); return; }
       sound.timer = null;
       var context = audioContext();
-      if (context && context.state === "running") context.suspend();
+      if (!context || context.state === "closed") return;
+      // A sound played while the context goes to rest wakes it once it is there.
+      sound.resting = true;
+      context.suspend().then(function () {
+        if (!sound.resting && !page.stopped) context.resume();
+      });
     }, Math.max(0, sound.until - performance.now()));
   }
   function wakeAudio(milliseconds) {
     var context = audioContext();
     if (!sound.gestured || page.stopped || !context) return;
     sound.until = Math.max(sound.until, performance.now() + milliseconds + SOUND_TAIL_MS);
-    if (context.state !== "running" && context.state !== "closed") context.resume();
+    if (context.state !== "closed" && (sound.resting || context.state !== "running")) {
+      sound.resting = false;
+      context.resume();
+    }
     restAudioLater();
   }
   Module.vorlixSoundPlays = function (milliseconds) {
