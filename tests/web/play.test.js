@@ -289,10 +289,16 @@ async function main() {
     frameTimes.sort((a, b) => a - b);
 
     await clickNamed("AcceptButton");
+    // The context starts (and rests) a moment after it is asked to.
+    const startsAt = Date.now();
+    const soundRuns = await page.waitForFunction(() => Module.SDL2.audioContext.state === "running", null,
+                                                 { timeout: 1000, polling: 10 }).then(() => true, () => false);
+    check(soundRuns, "the sound output runs after the first gesture (in " + (Date.now() - startsAt) + " ms)");
     await waitFor("the game after consent", () => window.vorlix.state().level === 1);
-    check(await page.evaluate(() => Module.SDL2.audioContext.state === "running"),
-          "the sound output runs after the first gesture");
     await gameSeconds(3);
+    check(await page.evaluate(() => Module.SDL2.audioContext.state === "suspended"),
+          "the sound output rests while nothing sounds");
+    const soundsAtRest = await page.evaluate(() => window.vorlix.page().sounds);
     s = await state();
     check(s.consent.accepted === true && s.prefs["ads-consent"] === 1, "consent is accepted and stored");
     const level1Shot = await shot("page-level1.png");
@@ -303,6 +309,9 @@ async function main() {
     await drag(0, -1);
     await waitFor("the win of level 1", () => window.vorlix.state().hud.winState === true);
     check((await state()).fillRate === 1, "level 1 is won with a drag");
+    check(await page.evaluate((atRest) => window.vorlix.page().sounds > atRest &&
+                                Module.SDL2.audioContext.state === "running", soundsAtRest),
+          "the move's sound wakes the sound output");
     await gameSeconds(1.2);
     const c = await centre();
     await page.touchscreen.tap(c.x, c.y);

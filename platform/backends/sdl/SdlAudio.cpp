@@ -10,6 +10,17 @@
 #include "platform/base/Log.h"
 #include "platform/base/SharedLibrary.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+// The page runs its audio context only while a sound lasts (pre.js): this wakes it.
+// clang-format off
+EM_JS(void, VorlixSoundPlays, (double milliseconds), {
+    if (Module.vorlixSoundPlays) Module.vorlixSoundPlays(milliseconds);
+});
+// clang-format on
+#endif
+
 namespace vorlix {
 namespace {
 
@@ -145,6 +156,12 @@ void SdlAudio::Play(ClipId clip) {
     }
     if (Mix_Chunk* chunk = mSounds[static_cast<std::size_t>(clip)]->chunk) {
         mMixer->playChannelTimed(-1, chunk, 0, -1);
+#if defined(__EMSCRIPTEN__)
+        const int frameBytes = mChannels * static_cast<int>(SDL_AUDIO_BITSIZE(mFormat) / 8);
+        VorlixSoundPlays(frameBytes > 0 && mRate > 0
+                             ? 1000.0 * chunk->alen / (static_cast<double>(frameBytes) * mRate)
+                             : 0.0);
+#endif
     }
 }
 

@@ -58,6 +58,10 @@ namespace {
 WebApplication* gApplication = nullptr;
 constexpr std::size_t WEB_DAMAGE_BOXES = 24;
 constexpr int WEB_AMBIENT_EVERY = 3;
+// Walking the data folder costs the page's main thread a little on every frame; a change is
+// found within a quarter of a second this way. Leaving the page, hiding it and handing it to
+// another tab flush whatever the walk has not seen yet.
+constexpr int WEB_FINGERPRINT_EVERY = 15;
 
 // SDL sends SDL_APP_TERMINATING from the page's beforeunload, as if the page ended there; but
 // it lives on until the next page commits (a reload waits for its answer, for a moment or for
@@ -206,6 +210,10 @@ std::uint64_t WebApplication::Fingerprint() const {
 }
 
 void WebApplication::SyncIfChanged() {
+    if (--mFramesToFingerprint > 0) {
+        return;
+    }
+    mFramesToFingerprint = WEB_FINGERPRINT_EVERY;
     const std::uint64_t now = Fingerprint();
     if (now != mSynced) {
         mSynced = now;

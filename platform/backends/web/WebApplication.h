@@ -81,6 +81,7 @@ private:
     std::vector<StateProvider> mProviders;
     std::vector<std::function<void()>> mFrameHooks;
     std::uint64_t mSynced = 0;
+    int mFramesToFingerprint = 0;
     int mWidth = 0;
     int mHeight = 0;
     bool mStopped = false;

@@ -17,6 +17,8 @@
     // The drawing context made while the page loads: "made", then "used" by the game or
     // "refused" (the game asked for another).
     earlyContext: null,
+    // Sounds the game has played.
+    sounds: 0,
   };
   var channel = typeof BroadcastChannel !== "undefined" ? new BroadcastChannel("vorlix") : null;
 
@@ -278,11 +280,47 @@
   };
 
   // Browsers start sound only after a gesture: the first one resumes SDL's audio context.
-  function resumeAudio() {
+  // After that the context runs only while the game sounds, and a second past the end of the
+  // last sound (or gesture, which sounds are likely to follow): a running context costs the
+  // page's renderer a share of a core at rest. A sound wakes it on the frame it is played.
+  var SOUND_TAIL_MS = 1000;
+  var sound = {gestured: false, until: 0, timer: null, resting: false};
+  function audioContext() {
     var sdl = Module.SDL2;
-    if (!page.stopped && sdl && sdl.audioContext && sdl.audioContext.state !== "running") {
-      sdl.audioContext.resume();
+    return sdl && sdl.audioContext;
+  }
+  function restAudioLater() {
+    if (sound.timer) return;
+    sound.timer = setTimeout(function rest() {
+      var left = sound.until - performance.now();
+      if (left > 0) { sound.timer = setTimeout(rest, left); return; }
+      sound.timer = null;
+      var context = audioContext();
+      if (!context || context.state === "closed") return;
+      // A sound played while the context goes to rest wakes it once it is there.
+      sound.resting = true;
+      context.suspend().then(function () {
+        if (!sound.resting && !page.stopped) context.resume();
+      });
+    }, Math.max(0, sound.until - performance.now()));
+  }
+  function wakeAudio(milliseconds) {
+    var context = audioContext();
+    if (!sound.gestured || page.stopped || !context) return;
+    sound.until = Math.max(sound.until, performance.now() + milliseconds + SOUND_TAIL_MS);
+    if (context.state !== "closed" && (sound.resting || context.state !== "running")) {
+      sound.resting = false;
+      context.resume();
     }
+    restAudioLater();
+  }
+  Module.vorlixSoundPlays = function (milliseconds) {
+    page.sounds++;
+    wakeAudio(milliseconds);
+  };
+  function resumeAudio() {
+    sound.gestured = true;
+    wakeAudio(0);
   }
   ["pointerdown", "touchend", "keydown", "mousedown"].forEach(function (type) {
     window.addEventListener(type, resumeAudio, {capture: true});
