@@ -79,8 +79,8 @@
     page.owner = false;
     page.stopped = true;
     if (Module._vorlix_web_stop) Module._vorlix_web_stop();
-    var sdl = Module.SDL2;
-    if (sdl && sdl.audioContext) sdl.audioContext.suspend();
+    var context = audioContext();
+    if (context) context.suspend();
     afterStorage(function () {
       if (page.release) page.release();
       note("The game is playing in another tab.", "Play here", function () {
