@@ -94,11 +94,14 @@ HttpResponse Api::Top(Context& context) {
         }
         limit = *value;
     }
-    DbPool::Lease conn = mPool.Acquire();
-    const DbResult rows = conn->Exec(
+    // The limit is written into the text for the reason AroundSql gives: a bound LIMIT's
+    // generic plan is a parallel scan of the whole board (13 ms), so every call re-planned.
+    // It is a checked integer from 1 to 100, so at most 100 statements are kept per connection.
+    const std::string sql =
         "SELECT s.account_id, a.name, s.score FROM scores s JOIN accounts a ON a.id = s.account_id "
-        "ORDER BY -s.score, s.account_id LIMIT $1::integer",
-        {std::to_string(limit)});
+        "ORDER BY -s.score, s.account_id LIMIT " + std::to_string(limit);
+    DbPool::Lease conn = mPool.Acquire();
+    const DbResult rows = conn->Exec(sql.c_str(), {});
     // The first rows of the board: ranks follow from the positions alone.
     json entries = json::array();
     std::int64_t rank = 0;

@@ -4,7 +4,7 @@
 //
 //   vorlix-server-bench --port P --db CONNINFO --secret-file F --pid SERVER_PID
 //                       [--accounts 1000000] [--clients 100] [--seconds 10] [--idle 1000]
-//                       [--phases proofs,around,saves]
+//                       [--phases proofs,around,top,saves]
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -38,7 +38,7 @@ struct Args {
     double seconds = 10;
     int idle = 1000;
     std::string seeds;
-    std::string phases = "proofs,around,saves";
+    std::string phases = "proofs,around,top,saves";
 };
 
 std::int64_t Now() {
@@ -253,6 +253,14 @@ int main(int argc, char** argv) {
             const std::int64_t account = 1 + static_cast<std::int64_t>((i * 7919 + t * 104729) % args.accounts);
             const Reply reply = client.Send("GET", "/v1/leaderboard/around", "",
                                             {{"Authorization", "Bearer " + token(account)}});
+            return reply.status == 200;
+        }));
+    }
+    if (wanted("top")) {
+        results.push_back(Phase("top 10 (GET /v1/leaderboard/top)", args, db,
+                                [&](int t, HttpClient& client, std::uint64_t) {
+            const Reply reply = client.Send("GET", "/v1/leaderboard/top?limit=10", "",
+                                            {{"Authorization", clientTokens[t]}});
             return reply.status == 200;
         }));
     }
