@@ -32,7 +32,12 @@ std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size) {
 
 SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, SdlFonts& fonts, bool readable,
                                  SdlRenderStats& stats)
-    : mRenderer(renderer), mFonts(fonts), mReadable(readable), mStats(stats), mPool(renderer) {
+    : mRenderer(renderer),
+      mFonts(fonts),
+      mReadable(readable),
+      mStats(stats),
+      mPool(renderer),
+      mAtlas(renderer, readable) {
     // Room for every texture a few levels keep, so that the maps do not grow mid-change, and
     // spare nodes for the sizes that come before the first ones are let go of.
     constexpr std::size_t ENTRIES = 512;
@@ -123,6 +128,11 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
         ++mStats.spritesRasterized;
     }
     mask.lastUsed = mFrame;
+    if (SdlSpriteAtlas::Holds(sprite)) {
+        if (const Texture* part = MakeAtlasPart(sprite, width, height, rgb, mask.bitmap)) {
+            return part;
+        }
+    }
 
     // Readable textures come from the pool; a GPU's are made to size, as their edges are
     // sampled past a part's.
@@ -147,21 +157,7 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
         pixels = mUpload.data();
         pitch = width * 4;
     }
-    const std::uint32_t tr = (rgb >> 16) & 0xFF;
-    const std::uint32_t tg = (rgb >> 8) & 0xFF;
-    const std::uint32_t tb = rgb & 0xFF;
-    const std::uint8_t* p = mask.bitmap.data();
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                     static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t r = (p[0] * tr + 127) / 255;
-            const std::uint32_t g = (p[1] * tg + 127) / 255;
-            const std::uint32_t b = (p[2] * tb + 127) / 255;
-            row[x] = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
-            p += 4;
-        }
-    }
+    Tint(mask.bitmap, rgb, pixels, pitch);
     if (inPlace) {
         SDL_UnlockTexture(texture);
     } else {
@@ -183,6 +179,47 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
     Texture& entry = EntryIn(mSprites, mSpareSprites, SpriteKey(sprite, width, height, rgb));
     entry = {texture, width, height, mFrame, mNextId++, mReadable,
              mReadable ? taken.width : 0, mReadable ? taken.height : 0};
+    return &entry;
+}
+
+void SdlTextureCache::Tint(const Bitmap& bitmap, std::uint32_t rgb, void* pixels, int pitch) {
+    const std::uint32_t tr = (rgb >> 16) & 0xFF;
+    const std::uint32_t tg = (rgb >> 8) & 0xFF;
+    const std::uint32_t tb = rgb & 0xFF;
+    const std::uint8_t* p = bitmap.data();
+    for (int y = 0; y < bitmap.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const std::uint32_t r = (p[0] * tr + 127) / 255;
+            const std::uint32_t g = (p[1] * tg + 127) / 255;
+            const std::uint32_t b = (p[2] * tb + 127) / 255;
+            row[x] = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
+            p += 4;
+        }
+    }
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::MakeAtlasPart(Sprite sprite, int width,
+                                                               int height, std::uint32_t rgb,
+                                                               const Bitmap& bitmap) {
+    if (width > SdlSpriteAtlas::MAX_PART || height > SdlSpriteAtlas::MAX_PART) {
+        return nullptr;
+    }
+    mUpload.resize(static_cast<std::size_t>(width) * height);
+    Tint(bitmap, rgb, mUpload.data(), width * 4);
+    const bool made = mAtlas.texture() != nullptr;
+    int x = 0;
+    int y = 0;
+    if (!mAtlas.Add(width, height, mUpload.data(), width * 4, x, y)) {
+        return nullptr;
+    }
+    if (!made) {
+        mStats.textureBytes += mAtlas.bytes();
+    }
+    ++mStats.spriteTextures;
+    Texture& entry = EntryIn(mSprites, mSpareSprites, SpriteKey(sprite, width, height, rgb));
+    entry = {mAtlas.texture(), width, height, mFrame, mNextId++, mReadable, 0, 0, x, y};
     return &entry;
 }
 
@@ -336,7 +373,10 @@ SdlTextureCache::Texture* SdlTextureCache::Scratch(int w, int h) {
 const SdlTextureCache::Texture* SdlTextureCache::Scaled(const Texture& source, const SDL_Rect& src,
                                                         int w, int h) {
     const auto stretch = [&](void* from, int fromPitch, void* to, int toPitch) {
-        SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(from, source.width, source.height,
+        // The source's own texels, which may be a part of a larger texture.
+        void* first = static_cast<std::uint8_t*>(from) +
+                      static_cast<std::ptrdiff_t>(source.y) * fromPitch + source.x * 4;
+        SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(first, source.width, source.height,
                                                              32, fromPitch, SDL_PIXELFORMAT_ARGB8888);
         SDL_Surface* out =
             SDL_CreateRGBSurfaceWithFormatFrom(to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
@@ -371,7 +411,8 @@ const SdlTextureCache::Texture* SdlTextureCache::Turned(const Texture& source, c
                       const auto in = [&](int x, int y) {
                           return reinterpret_cast<const std::uint32_t*>(
                               static_cast<const std::uint8_t*>(from) +
-                              static_cast<std::ptrdiff_t>(src.y + y) * fromPitch)[src.x + x];
+                              static_cast<std::ptrdiff_t>(source.y + src.y + y) *
+                                  fromPitch)[source.x + src.x + x];
                       };
                       for (int y = 0; y < h; ++y) {
                           auto* row = reinterpret_cast<std::uint32_t*>(
@@ -391,6 +432,11 @@ const SdlTextureCache::Texture* SdlTextureCache::Turned(const Texture& source, c
 
 void SdlTextureCache::Release(Texture& texture) {
     if (!texture.texture) {
+        return;
+    }
+    if (texture.texture == mAtlas.texture()) {
+        mAtlas.Remove(texture.x, texture.y, texture.width, texture.height);
+        texture.texture = nullptr;
         return;
     }
     const bool pooled = texture.pooledWidth > 0;
@@ -420,6 +466,8 @@ void SdlTextureCache::Drop(bool text) {
     mScratch.clear();
     mScratchView.clear();
     mMasks.clear();
+    mStats.textureBytes -= mAtlas.bytes();
+    mAtlas.Drop();
     if (text) {
         for (auto& [key, entry] : mLines) {
             Release(entry.texture);
