@@ -1,7 +1,6 @@
 #include "platform/backends/sdl/SdlSpriteAtlas.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -15,8 +14,7 @@ constexpr int SHELF_STEP = 8;
 
 }  // namespace
 
-SdlSpriteAtlas::SdlSpriteAtlas(SDL_Renderer* renderer, bool readable)
-    : mRenderer(renderer), mReadable(readable) {}
+SdlSpriteAtlas::SdlSpriteAtlas(SDL_Renderer* renderer) : mRenderer(renderer) {}
 
 SdlSpriteAtlas::~SdlSpriteAtlas() {
     Drop();
@@ -63,15 +61,14 @@ bool SdlSpriteAtlas::Place(int width, int height, int& x, int& y) {
     return true;
 }
 
-bool SdlSpriteAtlas::Add(int width, int height, const std::uint32_t* pixels, int pitch, int& x,
-                         int& y) {
-    if (width < 1 || height < 1 || width > MAX_PART || height > MAX_PART) {
+bool SdlSpriteAtlas::Add(const Bitmap& rgba, int& x, int& y) {
+    const int width = rgba.width();
+    const int height = rgba.height();
+    if (width < 1 || height < 1 || width > MAX_PART || height > MAX_PART || rgba.channels() != 4) {
         return false;
     }
     if (mTexture == nullptr) {
-        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888,
-                                     mReadable ? SDL_TEXTUREACCESS_STREAMING
-                                               : SDL_TEXTUREACCESS_STATIC,
+        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                      SIDE, SIDE);
         if (mTexture == nullptr) {
             Log::Error(std::string("Renderer: cannot create the sprite atlas: ") + SDL_GetError());
@@ -89,13 +86,13 @@ bool SdlSpriteAtlas::Add(int width, int height, const std::uint32_t* pixels, int
     const int h = height + 2 * RING;
     mUpload.resize(static_cast<std::size_t>(w) * h);
     for (int row = 0; row < h; ++row) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(
-            reinterpret_cast<const std::uint8_t*>(pixels) +
-            static_cast<std::ptrdiff_t>(std::clamp(row - RING, 0, height - 1)) * pitch);
         std::uint32_t* to = &mUpload[static_cast<std::size_t>(row) * w];
-        std::fill(to, to + RING, from[0]);
-        std::memcpy(to + RING, from, static_cast<std::size_t>(width) * 4);
-        std::fill(to + RING + width, to + w, from[width - 1]);
+        for (int column = 0; column < w; ++column) {
+            const std::uint8_t* p = rgba.At(std::clamp(column - RING, 0, width - 1),
+                                            std::clamp(row - RING, 0, height - 1));
+            to[column] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) |
+                         (std::uint32_t{p[1]} << 8) | p[2];
+        }
     }
     const SDL_Rect area{x - RING, y - RING, w, h};
     if (SDL_UpdateTexture(mTexture, &area, mUpload.data(), w * 4) != 0) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/render/Bitmap.h"
 #include "platform/render/Sprite.h"
 
 namespace vorlix {
@@ -29,16 +30,14 @@ public:
 
     static bool Holds(Sprite sprite) { return sprite == Sprite::Particle; }
 
-    // `readable`: a streaming texture (the software renderer), as the other sprites there.
-    SdlSpriteAtlas(SDL_Renderer* renderer, bool readable);
+    explicit SdlSpriteAtlas(SDL_Renderer* renderer);
     ~SdlSpriteAtlas();
     SdlSpriteAtlas(const SdlSpriteAtlas&) = delete;
     SdlSpriteAtlas& operator=(const SdlSpriteAtlas&) = delete;
 
-    // A part for `width` x `height` ARGB pixels (rows `pitch` bytes apart), filled with them:
-    // its top-left texel in `x`, `y`. False where it is too large, no room is left or the
-    // texture cannot be made.
-    bool Add(int width, int height, const std::uint32_t* pixels, int pitch, int& x, int& y);
+    // A part filled with the RGBA bitmap's pixels: its top-left texel in `x`, `y`. False where
+    // it is too large, no room is left or the texture cannot be made.
+    bool Add(const Bitmap& rgba, int& x, int& y);
     // The part at `x`, `y` is free for another sprite of its size.
     void Remove(int x, int y, int width, int height);
     // The texture (null until the first part); its bytes.
@@ -56,7 +55,6 @@ private:
     bool Place(int width, int height, int& x, int& y);
 
     SDL_Renderer* mRenderer;
-    bool mReadable;
     SDL_Texture* mTexture = nullptr;
     std::vector<Shelf> mShelves;
     // Free parts by their sprite's size: their top-left texels.

@@ -37,7 +37,7 @@ SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, SdlFonts& fonts, bool r
       mReadable(readable),
       mStats(stats),
       mPool(renderer),
-      mAtlas(renderer, readable) {
+      mAtlas(renderer) {
     // Room for every texture a few levels keep, so that the maps do not grow mid-change, and
     // spare nodes for the sizes that come before the first ones are let go of.
     constexpr std::size_t ENTRIES = 512;
@@ -112,6 +112,9 @@ bool SdlTextureCache::HasBitmap(Sprite sprite, int width, int height) const {
 
 const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int width, int height,
                                                             std::uint32_t rgb) {
+    if (const Texture* part = MakeAtlasPart(sprite, width, height, rgb)) {
+        return part;
+    }
     if (!mMasks.contains(SizeKey(sprite, width, height))) {
         ChooseSpareMask(static_cast<std::size_t>(width) * height * 4);
     }
@@ -128,11 +131,6 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
         ++mStats.spritesRasterized;
     }
     mask.lastUsed = mFrame;
-    if (SdlSpriteAtlas::Holds(sprite)) {
-        if (const Texture* part = MakeAtlasPart(sprite, width, height, rgb, mask.bitmap)) {
-            return part;
-        }
-    }
 
     // Readable textures come from the pool; a GPU's are made to size, as their edges are
     // sampled past a part's.
@@ -157,7 +155,21 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
         pixels = mUpload.data();
         pitch = width * 4;
     }
-    Tint(mask.bitmap, rgb, pixels, pitch);
+    const std::uint32_t tr = (rgb >> 16) & 0xFF;
+    const std::uint32_t tg = (rgb >> 8) & 0xFF;
+    const std::uint32_t tb = rgb & 0xFF;
+    const std::uint8_t* p = mask.bitmap.data();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t r = (p[0] * tr + 127) / 255;
+            const std::uint32_t g = (p[1] * tg + 127) / 255;
+            const std::uint32_t b = (p[2] * tb + 127) / 255;
+            row[x] = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
+            p += 4;
+        }
+    }
     if (inPlace) {
         SDL_UnlockTexture(texture);
     } else {
@@ -182,44 +194,26 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
     return &entry;
 }
 
-void SdlTextureCache::Tint(const Bitmap& bitmap, std::uint32_t rgb, void* pixels, int pitch) {
-    const std::uint32_t tr = (rgb >> 16) & 0xFF;
-    const std::uint32_t tg = (rgb >> 8) & 0xFF;
-    const std::uint32_t tb = rgb & 0xFF;
-    const std::uint8_t* p = bitmap.data();
-    for (int y = 0; y < bitmap.height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                     static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < bitmap.width(); ++x) {
-            const std::uint32_t r = (p[0] * tr + 127) / 255;
-            const std::uint32_t g = (p[1] * tg + 127) / 255;
-            const std::uint32_t b = (p[2] * tb + 127) / 255;
-            row[x] = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
-            p += 4;
-        }
-    }
-}
-
 const SdlTextureCache::Texture* SdlTextureCache::MakeAtlasPart(Sprite sprite, int width,
-                                                               int height, std::uint32_t rgb,
-                                                               const Bitmap& bitmap) {
-    if (width > SdlSpriteAtlas::MAX_PART || height > SdlSpriteAtlas::MAX_PART) {
+                                                               int height, std::uint32_t rgb) {
+    // Only a GPU draws a run of copies from one texture as one: the software renderer copies
+    // each alone, and reads its textures' pixels where they start.
+    if (mReadable || rgb != 0xFFFFFFu || !SdlSpriteAtlas::Holds(sprite) ||
+        width > SdlSpriteAtlas::MAX_PART || height > SdlSpriteAtlas::MAX_PART) {
         return nullptr;
     }
-    mUpload.resize(static_cast<std::size_t>(width) * height);
-    Tint(bitmap, rgb, mUpload.data(), width * 4);
     const bool made = mAtlas.texture() != nullptr;
+    SpriteRasterizer::Rasterize(sprite, width, height, mAtlasBitmap);
     int x = 0;
     int y = 0;
-    if (!mAtlas.Add(width, height, mUpload.data(), width * 4, x, y)) {
+    if (!mAtlas.Add(mAtlasBitmap, x, y)) {
         return nullptr;
     }
-    if (!made) {
-        mStats.textureBytes += mAtlas.bytes();
-    }
+    ++mStats.spritesRasterized;
     ++mStats.spriteTextures;
+    mStats.textureBytes += made ? 0 : mAtlas.bytes();
     Texture& entry = EntryIn(mSprites, mSpareSprites, SpriteKey(sprite, width, height, rgb));
-    entry = {mAtlas.texture(), width, height, mFrame, mNextId++, mReadable, 0, 0, x, y};
+    entry = {mAtlas.texture(), width, height, mFrame, mNextId++, false, 0, 0, x, y};
     return &entry;
 }
 
@@ -373,10 +367,7 @@ SdlTextureCache::Texture* SdlTextureCache::Scratch(int w, int h) {
 const SdlTextureCache::Texture* SdlTextureCache::Scaled(const Texture& source, const SDL_Rect& src,
                                                         int w, int h) {
     const auto stretch = [&](void* from, int fromPitch, void* to, int toPitch) {
-        // The source's own texels, which may be a part of a larger texture.
-        void* first = static_cast<std::uint8_t*>(from) +
-                      static_cast<std::ptrdiff_t>(source.y) * fromPitch + source.x * 4;
-        SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(first, source.width, source.height,
+        SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(from, source.width, source.height,
                                                              32, fromPitch, SDL_PIXELFORMAT_ARGB8888);
         SDL_Surface* out =
             SDL_CreateRGBSurfaceWithFormatFrom(to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
@@ -411,8 +402,7 @@ const SdlTextureCache::Texture* SdlTextureCache::Turned(const Texture& source, c
                       const auto in = [&](int x, int y) {
                           return reinterpret_cast<const std::uint32_t*>(
                               static_cast<const std::uint8_t*>(from) +
-                              static_cast<std::ptrdiff_t>(source.y + src.y + y) *
-                                  fromPitch)[source.x + src.x + x];
+                              static_cast<std::ptrdiff_t>(src.y + y) * fromPitch)[src.x + x];
                       };
                       for (int y = 0; y < h; ++y) {
                           auto* row = reinterpret_cast<std::uint32_t*>(

@@ -23,10 +23,10 @@ namespace vorlix {
 
 // The SDL renderer's textures: sprites at a size in a tint (from bitmaps SpriteRasterizer
 // draws, kept while any tint of them is in use), lines of text in a colour, and stretched and
-// turned copies of readable sprite textures; the specks' sizes share one atlas. Each is made
-// once and kept until it has gone unused for EVICT_AFTER_FRAMES frames; a large one (a card,
-// a panel, a button at the sizes a pulse gave it: a scene's own, gone with it), and a large
-// bitmap, for LARGE_EVICT_AFTER_FRAMES.
+// turned copies of readable sprite textures; on a GPU the specks' sizes share one atlas (white,
+// modulated as they are drawn). Each is made once and kept until it has gone unused for
+// EVICT_AFTER_FRAMES frames; a large one (a card, a panel, a button at the sizes a pulse gave
+// it: a scene's own, gone with it), and a large bitmap, for LARGE_EVICT_AFTER_FRAMES.
 class SdlTextureCache {
 public:
     static constexpr std::uint64_t EVICT_AFTER_FRAMES = 600;
@@ -48,7 +48,8 @@ public:
         // drawn); zero for a texture of its own.
         int pooledWidth = 0;
         int pooledHeight = 0;
-        // Where its texels start in the SDL texture: a part of the sprite atlas, else 0, 0.
+        // Where its texels start in the SDL texture: a part of the sprite atlas (never
+        // readable), else 0, 0.
         int x = 0;
         int y = 0;
     };
@@ -126,11 +127,8 @@ private:
     Texture* Scratch(int w, int h);
     Texture* MakeStreaming(Texture& texture, int w, int h);
     void Release(Texture& texture);
-    // The sprite's pixels in `rgb`, from its bitmap, into `pixels`.
-    static void Tint(const Bitmap& bitmap, std::uint32_t rgb, void* pixels, int pitch);
-    // A part of the atlas for the sprite; null where it has no room.
-    const Texture* MakeAtlasPart(Sprite sprite, int width, int height, std::uint32_t rgb,
-                                 const Bitmap& bitmap);
+    // A part of the atlas for the sprite; null where the atlas does not take it or has no room.
+    const Texture* MakeAtlasPart(Sprite sprite, int width, int height, std::uint32_t rgb);
     // Puts last the spare mask whose bitmap best holds `bytes`, for EntryIn to take.
     void ChooseSpareMask(std::size_t bytes);
 
@@ -156,6 +154,7 @@ private:
     SpareNodes<DerivedMap> mSpareDerived;
     SdlTexturePool mPool;
     SdlSpriteAtlas mAtlas;
+    Bitmap mAtlasBitmap;  // a part's pixels on their way there
     // Stretches asked for once, as hashes of their keys: the last ASKED_ONCE of them.
     static constexpr std::size_t ASKED_ONCE = 256;
     std::array<std::uint64_t, ASKED_ONCE> mAskedOnce{};

@@ -9,9 +9,9 @@
 #include "platform/render/SpriteRasterizer.h"
 #include "tests/platform/backends/sdl/GlTestWindow.h"
 
-// The specks' sizes share one texture: each part must draw what a texture of its own drew,
-// 1:1 and stretched, edges and all, whatever its neighbours; and a speck that finds no room
-// still draws.
+// On a GPU the specks' sizes share one texture: each part must draw what a texture of its own
+// drew, 1:1 and stretched, edges and all, whatever its neighbours; and a speck that finds no
+// room still draws.
 
 namespace vorlix {
 namespace {
@@ -47,10 +47,10 @@ struct Look {
 
 // Every size from 1 to LARGEST, each drawn as `look` says, from the atlas and from textures of
 // their own: the pixels that differ.
-int DifferingPixels(SDL_Renderer* renderer, bool readable, const Look& look) {
+int DifferingPixels(SDL_Renderer* renderer, const Look& look) {
     SdlFonts fonts;
     SdlRenderStats stats;
-    SdlTextureCache cache(renderer, fonts, readable, stats);
+    SdlTextureCache cache(renderer, fonts, false, stats);
     cache.SetFrame(1);
     std::vector<const SdlTextureCache::Texture*> parts;
     for (int side = 1; side <= LARGEST; ++side) {
@@ -104,22 +104,6 @@ const Look LOOKS[] = {
     {"shrunk", 0.71f, 0.6f, {255, 255, 255, 90}},
 };
 
-void ExpectSameAsOwnTextures(SDL_Renderer* renderer, bool readable) {
-    for (const Look& look : LOOKS) {
-        EXPECT_EQ(DifferingPixels(renderer, readable, look), 0) << look.name;
-    }
-}
-
-TEST(SdlSpriteAtlasTest, SpecksDrawAsFromTexturesOfTheirOwnOnTheSoftwareRenderer) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, SIZE, SIZE, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(surface, nullptr);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    ASSERT_NE(renderer, nullptr);
-    ExpectSameAsOwnTextures(renderer, true);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
-}
-
 TEST(SdlSpriteAtlasTest, SpecksDrawAsFromTexturesOfTheirOwnOnGl) {
     if (!StartGlVideo()) {
         GTEST_SKIP() << "no video: " << SDL_GetError();
@@ -130,13 +114,16 @@ TEST(SdlSpriteAtlasTest, SpecksDrawAsFromTexturesOfTheirOwnOnGl) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             GTEST_SKIP() << "no GL renderer here: " << SDL_GetError();
         }
-        ExpectSameAsOwnTextures(window.renderer, false);
+        for (const Look& look : LOOKS) {
+            EXPECT_EQ(DifferingPixels(window.renderer, look), 0) << look.name;
+        }
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // Parts are apart (rings included) in one texture; a size let go of is found again in its
-// place; a speck too large, or one that finds the atlas full, gets a texture of its own.
+// place; a speck too large, or one that finds the atlas full, gets a texture of its own. (The
+// software renderer's static textures stand in for a GPU's.)
 TEST(SdlSpriteAtlasTest, PartsShareOneTextureUntilItIsFull) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(surface, nullptr);
@@ -145,7 +132,7 @@ TEST(SdlSpriteAtlasTest, PartsShareOneTextureUntilItIsFull) {
     {
         SdlFonts fonts;
         SdlRenderStats stats;
-        SdlTextureCache cache(renderer, fonts, true, stats);
+        SdlTextureCache cache(renderer, fonts, false, stats);
         cache.SetFrame(1);
         std::vector<SDL_Rect> taken;
         SDL_Texture* atlas = nullptr;
@@ -198,6 +185,19 @@ TEST(SdlSpriteAtlasTest, PartsShareOneTextureUntilItIsFull) {
         EXPECT_EQ(again->texture, atlas);
         EXPECT_EQ(again->x, keptX);
         EXPECT_EQ(again->y, keptY);
+    }
+    {
+        // The software renderer reads its textures' pixels from their first texel: none there.
+        SdlFonts fonts;
+        SdlRenderStats stats;
+        SdlTextureCache cache(renderer, fonts, true, stats);
+        cache.SetFrame(1);
+        const auto* small = cache.MakeSprite(Sprite::Particle, 10, 10, 0xFFFFFFu);
+        const auto* other = cache.MakeSprite(Sprite::Particle, 11, 11, 0xFFFFFFu);
+        ASSERT_NE(small, nullptr);
+        ASSERT_NE(other, nullptr);
+        EXPECT_NE(small->texture, other->texture);
+        EXPECT_EQ(other->x, 0);
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
