@@ -9,8 +9,8 @@
 //                             [--vs OTHER-BUILD]
 //
 // --gl-calls adds the WebGL calls of a drawn frame at rest on level 1, by name. --vs times the
-// first frames of another build of the page (another branch's build/web) in turn with this
-// one's.
+// first frames and the rest of another build of the page (another branch's build/web) in turn
+// with this one's.
 "use strict";
 
 const { spawn } = require("child_process");
@@ -169,45 +169,60 @@ function clearOnlyPage(width, height) {
     </script></body>`;
 }
 
+// One visit that rests on level 1: its cost, what it drew meanwhile, the canvas's box, and
+// whether the consent screen, once still, drew nothing at all.
+async function restOnLevelOne(browser, options, url, cdp) {
+  const context = await browser.newContext(options);
+  try {
+    const page = await context.newPage();
+    await page.goto(url);
+    await waitIn(page, "the game for the rest measure", () => window.vorlix && window.vorlix.frames > 2);
+    // The consent screen, once its entrance is over, does not change at all.
+    await gameSeconds(page, 3);
+    const drawing = async () => (await page.evaluate(() => window.vorlix.state())).drawing;
+    const before = await drawing();
+    await gameSeconds(page, 1);
+    const after = await drawing();
+    const stillDrawsNothing = before.fullFrames === after.fullFrames && before.redrawnPixels === after.redrawnPixels;
+    const box = await clickAccept(page);
+    await waitIn(page, "level 1", () => window.vorlix.state().level === 1);
+    await gameSeconds(page, 4);
+    const framesBefore = await page.evaluate(() => window.vorlix.state().drawing);
+    const cost = await cpuOver(cdp, page, REST_SECONDS);
+    const framesAfter = await page.evaluate(() => window.vorlix.state().drawing);
+    const restingFrames = {
+      drawn: (framesAfter.partialFrames + framesAfter.fullFrames -
+              framesBefore.partialFrames - framesBefore.fullFrames) / REST_SECONDS,
+      pixels: (framesAfter.redrawnPixels - framesBefore.redrawnPixels) / REST_SECONDS,
+      canvas: box.width * box.height,
+    };
+    return { cost, restingFrames, box, stillDrawsNothing };
+  } finally {
+    await context.close();
+  }
+}
+
 // The game resting on level 1 and the clear-only page, each open alone in the same browser,
 // one after the other, `rounds` times: their costs and the ratio of the medians. Also whether
-// the consent screen, once still, drew nothing at all.
-async function restCost(browser, options, url, rounds = 1) {
+// the consent screen, once still, drew nothing at all. With `otherUrl`, another build of the
+// page rests in each round too, between the two, so that all three meet the same load.
+async function restCost(browser, options, url, rounds = 1, otherUrl = null) {
   const cdp = await browser.newBrowserCDPSession();
   const games = [];
+  const others = [];
   const clears = [];
   let stillDrawsNothing = true;
   let restingFrames = null;
   try {
     for (let round = 0; round < rounds; ++round) {
-      const context = await browser.newContext(options);
-      const page = await context.newPage();
-      await page.goto(url);
-      await waitIn(page, "the game for the rest measure", () => window.vorlix && window.vorlix.frames > 2);
-      // The consent screen, once its entrance is over, does not change at all.
-      await gameSeconds(page, 3);
-      const drawing = async () => (await page.evaluate(() => window.vorlix.state())).drawing;
-      const before = await drawing();
-      await gameSeconds(page, 1);
-      const after = await drawing();
-      stillDrawsNothing = stillDrawsNothing && before.fullFrames === after.fullFrames &&
-        before.redrawnPixels === after.redrawnPixels;
-      const box = await clickAccept(page);
-      await waitIn(page, "level 1", () => window.vorlix.state().level === 1);
-      await gameSeconds(page, 4);
-      const framesBefore = await page.evaluate(() => window.vorlix.state().drawing);
-      games.push(await cpuOver(cdp, page, REST_SECONDS));
-      const framesAfter = await page.evaluate(() => window.vorlix.state().drawing);
-      restingFrames = {
-        drawn: (framesAfter.partialFrames + framesAfter.fullFrames -
-                framesBefore.partialFrames - framesBefore.fullFrames) / REST_SECONDS,
-        pixels: (framesAfter.redrawnPixels - framesBefore.redrawnPixels) / REST_SECONDS,
-        canvas: box.width * box.height,
-      };
-      await context.close();
+      const ours = await restOnLevelOne(browser, options, url, cdp);
+      games.push(ours.cost);
+      restingFrames = ours.restingFrames;
+      stillDrawsNothing = stillDrawsNothing && ours.stillDrawsNothing;
+      if (otherUrl) others.push((await restOnLevelOne(browser, options, otherUrl, cdp)).cost);
       const plain = await browser.newContext(options);
       const clearing = await plain.newPage();
-      await clearing.setContent(clearOnlyPage(box.width, box.height));
+      await clearing.setContent(clearOnlyPage(ours.box.width, ours.box.height));
       await clearing.waitForTimeout(1000);
       clears.push(await cpuOver(cdp, clearing, REST_SECONDS));
       await plain.close();
@@ -217,7 +232,9 @@ async function restCost(browser, options, url, rounds = 1) {
   }
   const game = median(games.map((g) => g.total));
   const clearOnly = median(clears.map((c) => c.total));
-  return { games, clears, game, clearOnly, ratio: game / clearOnly, stillDrawsNothing, restingFrames,
+  const other = others.length ? { games: others, ratio: median(others.map((g) => g.total)) / clearOnly,
+                                  pairs: median(games.map((g, i) => g.total / others[i].total)) } : null;
+  return { games, clears, game, clearOnly, ratio: game / clearOnly, stillDrawsNothing, restingFrames, other,
            load: loadAverage() };
 }
 
@@ -307,6 +324,11 @@ function describe({ files, transfer, firstFrames, rest, glCalls }) {
                `${rest.restingFrames.drawn.toFixed(1)} frames/s, ` +
                `${(100 * rest.restingFrames.pixels / rest.restingFrames.canvas).toFixed(0)} % of the canvas a second; ` +
                `load average ${rest.load}`);
+    if (rest.other) {
+      lines.push(`side by side, the other build at rest on level 1: ${each(rest.other.games)}; its ratio to the ` +
+                 `clear-only page ${rest.other.ratio.toFixed(2)}; this build's cost over the other's, median of the ` +
+                 `rounds: ${rest.other.pairs.toFixed(2)}`);
+    }
   }
   if (glCalls) {
     lines.push(`GL calls per drawn frame at rest on level 1 (${glCalls.frames} frames): ${glCalls.total.toFixed(1)}: ` +
@@ -349,7 +371,7 @@ async function main() {
     const files = firstLoadFiles(webDir);
     const firstFrames = runs <= 0 ? null : otherUrl ? await sideBySideFirstFrames(browser, desktop, url, otherUrl, runs)
       : await throttledFirstFrames(browser, desktop, url, runs);
-    const rest = rests > 0 ? await restCost(browser, desktop, url, rests) : null;
+    const rest = rests > 0 ? await restCost(browser, desktop, url, rests, otherUrl) : null;
     const glCalls = process.argv.includes("--gl-calls") ? await restGlCalls(browser, desktop, url) : null;
     console.log(`figures for ${webDir} (load average ${loadAverage()}):`);
     for (const line of describe({ files, transfer: firstFrames && firstFrames.transfer, firstFrames, rest, glCalls })) {

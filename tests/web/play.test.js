@@ -349,6 +349,28 @@ async function main() {
     const percentile = (p) => costs[Math.min(costs.length - 1, Math.floor(p * costs.length))];
     const kept = s.prefs;
     check(kept.savedLevel >= 3, "the progress reaches level 3 (savedLevel " + kept.savedLevel + ")");
+    // What a frame writes reaches the browser's storage on its own: the page neither hidden nor
+    // going (the game learns of the write from the page's file system).
+    const storedPrefs = () => page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open("/data");
+      open.onerror = () => resolve(null);
+      open.onsuccess = () => {
+        const db = open.result;
+        const get = db.transaction("FILE_DATA").objectStore("FILE_DATA").get("/data/prefs.json");
+        get.onerror = () => { db.close(); resolve(null); };
+        get.onsuccess = () => {
+          db.close();
+          resolve(get.result ? JSON.parse(new TextDecoder().decode(get.result.contents)) : null);
+        };
+      };
+    }));
+    let inStorage = null;
+    for (let tries = 0; tries < 40 && !(inStorage && inStorage.savedLevel === kept.savedLevel); ++tries) {
+      await page.waitForTimeout(100);
+      inStorage = await storedPrefs();
+    }
+    check(inStorage && inStorage.savedLevel === kept.savedLevel,
+          `the won level is in the browser's storage with no flush asked (saved ${inStorage && inStorage.savedLevel})`);
 
     // The page about to go is no quit: a reload waits for its answer while the game runs on,
     // and a navigation may yet be cancelled. The game saves and plays on, on its own entry.

@@ -331,8 +331,8 @@ void SdlCallResolver::AddCopy(const Texture& texture, const Color& color, bool c
     } else {
         call.r = call.g = call.b = 255;
     }
-    call.src[0] = src.x;
-    call.src[1] = src.y;
+    call.src[0] = texture.x + src.x;
+    call.src[1] = texture.y + src.y;
     call.src[2] = src.w;
     call.src[3] = src.h;
     call.dst[0] = dst.x;

@@ -32,7 +32,12 @@ std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size) {
 
 SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, SdlFonts& fonts, bool readable,
                                  SdlRenderStats& stats)
-    : mRenderer(renderer), mFonts(fonts), mReadable(readable), mStats(stats), mPool(renderer) {
+    : mRenderer(renderer),
+      mFonts(fonts),
+      mReadable(readable),
+      mStats(stats),
+      mPool(renderer),
+      mAtlas(renderer) {
     // Room for every texture a few levels keep, so that the maps do not grow mid-change, and
     // spare nodes for the sizes that come before the first ones are let go of.
     constexpr std::size_t ENTRIES = 512;
@@ -107,6 +112,9 @@ bool SdlTextureCache::HasBitmap(Sprite sprite, int width, int height) const {
 
 const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int width, int height,
                                                             std::uint32_t rgb) {
+    if (const Texture* part = MakeAtlasPart(sprite, width, height, rgb)) {
+        return part;
+    }
     if (!mMasks.contains(SizeKey(sprite, width, height))) {
         ChooseSpareMask(static_cast<std::size_t>(width) * height * 4);
     }
@@ -183,6 +191,29 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
     Texture& entry = EntryIn(mSprites, mSpareSprites, SpriteKey(sprite, width, height, rgb));
     entry = {texture, width, height, mFrame, mNextId++, mReadable,
              mReadable ? taken.width : 0, mReadable ? taken.height : 0};
+    return &entry;
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::MakeAtlasPart(Sprite sprite, int width,
+                                                               int height, std::uint32_t rgb) {
+    // Only a GPU draws a run of copies from one texture as one: the software renderer copies
+    // each alone, and reads its textures' pixels where they start.
+    if (mReadable || rgb != 0xFFFFFFu || !SdlSpriteAtlas::Holds(sprite) ||
+        width > SdlSpriteAtlas::MAX_PART || height > SdlSpriteAtlas::MAX_PART) {
+        return nullptr;
+    }
+    const bool made = mAtlas.texture() != nullptr;
+    SpriteRasterizer::Rasterize(sprite, width, height, mAtlasBitmap);
+    int x = 0;
+    int y = 0;
+    if (!mAtlas.Add(mAtlasBitmap, x, y)) {
+        return nullptr;
+    }
+    ++mStats.spritesRasterized;
+    ++mStats.spriteTextures;
+    mStats.textureBytes += made ? 0 : mAtlas.bytes();
+    Texture& entry = EntryIn(mSprites, mSpareSprites, SpriteKey(sprite, width, height, rgb));
+    entry = {mAtlas.texture(), width, height, mFrame, mNextId++, false, 0, 0, x, y};
     return &entry;
 }
 
@@ -393,6 +424,11 @@ void SdlTextureCache::Release(Texture& texture) {
     if (!texture.texture) {
         return;
     }
+    if (texture.texture == mAtlas.texture()) {
+        mAtlas.Remove(texture.x, texture.y, texture.width, texture.height);
+        texture.texture = nullptr;
+        return;
+    }
     const bool pooled = texture.pooledWidth > 0;
     const int w = pooled ? texture.pooledWidth : texture.width;
     const int h = pooled ? texture.pooledHeight : texture.height;
@@ -420,6 +456,8 @@ void SdlTextureCache::Drop(bool text) {
     mScratch.clear();
     mScratchView.clear();
     mMasks.clear();
+    mStats.textureBytes -= mAtlas.bytes();
+    mAtlas.Drop();
     if (text) {
         for (auto& [key, entry] : mLines) {
             Release(entry.texture);

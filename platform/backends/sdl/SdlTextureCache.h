@@ -15,6 +15,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/backends/sdl/SdlFonts.h"
 #include "platform/backends/sdl/SdlRenderStats.h"
+#include "platform/backends/sdl/SdlSpriteAtlas.h"
 #include "platform/backends/sdl/SdlTexturePool.h"
 #include "platform/backends/sdl/SpareNodes.h"
 
@@ -22,10 +23,10 @@ namespace vorlix {
 
 // The SDL renderer's textures: sprites at a size in a tint (from bitmaps SpriteRasterizer
 // draws, kept while any tint of them is in use), lines of text in a colour, and stretched and
-// turned copies of readable sprite textures. Each is made once and kept until it has gone
-// unused for EVICT_AFTER_FRAMES frames; a large one (a card, a panel, a button at the sizes a
-// pulse gave it: a scene's own, gone with it), and a large bitmap, for
-// LARGE_EVICT_AFTER_FRAMES.
+// turned copies of readable sprite textures; on a GPU the specks' sizes share one atlas (white,
+// modulated as they are drawn). Each is made once and kept until it has gone unused for
+// EVICT_AFTER_FRAMES frames; a large one (a card, a panel, a button at the sizes a pulse gave
+// it: a scene's own, gone with it), and a large bitmap, for LARGE_EVICT_AFTER_FRAMES.
 class SdlTextureCache {
 public:
     static constexpr std::uint64_t EVICT_AFTER_FRAMES = 600;
@@ -47,6 +48,10 @@ public:
         // drawn); zero for a texture of its own.
         int pooledWidth = 0;
         int pooledHeight = 0;
+        // Where its texels start in the SDL texture: a part of the sprite atlas (never
+        // readable), else 0, 0.
+        int x = 0;
+        int y = 0;
     };
 
     // `readable`: sprite textures are made streaming, on the software renderer, where their
@@ -122,6 +127,8 @@ private:
     Texture* Scratch(int w, int h);
     Texture* MakeStreaming(Texture& texture, int w, int h);
     void Release(Texture& texture);
+    // A part of the atlas for the sprite; null where the atlas does not take it or has no room.
+    const Texture* MakeAtlasPart(Sprite sprite, int width, int height, std::uint32_t rgb);
     // Puts last the spare mask whose bitmap best holds `bytes`, for EntryIn to take.
     void ChooseSpareMask(std::size_t bytes);
 
@@ -146,6 +153,8 @@ private:
     SpareNodes<Masks> mSpareMasks;
     SpareNodes<DerivedMap> mSpareDerived;
     SdlTexturePool mPool;
+    SdlSpriteAtlas mAtlas;
+    Bitmap mAtlasBitmap;  // a part's pixels on their way there
     // Stretches asked for once, as hashes of their keys: the last ASKED_ONCE of them.
     static constexpr std::size_t ASKED_ONCE = 256;
     std::array<std::uint64_t, ASKED_ONCE> mAskedOnce{};

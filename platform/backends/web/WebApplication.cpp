@@ -47,6 +47,11 @@ EM_JS(void, VorlixSyncStorage, (), { Module.vorlixSync(); });
 // Stopping the game: the page goes back past the game's entry.
 EM_JS(void, VorlixLeavePage, (), { Module.vorlixLeave(); });
 EM_JS(int, VorlixCanvasKeepsPixels, (), { return Module.vorlixKeepsPixels ? 1 : 0; });
+// Whether the page's file system changed anything since the last call (pre.js): 1, 0, or -1
+// when the page cannot tell.
+EM_JS(int, VorlixFilesChanged, (), {
+    return Module.vorlixFilesChanged ? Module.vorlixFilesChanged() : -1;
+});
 EM_JS(void, VorlixFrameDrawn, (double milliseconds), {
     if (Module.vorlixFrameDrawn) Module.vorlixFrameDrawn(milliseconds);
 });
@@ -59,8 +64,9 @@ WebApplication* gApplication = nullptr;
 constexpr std::size_t WEB_DAMAGE_BOXES = 24;
 constexpr int WEB_AMBIENT_EVERY = 3;
 // Walking the data folder costs the page's main thread a little on every frame; a change is
-// found within a quarter of a second this way. Leaving the page, hiding it and handing it to
-// another tab flush whatever the walk has not seen yet.
+// found within a quarter of a second this way, and the walk is made only after the page's
+// file system has changed something. Leaving the page, hiding it and handing it to another
+// tab flush whatever the walk has not seen yet.
 constexpr int WEB_FINGERPRINT_EVERY = 15;
 
 // SDL sends SDL_APP_TERMINATING from the page's beforeunload, as if the page ended there; but
@@ -214,6 +220,9 @@ void WebApplication::SyncIfChanged() {
         return;
     }
     mFramesToFingerprint = WEB_FINGERPRINT_EVERY;
+    if (VorlixFilesChanged() == 0) {
+        return;
+    }
     const std::uint64_t now = Fingerprint();
     if (now != mSynced) {
         mSynced = now;

@@ -22,8 +22,8 @@ class Engine;
 // pixel ratio, and follows the page when it is resized or turned. The browser's back button
 // reaches the game as Escape. The data folder lives in the browser's persistent storage
 // (IndexedDB, mounted by the page before the game starts): whatever a frame wrote there is
-// flushed to it right after that frame, and again when the page is about to go and when it
-// is hidden, so a reload or a closed tab loses nothing the player earned; only the tab that
+// flushed to it within a quarter of a second (the page's file system says when anything was
+// written), and again when the page is about to go and when it is hidden, so a reload or a closed tab loses nothing the player earned; only the tab that
 // holds the game writes there. The page going (beforeunload) never stops the game: it may yet
 // stay. The page's script reads the game's state as `vorlix.state()`, the same JSON as a
 // headless session's `state` line.

@@ -166,8 +166,36 @@
     }
   })();
 
+  // Whether a file or folder may have changed since the game last asked: every call of the
+  // file system that changes one says so (writes to the console's streams aside), and the game
+  // walks its folder for a change only after one. The walk every quarter second cost the
+  // page's main thread at rest, where nothing is written.
+  var FILE_CHANGES = ["write", "msync", "allocate", "mknod", "symlink", "rename", "rmdir", "unlink",
+                      "truncate", "chmod", "chown", "utime"];
+  var files = {tracked: false, changed: true};
+  function trackFileChanges() {
+    if (FILE_CHANGES.some(function (name) { return typeof FS[name] !== "function"; })) return;
+    FILE_CHANGES.forEach(function (name) {
+      var call = FS[name];
+      FS[name] = function (stream) {
+        var toConsole = name === "write" && stream && stream.node && FS.isChrdev(stream.node.mode);
+        if (!toConsole) files.changed = true;
+        return call.apply(this, arguments);
+      };
+    });
+    files.tracked = true;
+  }
+  // 1: something may have changed since the last call; 0: nothing has; -1: not known.
+  Module.vorlixFilesChanged = function () {
+    if (!files.tracked) return -1;
+    var changed = files.changed;
+    files.changed = false;
+    return changed ? 1 : 0;
+  };
+
   // The faces that came with the page's first load (index.html), where the game looks for them.
   Module.preRun = Module.preRun || [];
+  Module.preRun.push(trackFileChanges);
   Module.preRun.push(function () {
     var faces = Module.vorlixFaces ? Module.vorlixFaces() : {};
     for (var face in faces) {

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +6,7 @@
 
 #include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/backends/sdl/SdlRendererChoice.h"
+#include "tests/platform/backends/sdl/GlTestWindow.h"
 
 // A GL renderer that keeps its pixels (as the page's canvas does) draws a changed frame call by
 // call, each cut to the damaged boxes: what it draws must be what the same GL draws in full.
@@ -15,43 +15,8 @@
 namespace vorlix {
 namespace {
 
-// What SDL loads for GL, loaded first and never unloaded, so that what those libraries keep
-// until the process ends is reported under their names (and suppressed) rather than as leaks
-// of unknown code.
-void KeepGlLibrariesLoaded() {
-    for (const char* library : {"libEGL.so.1", "libEGL_mesa.so.0", "libGL.so.1", "libGLX_mesa.so.0",
-                                "libGLESv2.so.2", "libgbm.so.1", "libglapi.so.0",
-                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-        dlopen(library, RTLD_NOW | RTLD_GLOBAL);
-    }
-}
-
-struct GlWindow {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-
-    explicit GlWindow(int size) {
-        window = SDL_CreateWindow("damage", 0, 0, size, size, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-        if (window != nullptr) {
-            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        }
-    }
-    ~GlWindow() {
-        if (renderer != nullptr) {
-            SDL_DestroyRenderer(renderer);
-        }
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
-        }
-    }
-};
-
 TEST(SdlGlDamageTest, AFrameDrawnOnlyWhereItChangedIsTheFrameDrawnInFull) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    }
-    KeepGlLibrariesLoaded();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!StartGlVideo()) {
         GTEST_SKIP() << "no video: " << SDL_GetError();
     }
     constexpr int SIZE = 240;
