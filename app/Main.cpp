@@ -26,6 +26,7 @@
 #include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/config/ServiceConfig.h"
+#include "platform/text/FontFinder.h"
 #include "consent/ConsentScreen.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
@@ -233,14 +234,24 @@ void InstallServices(vorlix::Engine& engine, const Options& options) {
                                     std::move(setup));
 }
 
-void StartGame(vorlix::Engine& engine, const Options& options) {
+// Before the window or the renderer, so that what the session is about to show is known while
+// they start.
+void OpenPlayerPrefs(vorlix::Engine& engine, const Options& options) {
     vorlix::Paths::SetDataDir(options.dataDir);
     vorlix::Paths::SetCacheDir(options.cacheDir);
     // The demo plays levels 1 to 5 on a throw-away store, whatever the options: it never
     // reads or writes a player's progress.
     if (!options.demo) {
         engine.OpenPrefs(vorlix::Paths::DataDir());
+        // The consent screen's faces are found through fontconfig, whose configuration and
+        // caches take milliseconds to read: read while the window (or renderer) starts.
+        if (!vorlix::ConsentScreen::HasConsent()) {
+            vorlix::FontFinder::Prepare();
+        }
     }
+}
+
+void StartGame(vorlix::Engine& engine, const Options& options) {
     InstallServices(engine, options);
     vorlix::GameScenes::Register(engine, options.assetsDir);
     // The demo and a replay of moves play levels and ask nothing (nor store an answer).
@@ -250,6 +261,7 @@ void StartGame(vorlix::Engine& engine, const Options& options) {
 
 int RunHeadless(const Options& options) {
     vorlix::Engine engine;
+    OpenPlayerPrefs(engine, options);
     auto renderer = vorlix::SdlRenderer::Offscreen(options.width, options.height);
     if (!renderer) {
         std::cerr << "vorlix: no offscreen renderer; running without drawing\n";
@@ -327,6 +339,7 @@ int RunWindowed(const Options& options) {
         setenv("SDL_PREFERRED_LOCALES", options.locale.c_str(), 1);  // read when SDL starts
     }
     vorlix::Engine engine;
+    OpenPlayerPrefs(engine, options);
     std::string error;
     // The title carries the version, so a player's report says which build it came from.
     auto app = vorlix::SdlApplication::Create(

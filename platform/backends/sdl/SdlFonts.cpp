@@ -140,13 +140,14 @@ SdlFonts::SdlFonts(const std::string& regularPath, const std::string& boldPath) 
 
     Face regular;
     regular.path = regularPath;
-    regular.own = Usable(regularPath, 0);
+    TTF_Font* probe = nullptr;
+    regular.own = Usable(regularPath, 0, false, &probe);
     if (regular.own) {
         regular.file = regularPath;
         regular.sizesKept = SizesKept(regularPath, SIZES_PER_FACE, LARGE_FONT_BYTES);
     } else {
         for (const char* candidate : FALLBACK_FONTS) {
-            if (candidate != regularPath && Usable(candidate, 0, true)) {
+            if (candidate != regularPath && Usable(candidate, 0, true, &probe)) {
                 Log::Error("Text: using " + std::string(candidate) + " instead of " + regularPath);
                 regular.path = regular.file = candidate;
                 regular.sizesKept = SizesKept(candidate, SIZES_PER_FACE, LARGE_FONT_BYTES);
@@ -158,6 +159,9 @@ SdlFonts::SdlFonts(const std::string& regularPath, const std::string& boldPath) 
         Log::Error("Text: no usable font (install fonts-dejavu-core); text will not be drawn");
     }
     mFaces.push_back(regular);
+    if (probe != nullptr) {
+        Keep(FONT_REGULAR, probe, PROBE_SIZE);
+    }
     AddFont(boldPath);
 }
 
@@ -172,13 +176,14 @@ SdlFonts::~SdlFonts() {
     }
 }
 
-bool SdlFonts::Usable(const std::string& path, int index, bool quiet) {
+bool SdlFonts::Usable(const std::string& path, int index, bool quiet, TTF_Font** kept) {
     const std::string key = path + '#' + std::to_string(index);
     if (auto it = mUsable.find(key); it != mUsable.end()) {
         return it->second;
     }
     // Opened now rather than at the first text, so that a bad file is known at once; FreeType
-    // reads only the tables it needs to open the face.
+    // reads only the tables it needs to open the face. The face is kept for its first text
+    // where the caller can: opening a large collection costs a millisecond or more.
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file) {
         if (!quiet) {
@@ -186,7 +191,7 @@ bool SdlFonts::Usable(const std::string& path, int index, bool quiet) {
         }
         return mUsable[key] = false;
     }
-    TTF_Font* probe = mTtfReady ? TTF_OpenFontIndexRW(file, 1, 16, index) : nullptr;
+    TTF_Font* probe = mTtfReady ? TTF_OpenFontIndexRW(file, 1, PROBE_SIZE, index) : nullptr;
     if (!mTtfReady) {
         SDL_RWclose(file);
     }
@@ -196,8 +201,17 @@ bool SdlFonts::Usable(const std::string& path, int index, bool quiet) {
         }
         return mUsable[key] = false;
     }
-    TTF_CloseFont(probe);
+    if (kept != nullptr) {
+        *kept = probe;
+    } else {
+        TTF_CloseFont(probe);
+    }
     return mUsable[key] = true;
+}
+
+void SdlFonts::Keep(FontId id, TTF_Font* font, int pixelSize) {
+    SetShaping(mFaces[id], font);
+    mOpen[id].push_back(Open{font, pixelSize, ++mUses});
 }
 
 FontId SdlFonts::AddFont(const std::string& path, std::string_view script, bool rightToLeft,
@@ -207,7 +221,8 @@ FontId SdlFonts::AddFont(const std::string& path, std::string_view script, bool 
     face.index = index;
     face.script = std::string(script);
     face.rightToLeft = rightToLeft;
-    face.own = Usable(path, index);
+    TTF_Font* probe = nullptr;
+    face.own = Usable(path, index, false, &probe);
     if (face.own) {
         face.file = path;
         face.fileIndex = index;
@@ -219,7 +234,11 @@ FontId SdlFonts::AddFont(const std::string& path, std::string_view script, bool 
         face.sizesKept = mFaces[FONT_REGULAR].sizesKept;
     }
     mFaces.push_back(std::move(face));
-    return static_cast<FontId>(mFaces.size() - 1);
+    const auto id = static_cast<FontId>(mFaces.size() - 1);
+    if (probe != nullptr) {
+        Keep(id, probe, PROBE_SIZE);
+    }
+    return id;
 }
 
 bool SdlFonts::loaded(FontId font) const {
@@ -278,13 +297,17 @@ TTF_Font* SdlFonts::OpenFont(const Face& face, int pixelSize) {
                    ": " + TTF_GetError());
         return nullptr;
     }
+    SetShaping(face, opened);
+    return opened;
+}
+
+void SdlFonts::SetShaping(const Face& face, TTF_Font* font) {
     if (!face.script.empty()) {
-        TTF_SetFontScriptName(opened, face.script.c_str());
+        TTF_SetFontScriptName(font, face.script.c_str());
     }
     if (face.rightToLeft) {
-        TTF_SetFontDirection(opened, TTF_DIRECTION_RTL);
+        TTF_SetFontDirection(font, TTF_DIRECTION_RTL);
     }
-    return opened;
 }
 
 FontMetrics SdlFonts::Metrics(FontId font, int pixelSize) {
@@ -402,7 +425,12 @@ void SdlFonts::NoteMissing(FontId font, TTF_Font* ttf, std::string_view utf8) {
 }
 
 bool SdlFonts::Covers(FontId face, std::uint32_t codePoint) {
-    TTF_Font* ttf = Get(face, 16);
+    // Whether a face has a glyph does not depend on its size: any size it has open will do,
+    // where asking for another would open the face again (or resize it, dropping its glyphs).
+    if (auto it = mOpen.find(face); it != mOpen.end() && !it->second.empty()) {
+        return TTF_GlyphIsProvided32(it->second.front().font, codePoint) != 0;
+    }
+    TTF_Font* ttf = Get(face, PROBE_SIZE);
     return ttf != nullptr && TTF_GlyphIsProvided32(ttf, codePoint) != 0;
 }
 

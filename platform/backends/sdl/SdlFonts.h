@@ -13,8 +13,9 @@
 
 namespace vorlix {
 
-// Font faces for SDL2_ttf, each opened on first use at the pixel size asked for, and the text
-// measurer that lays text out exactly as SdlRenderer draws it. A face reads its file as
+// Font faces for SDL2_ttf, each opened when registered (to know it is usable) and kept open
+// for its first text, then at the pixel sizes asked for, and the text measurer that lays text
+// out exactly as SdlRenderer draws it. A face reads its file as
 // FreeType asks, never the whole of it (a CJK collection is 20 MB, of which a screen of text
 // needs a small part). A face keeps a few sizes open, the least recently used one resized
 // for a new size, as a resized font drops its glyph caches; a large collection (CJK) keeps
@@ -82,7 +83,12 @@ private:
     };
 
     // Whether FreeType opens the face (logged unless quiet), asked once per file and index.
-    bool Usable(const std::string& path, int index, bool quiet = false);
+    // The face opened to find out (at PROBE_SIZE) goes to `kept` when asked for, else closed.
+    bool Usable(const std::string& path, int index, bool quiet = false,
+                TTF_Font** kept = nullptr);
+    // Makes `font` (the face's own file, open at `pixelSize`) one of the sizes `id` keeps.
+    void Keep(FontId id, TTF_Font* font, int pixelSize);
+    static constexpr int PROBE_SIZE = 16;
 
     std::vector<Face> mFaces;
     std::unordered_map<std::string, bool> mUsable;
@@ -97,6 +103,8 @@ private:
         std::uint64_t used = 0;  // mUses when last asked for
     };
     TTF_Font* OpenFont(const Face& face, int pixelSize);
+    // Sets the shaping a face asks for on a font of it.
+    static void SetShaping(const Face& face, TTF_Font* font);
     std::unordered_map<FontId, std::vector<Open>> mOpen;
     std::uint64_t mUses = 0;
     // Kept apart, as each frame's text asks for them: looking them up sets no font's size.
