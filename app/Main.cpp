@@ -243,11 +243,6 @@ void OpenPlayerPrefs(vorlix::Engine& engine, const Options& options) {
     // reads or writes a player's progress.
     if (!options.demo) {
         engine.OpenPrefs(vorlix::Paths::DataDir());
-        // The consent screen's faces are found through fontconfig, whose configuration and
-        // caches take milliseconds to read: read while the window (or renderer) starts.
-        if (!vorlix::ConsentScreen::HasConsent()) {
-            vorlix::FontFinder::Prepare();
-        }
     }
 }
 
@@ -340,6 +335,12 @@ int RunWindowed(const Options& options) {
     }
     vorlix::Engine engine;
     OpenPlayerPrefs(engine, options);
+    // The consent screen's faces are found through fontconfig, whose configuration and caches
+    // take milliseconds to read: read while the window starts. (A headless run may end before
+    // the consent screen, and would wait for them at its exit.)
+    if (!options.demo && !vorlix::ConsentScreen::HasConsent()) {
+        vorlix::FontFinder::Prepare();
+    }
     std::string error;
     // The title carries the version, so a player's report says which build it came from.
     auto app = vorlix::SdlApplication::Create(
