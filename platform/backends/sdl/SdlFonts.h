@@ -2,6 +2,7 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -79,33 +80,49 @@ private:
         std::string script;
         bool rightToLeft = false;
         bool own = false;
-        std::size_t sizesKept = 1;
+        std::size_t slot = NO_SLOT;  // of `file` and `fileIndex`; none without a file
     };
+    static constexpr std::size_t NO_SLOT = static_cast<std::size_t>(-1);
 
     // Whether FreeType opens the face (logged unless quiet), asked once per file and index.
     // The face opened to find out (at PROBE_SIZE) goes to `kept` when asked for, else closed.
     bool Usable(const std::string& path, int index, bool quiet = false,
                 TTF_Font** kept = nullptr);
-    // Makes `font` (the face's own file, open at `pixelSize`) one of the sizes `id` keeps.
+    // Makes `font` (open at `pixelSize`) one of the sizes the slot of `id` keeps.
     void Keep(FontId id, TTF_Font* font, int pixelSize);
     static constexpr int PROBE_SIZE = 16;
+    // The slot of a file and face index, made on first ask; counts the faces that share it.
+    std::size_t SlotFor(const std::string& file, int fileIndex);
 
     std::vector<Face> mFaces;
     std::unordered_map<std::string, bool> mUsable;
     std::unordered_map<std::uint64_t, FontId> mStyled;
-    // Sizes a face keeps open: a size search's last fitting size, the one it tries next and
-    // the label drawn beside it; one for a file larger than LARGE_FONT_BYTES.
+    // Sizes a file keeps open: a size search's last fitting size, the one it tries next and
+    // the label drawn beside it; for a file larger than LARGE_FONT_BYTES, one per face that
+    // uses it (up to as many).
     static constexpr std::size_t SIZES_PER_FACE = 3;
     static constexpr long long LARGE_FONT_BYTES = 4 << 20;
     struct Open {
         TTF_Font* font = nullptr;
         int pixelSize = 0;
         std::uint64_t used = 0;  // mUses when last asked for
+        FontId shapedAs = NO_FACE;  // the face whose shaping it has; none: SDL_ttf's own
+    };
+    static constexpr FontId NO_FACE = static_cast<FontId>(-1);
+    // The fonts open of one file and face index, shared by every face read from them (faces
+    // for several scripts, or a fallback to the regular face): a collection is opened once,
+    // and its glyphs loaded once per size, whichever script's run asks.
+    struct Slot {
+        std::vector<Open> sizes;
+        bool large = false;
+        std::size_t faces = 0;
+        std::size_t kept() const { return large ? std::min(faces, SIZES_PER_FACE) : SIZES_PER_FACE; }
     };
     TTF_Font* OpenFont(const Face& face, int pixelSize);
-    // Sets the shaping a face asks for on a font of it.
-    static void SetShaping(const Face& face, TTF_Font* font);
-    std::unordered_map<FontId, std::vector<Open>> mOpen;
+    // Gives the font the script and direction `id` shapes with, where another face set others.
+    TTF_Font* ShapedAs(FontId id, Open& open);
+    std::vector<Slot> mSlots;
+    std::unordered_map<std::string, std::size_t> mSlotOf;  // "file#index"
     std::uint64_t mUses = 0;
     // Kept apart, as each frame's text asks for them: looking them up sets no font's size.
     std::unordered_map<std::uint32_t, FontMetrics> mMetrics;
