@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/base/Log.h"
 #include "platform/text/TextBlock.h"
 
@@ -105,6 +108,36 @@ TEST(SdlTextTest, StyledFontsFindAFacePerScriptAndShapeIt) {
         << "install fonts-noto-cjk";
     EXPECT_EQ(fonts.FaceFor(FONT_REGULAR, "Latn", false, 'a'), FONT_REGULAR)
         << "the game's own Latin text keeps its face";
+}
+
+// Faces read from one file share its open fonts, each shaping in its own script and
+// direction: measured in turn, each measures as it would alone.
+TEST(SdlTextTest, FacesOfOneFileEachKeepTheirOwnShaping) {
+    const std::string arabicFile = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
+    const auto faces = [&](SdlFonts& fonts) {
+        return std::vector<FontId>{
+            fonts.AddFont(arabicFile, "Arab", true), fonts.AddFont(arabicFile),
+            // Falls back to the regular face's file, shaping as Arabic all the same.
+            fonts.AddFont("/nonexistent/Arabic.ttf", "Arab", true), FONT_REGULAR};
+    };
+    LogCapture log;  // the missing file is an error, as it should be
+    SdlFonts shared;
+    const std::vector<FontId> sharing = faces(shared);
+    ASSERT_TRUE(shared.loaded(sharing[0])) << "install fonts-noto-core";
+    const char* texts[] = {"\u0644\u0627 \u0628\u064A\u062A", "Level 12"};
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < sharing.size(); ++i) {
+            for (const char* text : texts) {
+                SCOPED_TRACE(std::to_string(i) + ": " + text);
+                SdlFonts alone;
+                const FontId face = faces(alone)[i];
+                const int size = 30 + round;
+                EXPECT_FLOAT_EQ(shared.Width(sharing[i], size, text), alone.Width(face, size, text));
+            }
+        }
+    }
+    EXPECT_LT(shared.Width(sharing[0], 40, "\u0644\u0627"), shared.Width(sharing[1], 40, "\u0644\u0627"))
+        << "only the Arabic face joins lam and alef";
 }
 
 TEST(SdlTextTest, HanCharactersTakeTheFaceOfTheTextsLanguage) {
