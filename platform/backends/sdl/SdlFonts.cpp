@@ -184,7 +184,7 @@ bool SdlFonts::Usable(const std::string& path, int index, bool quiet, TTF_Font**
     // Opened now rather than at the first text, so that a bad file is known at once; FreeType
     // reads only the tables it needs to open the face. The face is kept for its first text
     // where the caller can: opening a large collection costs a millisecond or more.
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    SDL_RWops* file = mFiles.Open(path);
     if (!file) {
         if (!quiet) {
             Log::Error("Text: cannot read font " + path + ": " + SDL_GetError());
@@ -321,8 +321,8 @@ TTF_Font* SdlFonts::ShapedAs(FontId id, Open& open) {
 }
 
 TTF_Font* SdlFonts::OpenFont(const Face& face, int pixelSize) {
-    // The font keeps the file open and closes it with itself.
-    SDL_RWops* file = SDL_RWFromFile(face.file.c_str(), "rb");
+    // The font frees its stream with itself.
+    SDL_RWops* file = mFiles.Open(face.file);
     TTF_Font* opened = file ? TTF_OpenFontIndexRW(file, 1, pixelSize, face.fileIndex) : nullptr;
     if (!opened) {
         Log::Error("Text: cannot open " + face.path + " at size " + std::to_string(pixelSize) +

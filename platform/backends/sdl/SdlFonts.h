@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/backends/sdl/SdlFontFiles.h"
 #include "platform/text/TextMeasurer.h"
 
 namespace vorlix {
@@ -94,6 +95,8 @@ private:
     // The slot of a file and face index, made on first ask; counts the faces that share it.
     std::size_t SlotFor(const std::string& file, int fileIndex);
 
+    // Kept until the fonts read from it are closed (first made, last gone).
+    SdlFontFiles mFiles;
     std::vector<Face> mFaces;
     std::unordered_map<std::string, bool> mUsable;
     std::unordered_map<std::uint64_t, FontId> mStyled;

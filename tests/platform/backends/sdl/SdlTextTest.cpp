@@ -1,8 +1,10 @@
 #include "platform/backends/sdl/SdlFonts.h"
+#include "platform/backends/sdl/SdlFontFiles.h"
 #include "platform/text/TextLanguage.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,39 @@ TEST(SdlTextTest, StyledFontsFindAFacePerScriptAndShapeIt) {
         << "install fonts-noto-cjk";
     EXPECT_EQ(fonts.FaceFor(FONT_REGULAR, "Latn", false, 'a'), FONT_REGULAR)
         << "the game's own Latin text keeps its face";
+}
+
+// Font files are read from memory: every stream over a file gives its bytes, to the end; a
+// file that cannot be read gives none, and one with nothing in it is read as a file.
+TEST(SdlTextTest, FontFilesReadAsTheirBytes) {
+    const std::string dir = ::testing::TempDir();
+    const std::string file = dir + "/vorlix-font-bytes.bin";
+    const std::string empty = dir + "/vorlix-font-empty.bin";
+    const std::string bytes = std::string("OTTO\0\1", 6) + std::string(5000, 'x') + "end";
+    SDL_RWops* out = SDL_RWFromFile(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    SDL_RWwrite(out, bytes.data(), 1, bytes.size());
+    SDL_RWclose(out);
+    SDL_RWclose(SDL_RWFromFile(empty.c_str(), "wb"));
+
+    SdlFontFiles files;
+    for (int open = 0; open < 2; ++open) {
+        SDL_RWops* in = files.Open(file);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(SDL_RWsize(in), static_cast<Sint64>(bytes.size()));
+        std::string read(bytes.size() + 10, '?');
+        EXPECT_EQ(SDL_RWread(in, read.data(), 1, read.size()), bytes.size());
+        read.resize(bytes.size());
+        EXPECT_EQ(read, bytes);
+        SDL_RWclose(in);
+    }
+    EXPECT_EQ(files.Open(dir + "/no-such-font.ttf"), nullptr);
+    SDL_RWops* none = files.Open(empty);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(SDL_RWsize(none), 0);
+    SDL_RWclose(none);
+    std::remove(file.c_str());
+    std::remove(empty.c_str());
 }
 
 // Faces read from one file share its open fonts, each shaping in its own script and
