@@ -17,12 +17,13 @@ namespace vorlix {
 
 // Font faces for SDL2_ttf, each opened when registered (to know it is usable) and kept open
 // for its first text, then at the pixel sizes asked for, and the text measurer that lays text
-// out exactly as SdlRenderer draws it. A face reads its file as
+// out exactly as SdlRenderer draws it. A face reads its file (mapped, see SdlFontFiles) as
 // FreeType asks, never the whole of it (a CJK collection is 20 MB, of which a screen of text
-// needs a small part). A face keeps a few sizes open, the least recently used one resized
-// for a new size, as a resized font drops its glyph caches; a large collection (CJK) keeps
-// one, as each open of it holds over 2 MB and costs milliseconds to open, so a font per size
-// (an auto-sized label tries dozens) would hold tens of megabytes. Widths are kept by face,
+// needs a small part). Faces of one file share its open fonts; it keeps a few sizes open per
+// face, the least recently used one resized for a new size, as a resized font drops its glyph
+// caches; a large collection (CJK) keeps one per face, as each open of it holds over 2 MB and
+// costs milliseconds to open, so a font per size (an auto-sized label tries dozens) would
+// hold tens of megabytes. Widths are kept by face,
 // size and text: a size search and the layout after it measure the same runs again, and a
 // long shaped run costs as much as its glyphs' outlines.
 //
@@ -100,9 +101,9 @@ private:
     std::vector<Face> mFaces;
     std::unordered_map<std::string, bool> mUsable;
     std::unordered_map<std::uint64_t, FontId> mStyled;
-    // Sizes a file keeps open: a size search's last fitting size, the one it tries next and
-    // the label drawn beside it; for a file larger than LARGE_FONT_BYTES, one per face that
-    // uses it (up to as many).
+    // Sizes a file keeps open for each face read from it: a size search's last fitting size,
+    // the one it tries next and the label drawn beside it; one for a file larger than
+    // LARGE_FONT_BYTES.
     static constexpr std::size_t SIZES_PER_FACE = 3;
     static constexpr long long LARGE_FONT_BYTES = 4 << 20;
     struct Open {
@@ -119,7 +120,7 @@ private:
         std::vector<Open> sizes;
         bool large = false;
         std::size_t faces = 0;
-        std::size_t kept() const { return large ? std::min(faces, SIZES_PER_FACE) : SIZES_PER_FACE; }
+        std::size_t kept() const { return (large ? 1 : SIZES_PER_FACE) * faces; }
     };
     TTF_Font* OpenFont(const Face& face, int pixelSize);
     // Gives the font the script and direction `id` shapes with, where another face set others.
