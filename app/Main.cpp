@@ -234,9 +234,7 @@ void InstallServices(vorlix::Engine& engine, const Options& options) {
                                     std::move(setup));
 }
 
-// Before the window or the renderer, so that what the session is about to show is known while
-// they start.
-void OpenPlayerPrefs(vorlix::Engine& engine, const Options& options) {
+void StartGame(vorlix::Engine& engine, const Options& options) {
     vorlix::Paths::SetDataDir(options.dataDir);
     vorlix::Paths::SetCacheDir(options.cacheDir);
     // The demo plays levels 1 to 5 on a throw-away store, whatever the options: it never
@@ -244,9 +242,14 @@ void OpenPlayerPrefs(vorlix::Engine& engine, const Options& options) {
     if (!options.demo) {
         engine.OpenPrefs(vorlix::Paths::DataDir());
     }
-}
-
-void StartGame(vorlix::Engine& engine, const Options& options) {
+    // The consent screen's faces are found through fontconfig, whose configuration and caches
+    // take milliseconds to read: read while the game and its first frame start. Not before the
+    // window: SDL's video start sets the process's locale for a moment, which no thread parsing
+    // numbers may meet. Not headless: such a run may end before the consent screen, and would
+    // wait for them at its exit.
+    if (!options.headless && !options.demo && !vorlix::ConsentScreen::HasConsent()) {
+        vorlix::FontFinder::Prepare();
+    }
     InstallServices(engine, options);
     vorlix::GameScenes::Register(engine, options.assetsDir);
     // The demo and a replay of moves play levels and ask nothing (nor store an answer).
@@ -256,7 +259,6 @@ void StartGame(vorlix::Engine& engine, const Options& options) {
 
 int RunHeadless(const Options& options) {
     vorlix::Engine engine;
-    OpenPlayerPrefs(engine, options);
     auto renderer = vorlix::SdlRenderer::Offscreen(options.width, options.height);
     if (!renderer) {
         std::cerr << "vorlix: no offscreen renderer; running without drawing\n";
@@ -334,13 +336,6 @@ int RunWindowed(const Options& options) {
         setenv("SDL_PREFERRED_LOCALES", options.locale.c_str(), 1);  // read when SDL starts
     }
     vorlix::Engine engine;
-    OpenPlayerPrefs(engine, options);
-    // The consent screen's faces are found through fontconfig, whose configuration and caches
-    // take milliseconds to read: read while the window starts. (A headless run may end before
-    // the consent screen, and would wait for them at its exit.)
-    if (!options.demo && !vorlix::ConsentScreen::HasConsent()) {
-        vorlix::FontFinder::Prepare();
-    }
     std::string error;
     // The title carries the version, so a player's report says which build it came from.
     auto app = vorlix::SdlApplication::Create(
