@@ -26,6 +26,7 @@
 #include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/services/assembly/PlatformServices.h"
 #include "platform/services/config/ServiceConfig.h"
+#include "platform/text/FontFinder.h"
 #include "consent/ConsentScreen.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
@@ -240,6 +241,14 @@ void StartGame(vorlix::Engine& engine, const Options& options) {
     // reads or writes a player's progress.
     if (!options.demo) {
         engine.OpenPrefs(vorlix::Paths::DataDir());
+    }
+    // The consent screen's faces are found through fontconfig, whose configuration and caches
+    // take milliseconds to read: read while the game and its first frame start. Not before the
+    // window: SDL's video start sets the process's locale for a moment, which no thread parsing
+    // numbers may meet. Not headless: such a run may end before the consent screen, and would
+    // wait for them at its exit.
+    if (!options.headless && !options.demo && !vorlix::ConsentScreen::HasConsent()) {
+        vorlix::FontFinder::Prepare();
     }
     InstallServices(engine, options);
     vorlix::GameScenes::Register(engine, options.assetsDir);

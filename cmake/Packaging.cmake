@@ -22,12 +22,13 @@ its solution, played on your own machine.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The consent screen speaks nineteen languages: Noto covers their scripts, DejaVu the game.
 # Opened at run time, so no program names them: libcurl (only for a remote address), the
-# sound mixer (only with a sound device), SDL2_image (only to write or read a picture) and
-# fontconfig (only for text in a script the game's own faces do not draw).
+# sound mixer (only with a sound device), SDL2_image (only to write or read a picture),
+# fontconfig (only for text in a script the game's own faces do not draw) and SQLite (only for
+# the leaderboard store, from the first sign-in).
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   "libcurl4 (>= 7.85.0)" "libsdl2-mixer-2.0-0 (>= 2.6.0)" "libsdl2-image-2.0-0 (>= 2.0.0)"
-  libfontconfig1)
+  libfontconfig1 libsqlite3-0)
 # Links, the consent screen's pages and sharing open through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, xdg-utils")
 

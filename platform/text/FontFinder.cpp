@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/base/Log.h"
 #include "platform/base/SharedLibrary.h"
@@ -122,6 +123,23 @@ std::optional<FontFile> Usable(const Fontconfig& fc, FcPattern* font, std::uint3
 }
 
 }  // namespace
+
+void FontFinder::Prepare() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        // Made before the thread starts, so ended after fontconfig's own exit hook (which the
+        // thread adds): the process never ends with the configuration half read.
+        static struct Reader {
+            std::thread thread;
+            ~Reader() {
+                if (thread.joinable()) {
+                    thread.join();
+                }
+            }
+        } reader;
+        reader.thread = std::thread([] { Fontconfig::Get(); });
+    });
+}
 
 std::optional<FontFile> FontFinder::Find(std::string_view family, std::string_view language,
                                          int weight, std::uint32_t sample) {

@@ -18,6 +18,11 @@ class FontFinder {
 public:
     FontFinder() = delete;
 
+    // Starts reading fontconfig's configuration and caches on a thread of their own, for a
+    // session about to look faces up: the first Find then waits only for what is left. Once a
+    // process; joined at exit.
+    static void Prepare();
+
     // The installed face closest to `family` at `weight` (CSS scale, 400 regular, 700 bold)
     // for `language` (such as "ar" or "zh-cn") that draws `sample`: the family's own face
     // when it has the character, otherwise the best other installed face that has it.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -47,6 +49,38 @@ void SkipUnreachableWayland() {
     if (!reachable) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
     }
+}
+
+// SDL opens an X input method for the window, and Xlib's own one first reads the locale's
+// whole compose table (thousands of lines: a fifth of a window's start). The game reads keys,
+// never composed text, so SDL's video start sees an empty table; the player's own setting is
+// put back straight after, for whatever the game starts later (a browser for a link).
+class EmptyComposeTable {
+public:
+    EmptyComposeTable() {
+        if (const char* own = std::getenv(VARIABLE)) {
+            mOwn = own;
+        }
+        setenv(VARIABLE, "/dev/null", 1);
+    }
+    ~EmptyComposeTable() {
+        if (mOwn) {
+            setenv(VARIABLE, mOwn->c_str(), 1);
+        } else {
+            unsetenv(VARIABLE);
+        }
+    }
+    EmptyComposeTable(const EmptyComposeTable&) = delete;
+    EmptyComposeTable& operator=(const EmptyComposeTable&) = delete;
+
+private:
+    static constexpr const char* VARIABLE = "XCOMPOSEFILE";
+    std::optional<std::string> mOwn;
+};
+
+bool StartVideo() {
+    const EmptyComposeTable composeTable;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 // The part of the display a window may take, less room for its title bar; empty when unknown.
@@ -104,7 +138,7 @@ bool SdlApplication::DisplayAvailable() {
     }
     const bool wasInit = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     SkipUnreachableWayland();
-    if (!wasInit && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!wasInit && !StartVideo()) {
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -124,7 +158,7 @@ std::unique_ptr<SdlApplication> SdlApplication::Create(Engine& engine,
     error.clear();
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SkipUnreachableWayland();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!StartVideo()) {
         error = std::string("cannot start SDL's video: ") + SDL_GetError();
         return nullptr;
     }

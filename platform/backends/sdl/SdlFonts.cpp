@@ -26,10 +26,10 @@ const char* const FALLBACK_FONTS[] = {
     "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
 };
 
-std::size_t SizesKept(const std::string& path, std::size_t most, long long largeBytes) {
+bool IsLarge(const std::string& path, long long largeBytes) {
     std::error_code error;
     const auto bytes = std::filesystem::file_size(path, error);
-    return !error && static_cast<long long>(bytes) <= largeBytes ? most : 1;
+    return error || static_cast<long long>(bytes) > largeBytes;
 }
 
 int ClampSize(int pixelSize) {
@@ -140,30 +140,34 @@ SdlFonts::SdlFonts(const std::string& regularPath, const std::string& boldPath) 
 
     Face regular;
     regular.path = regularPath;
-    regular.own = Usable(regularPath, 0);
+    TTF_Font* probe = nullptr;
+    regular.own = Usable(regularPath, 0, false, &probe);
     if (regular.own) {
         regular.file = regularPath;
-        regular.sizesKept = SizesKept(regularPath, SIZES_PER_FACE, LARGE_FONT_BYTES);
     } else {
         for (const char* candidate : FALLBACK_FONTS) {
-            if (candidate != regularPath && Usable(candidate, 0, true)) {
+            if (candidate != regularPath && Usable(candidate, 0, true, &probe)) {
                 Log::Error("Text: using " + std::string(candidate) + " instead of " + regularPath);
                 regular.path = regular.file = candidate;
-                regular.sizesKept = SizesKept(candidate, SIZES_PER_FACE, LARGE_FONT_BYTES);
                 break;
             }
         }
     }
     if (regular.file.empty()) {
         Log::Error("Text: no usable font (install fonts-dejavu-core); text will not be drawn");
+    } else {
+        regular.slot = SlotFor(regular.file, 0);
     }
     mFaces.push_back(regular);
+    if (probe != nullptr) {
+        Keep(FONT_REGULAR, probe, PROBE_SIZE);
+    }
     AddFont(boldPath);
 }
 
 SdlFonts::~SdlFonts() {
-    for (auto& [face, sizes] : mOpen) {
-        for (const Open& open : sizes) {
+    for (const Slot& slot : mSlots) {
+        for (const Open& open : slot.sizes) {
             TTF_CloseFont(open.font);
         }
     }
@@ -172,21 +176,22 @@ SdlFonts::~SdlFonts() {
     }
 }
 
-bool SdlFonts::Usable(const std::string& path, int index, bool quiet) {
+bool SdlFonts::Usable(const std::string& path, int index, bool quiet, TTF_Font** kept) {
     const std::string key = path + '#' + std::to_string(index);
     if (auto it = mUsable.find(key); it != mUsable.end()) {
         return it->second;
     }
     // Opened now rather than at the first text, so that a bad file is known at once; FreeType
-    // reads only the tables it needs to open the face.
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    // reads only the tables it needs to open the face. The face is kept for its first text
+    // where the caller can: opening a large collection costs a millisecond or more.
+    SDL_RWops* file = mFiles.Open(path);
     if (!file) {
         if (!quiet) {
             Log::Error("Text: cannot read font " + path + ": " + SDL_GetError());
         }
         return mUsable[key] = false;
     }
-    TTF_Font* probe = mTtfReady ? TTF_OpenFontIndexRW(file, 1, 16, index) : nullptr;
+    TTF_Font* probe = mTtfReady ? TTF_OpenFontIndexRW(file, 1, PROBE_SIZE, index) : nullptr;
     if (!mTtfReady) {
         SDL_RWclose(file);
     }
@@ -196,8 +201,28 @@ bool SdlFonts::Usable(const std::string& path, int index, bool quiet) {
         }
         return mUsable[key] = false;
     }
-    TTF_CloseFont(probe);
+    if (kept != nullptr) {
+        *kept = probe;
+    } else {
+        TTF_CloseFont(probe);
+    }
     return mUsable[key] = true;
+}
+
+void SdlFonts::Keep(FontId id, TTF_Font* font, int pixelSize) {
+    Slot& slot = mSlots[mFaces[id].slot];
+    slot.sizes.push_back(Open{font, pixelSize, ++mUses});
+    ShapedAs(id, slot.sizes.back());
+}
+
+std::size_t SdlFonts::SlotFor(const std::string& file, int fileIndex) {
+    const auto [it, made] = mSlotOf.emplace(file + '#' + std::to_string(fileIndex), mSlots.size());
+    if (made) {
+        mSlots.emplace_back();
+        mSlots.back().large = IsLarge(file, LARGE_FONT_BYTES);
+    }
+    ++mSlots[it->second].faces;
+    return it->second;
 }
 
 FontId SdlFonts::AddFont(const std::string& path, std::string_view script, bool rightToLeft,
@@ -207,19 +232,25 @@ FontId SdlFonts::AddFont(const std::string& path, std::string_view script, bool 
     face.index = index;
     face.script = std::string(script);
     face.rightToLeft = rightToLeft;
-    face.own = Usable(path, index);
+    TTF_Font* probe = nullptr;
+    face.own = Usable(path, index, false, &probe);
     if (face.own) {
         face.file = path;
         face.fileIndex = index;
-        face.sizesKept = SizesKept(path, SIZES_PER_FACE, LARGE_FONT_BYTES);
     } else {
         Log::Error("Text: font " + path + " falls back to " + mFaces[FONT_REGULAR].path);
         face.file = mFaces[FONT_REGULAR].file;
         face.fileIndex = mFaces[FONT_REGULAR].fileIndex;
-        face.sizesKept = mFaces[FONT_REGULAR].sizesKept;
+    }
+    if (!face.file.empty()) {
+        face.slot = SlotFor(face.file, face.fileIndex);
     }
     mFaces.push_back(std::move(face));
-    return static_cast<FontId>(mFaces.size() - 1);
+    const auto id = static_cast<FontId>(mFaces.size() - 1);
+    if (probe != nullptr) {
+        Keep(id, probe, PROBE_SIZE);
+    }
+    return id;
 }
 
 bool SdlFonts::loaded(FontId font) const {
@@ -239,24 +270,25 @@ TTF_Font* SdlFonts::Get(FontId font, int pixelSize) {
         return nullptr;
     }
     pixelSize = ClampSize(pixelSize);
-    std::vector<Open>& sizes = mOpen[font];
+    Slot& slot = mSlots[face.slot];
     ++mUses;
     Open* oldest = nullptr;
-    for (Open& open : sizes) {
+    for (Open& open : slot.sizes) {
         if (open.pixelSize == pixelSize) {
             open.used = mUses;
-            return open.font;
+            return ShapedAs(font, open);
         }
         if (oldest == nullptr || open.used < oldest->used) {
             oldest = &open;
         }
     }
-    if (sizes.size() < face.sizesKept) {
+    if (slot.sizes.size() < slot.kept()) {
         TTF_Font* opened = OpenFont(face, pixelSize);
-        if (opened != nullptr) {
-            sizes.push_back(Open{opened, pixelSize, mUses});
+        if (opened == nullptr) {
+            return nullptr;
         }
-        return opened;
+        slot.sizes.push_back(Open{opened, pixelSize, mUses});
+        return ShapedAs(font, slot.sizes.back());
     }
     if (TTF_SetFontSize(oldest->font, pixelSize) != 0) {
         oldest->pixelSize = 0;  // at no size known: asked again, it is set again
@@ -266,23 +298,36 @@ TTF_Font* SdlFonts::Get(FontId font, int pixelSize) {
     }
     oldest->pixelSize = pixelSize;
     oldest->used = mUses;
-    return oldest->font;
+    return ShapedAs(font, *oldest);
+}
+
+TTF_Font* SdlFonts::ShapedAs(FontId id, Open& open) {
+    if (open.shapedAs == id) {
+        return open.font;
+    }
+    static const Face UNSHAPED;
+    const Face& was = open.shapedAs == NO_FACE ? UNSHAPED : mFaces[open.shapedAs];
+    const Face& face = mFaces[id];
+    if (face.script != was.script) {
+        // "Zzzz" (unknown) is what SDL_ttf shapes with when no script is named.
+        TTF_SetFontScriptName(open.font, face.script.empty() ? "Zzzz" : face.script.c_str());
+    }
+    if (face.rightToLeft != was.rightToLeft) {
+        TTF_SetFontDirection(open.font,
+                             face.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    }
+    open.shapedAs = id;
+    return open.font;
 }
 
 TTF_Font* SdlFonts::OpenFont(const Face& face, int pixelSize) {
-    // The font keeps the file open and closes it with itself.
-    SDL_RWops* file = SDL_RWFromFile(face.file.c_str(), "rb");
+    // The font frees its stream with itself.
+    SDL_RWops* file = mFiles.Open(face.file);
     TTF_Font* opened = file ? TTF_OpenFontIndexRW(file, 1, pixelSize, face.fileIndex) : nullptr;
     if (!opened) {
         Log::Error("Text: cannot open " + face.path + " at size " + std::to_string(pixelSize) +
                    ": " + TTF_GetError());
         return nullptr;
-    }
-    if (!face.script.empty()) {
-        TTF_SetFontScriptName(opened, face.script.c_str());
-    }
-    if (face.rightToLeft) {
-        TTF_SetFontDirection(opened, TTF_DIRECTION_RTL);
     }
     return opened;
 }
@@ -402,7 +447,13 @@ void SdlFonts::NoteMissing(FontId font, TTF_Font* ttf, std::string_view utf8) {
 }
 
 bool SdlFonts::Covers(FontId face, std::uint32_t codePoint) {
-    TTF_Font* ttf = Get(face, 16);
+    // Whether a face has a glyph does not depend on its size: any size it has open will do,
+    // where asking for another would open the face again (or resize it, dropping its glyphs).
+    if (!IsStyledFont(face) && face < mFaces.size() && mFaces[face].slot != NO_SLOT &&
+        !mSlots[mFaces[face].slot].sizes.empty()) {
+        return TTF_GlyphIsProvided32(mSlots[mFaces[face].slot].sizes.front().font, codePoint) != 0;
+    }
+    TTF_Font* ttf = Get(face, PROBE_SIZE);
     return ttf != nullptr && TTF_GlyphIsProvided32(ttf, codePoint) != 0;
 }
 

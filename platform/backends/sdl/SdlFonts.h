@@ -2,6 +2,7 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -9,17 +10,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/backends/sdl/SdlFontFiles.h"
 #include "platform/text/TextMeasurer.h"
 
 namespace vorlix {
 
-// Font faces for SDL2_ttf, each opened on first use at the pixel size asked for, and the text
-// measurer that lays text out exactly as SdlRenderer draws it. A face reads its file as
+// Font faces for SDL2_ttf, each opened when registered (to know it is usable) and kept open
+// for its first text, then at the pixel sizes asked for, and the text measurer that lays text
+// out exactly as SdlRenderer draws it. A face reads its file (mapped, see SdlFontFiles) as
 // FreeType asks, never the whole of it (a CJK collection is 20 MB, of which a screen of text
-// needs a small part). A face keeps a few sizes open, the least recently used one resized
-// for a new size, as a resized font drops its glyph caches; a large collection (CJK) keeps
-// one, as each open of it holds over 2 MB and costs milliseconds to open, so a font per size
-// (an auto-sized label tries dozens) would hold tens of megabytes. Widths are kept by face,
+// needs a small part). Faces of one file share its open fonts; it keeps a few sizes open per
+// face, the least recently used one resized for a new size, as a resized font drops its glyph
+// caches; a large collection (CJK) keeps one per face, as each open of it holds over 2 MB and
+// costs milliseconds to open, so a font per size (an auto-sized label tries dozens) would
+// hold tens of megabytes. Widths are kept by face,
 // size and text: a size search and the layout after it measure the same runs again, and a
 // long shaped run costs as much as its glyphs' outlines.
 //
@@ -78,26 +82,51 @@ private:
         std::string script;
         bool rightToLeft = false;
         bool own = false;
-        std::size_t sizesKept = 1;
+        std::size_t slot = NO_SLOT;  // of `file` and `fileIndex`; none without a file
     };
+    static constexpr std::size_t NO_SLOT = static_cast<std::size_t>(-1);
 
     // Whether FreeType opens the face (logged unless quiet), asked once per file and index.
-    bool Usable(const std::string& path, int index, bool quiet = false);
+    // The face opened to find out (at PROBE_SIZE) goes to `kept` when asked for, else closed.
+    bool Usable(const std::string& path, int index, bool quiet = false,
+                TTF_Font** kept = nullptr);
+    // Makes `font` (open at `pixelSize`) one of the sizes the slot of `id` keeps.
+    void Keep(FontId id, TTF_Font* font, int pixelSize);
+    static constexpr int PROBE_SIZE = 16;
+    // The slot of a file and face index, made on first ask; counts the faces that share it.
+    std::size_t SlotFor(const std::string& file, int fileIndex);
 
+    // Kept until the fonts read from it are closed (first made, last gone).
+    SdlFontFiles mFiles;
     std::vector<Face> mFaces;
     std::unordered_map<std::string, bool> mUsable;
     std::unordered_map<std::uint64_t, FontId> mStyled;
-    // Sizes a face keeps open: a size search's last fitting size, the one it tries next and
-    // the label drawn beside it; one for a file larger than LARGE_FONT_BYTES.
+    // Sizes a file keeps open for each face read from it: a size search's last fitting size,
+    // the one it tries next and the label drawn beside it; one for a file larger than
+    // LARGE_FONT_BYTES.
     static constexpr std::size_t SIZES_PER_FACE = 3;
     static constexpr long long LARGE_FONT_BYTES = 4 << 20;
     struct Open {
         TTF_Font* font = nullptr;
         int pixelSize = 0;
         std::uint64_t used = 0;  // mUses when last asked for
+        FontId shapedAs = NO_FACE;  // the face whose shaping it has; none: SDL_ttf's own
+    };
+    static constexpr FontId NO_FACE = static_cast<FontId>(-1);
+    // The fonts open of one file and face index, shared by every face read from them (faces
+    // for several scripts, or a fallback to the regular face): a collection is opened once,
+    // and its glyphs loaded once per size, whichever script's run asks.
+    struct Slot {
+        std::vector<Open> sizes;
+        bool large = false;
+        std::size_t faces = 0;
+        std::size_t kept() const { return (large ? 1 : SIZES_PER_FACE) * faces; }
     };
     TTF_Font* OpenFont(const Face& face, int pixelSize);
-    std::unordered_map<FontId, std::vector<Open>> mOpen;
+    // Gives the font the script and direction `id` shapes with, where another face set others.
+    TTF_Font* ShapedAs(FontId id, Open& open);
+    std::vector<Slot> mSlots;
+    std::unordered_map<std::string, std::size_t> mSlotOf;  // "file#index"
     std::uint64_t mUses = 0;
     // Kept apart, as each frame's text asks for them: looking them up sets no font's size.
     std::unordered_map<std::uint32_t, FontMetrics> mMetrics;

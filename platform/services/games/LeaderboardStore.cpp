@@ -6,12 +6,18 @@
 #include <utility>
 
 #include "platform/base/Log.h"
+#include "platform/services/games/SqliteLibrary.h"
 #include "platform/storage/AtomicFile.h"
 
 namespace vorlix {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Reached only through a connection it opened: the store opens none without it.
+const SqliteLibrary& Sql() {
+    return *SqliteLibrary::Get();
+}
 
 constexpr const char* PREFIX = "Leaderboard store: ";
 // A busy database (another copy of the game) is waited for this long, then given up: on
@@ -42,8 +48,8 @@ bool Damaged(int code) {
 // A prepared statement that finalises itself.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { mCode = sqlite3_prepare_v2(db, sql, -1, &mStmt, nullptr); }
-    ~Statement() { sqlite3_finalize(mStmt); }
+    Statement(sqlite3* db, const char* sql) { mCode = Sql().prepareV2(db, sql, -1, &mStmt, nullptr); }
+    ~Statement() { Sql().finalize(mStmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -51,12 +57,12 @@ public:
     int code() const { return mCode; }
     sqlite3_stmt* get() const { return mStmt; }
     void Bind(int index, const std::string& text) {
-        sqlite3_bind_text(mStmt, index, text.data(), static_cast<int>(text.size()),
+        Sql().bindText(mStmt, index, text.data(), static_cast<int>(text.size()),
                           SQLITE_TRANSIENT);
     }
-    void Bind(int index, std::int64_t value) { sqlite3_bind_int64(mStmt, index, value); }
+    void Bind(int index, std::int64_t value) { Sql().bindInt64(mStmt, index, value); }
     // SQLITE_ROW, SQLITE_DONE or an error.
-    int Step() { return mCode = sqlite3_step(mStmt); }
+    int Step() { return mCode = Sql().step(mStmt); }
 
 private:
     sqlite3_stmt* mStmt = nullptr;
@@ -64,7 +70,7 @@ private:
 };
 
 std::string Text(sqlite3_stmt* stmt, int column) {
-    const auto* text = sqlite3_column_text(stmt, column);
+    const auto* text = Sql().columnText(stmt, column);
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 
@@ -87,29 +93,32 @@ LeaderboardStore::~LeaderboardStore() {
 
 void LeaderboardStore::CloseWriter() {
     if (mWriterDb != nullptr) {
-        sqlite3_close_v2(mWriterDb);
+        Sql().closeV2(mWriterDb);
         mWriterDb = nullptr;
     }
 }
 
 void LeaderboardStore::Close() {
     if (mDb != nullptr) {
-        sqlite3_close_v2(mDb);
+        Sql().closeV2(mDb);
         mDb = nullptr;
     }
 }
 
 bool LeaderboardStore::Open() {
-    const int code = sqlite3_open_v2(mFile.c_str(), &mDb,
+    if (SqliteLibrary::Get() == nullptr) {
+        return false;  // said in the log
+    }
+    const int code = Sql().openV2(mFile.c_str(), &mDb,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                          SQLITE_OPEN_NOMUTEX,
                                      nullptr);
     if (code != SQLITE_OK) {
         Log::Error(std::string(PREFIX) + mFile.string() + " cannot be opened (" +
-                   sqlite3_errstr(code) + ")");
+                   Sql().errstr(code) + ")");
         return false;
     }
-    sqlite3_busy_timeout(mDb, BUSY_TIMEOUT_MS);
+    Sql().busyTimeout(mDb, BUSY_TIMEOUT_MS);
     // The first statements read the header: a file that is not a database fails here.
     int result = SQLITE_OK;
     std::string verdict;
@@ -119,11 +128,11 @@ bool LeaderboardStore::Open() {
         verdict = result == SQLITE_ROW ? Text(check.get(), 0) : std::string();
     }
     if (Damaged(result) || (result == SQLITE_ROW && verdict != "ok")) {
-        return Recreate(result == SQLITE_ROW ? verdict : sqlite3_errstr(result));
+        return Recreate(result == SQLITE_ROW ? verdict : Sql().errstr(result));
     }
     if (result != SQLITE_ROW) {
         Log::Error(std::string(PREFIX) + mFile.string() + " cannot be read (" +
-                   sqlite3_errstr(result) + ")");
+                   Sql().errstr(result) + ")");
         return false;
     }
     // WAL: a report is one short append, readers never wait for it; NORMAL syncs at
@@ -140,7 +149,7 @@ bool LeaderboardStore::Migrate() {
         Failed("reading the schema version", version.code());
         return false;
     }
-    const int found = sqlite3_column_int(version.get(), 0);
+    const int found = Sql().columnInt(version.get(), 0);
     if (found > SCHEMA_VERSION) {
         Log::Error(std::string(PREFIX) + mFile.string() + " has schema version " +
                    std::to_string(found) + ", newer than this game's " +
@@ -203,18 +212,18 @@ bool LeaderboardStore::Recreate(const std::string& verdict) {
 
 bool LeaderboardStore::Execute(const char* sql) {
     char* message = nullptr;
-    const int code = sqlite3_exec(mDb, sql, nullptr, nullptr, &message);
+    const int code = Sql().exec(mDb, sql, nullptr, nullptr, &message);
     if (code != SQLITE_OK) {
         Log::Error(std::string(PREFIX) + "\"" + sql + "\" failed (" +
-                   (message != nullptr ? message : sqlite3_errstr(code)) + ")");
-        sqlite3_free(message);
+                   (message != nullptr ? message : Sql().errstr(code)) + ")");
+        Sql().free(message);
         return false;
     }
     return true;
 }
 
 void LeaderboardStore::Failed(const std::string& what, int code) {
-    Log::Error(std::string(PREFIX) + what + " failed (" + sqlite3_errstr(code) + ")");
+    Log::Error(std::string(PREFIX) + what + " failed (" + Sql().errstr(code) + ")");
 }
 
 void LeaderboardStore::Add(const Report& report, Stored stored) {
@@ -237,13 +246,13 @@ void LeaderboardStore::Post(Job job) {
 
 int LeaderboardStore::Insert(const Report& report) {
     if (mWriterDb == nullptr) {
-        const int code = sqlite3_open_v2(mFile.c_str(), &mWriterDb,
+        const int code = Sql().openV2(mFile.c_str(), &mWriterDb,
                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (code != SQLITE_OK) {
             CloseWriter();
             return code;
         }
-        sqlite3_busy_timeout(mWriterDb, BUSY_TIMEOUT_MS);
+        Sql().busyTimeout(mWriterDb, BUSY_TIMEOUT_MS);
     }
     // One statement is one transaction: the report is stored whole or not at all.
     Statement insert(mWriterDb,
@@ -281,7 +290,7 @@ void LeaderboardStore::Collect() {
             // The writer's connection must not follow the damaged file aside.
             mWorker.WaitIdle();
             CloseWriter();
-            if (Recreate(sqlite3_errstr(code))) {
+            if (Recreate(Sql().errstr(code))) {
                 job.retriedDamage = true;
                 Post(std::move(job));
             } else {
@@ -315,10 +324,10 @@ std::optional<std::int64_t> LeaderboardStore::Best(const std::string& leaderboar
     }
     best.Bind(1, leaderboardId);
     best.Bind(2, player);
-    if (best.Step() != SQLITE_ROW || sqlite3_column_type(best.get(), 0) == SQLITE_NULL) {
+    if (best.Step() != SQLITE_ROW || Sql().columnType(best.get(), 0) == SQLITE_NULL) {
         return std::nullopt;
     }
-    return sqlite3_column_int64(best.get(), 0);
+    return Sql().columnInt64(best.get(), 0);
 }
 
 std::vector<LeaderboardStore::Report> LeaderboardStore::History(const std::string& leaderboardId,
@@ -336,8 +345,8 @@ std::vector<LeaderboardStore::Report> LeaderboardStore::History(const std::strin
     history.Bind(1, leaderboardId);
     history.Bind(2, player);
     while (history.Step() == SQLITE_ROW) {
-        reports.push_back({leaderboardId, player, sqlite3_column_int64(history.get(), 0),
-                           sqlite3_column_int64(history.get(), 1)});
+        reports.push_back({leaderboardId, player, Sql().columnInt64(history.get(), 0),
+                           Sql().columnInt64(history.get(), 1)});
     }
     return reports;
 }

@@ -160,6 +160,30 @@ TEST(SdlApplicationDisplayTest, OpensDrawsPacesAndClosesOnARealDisplay) {
     }
 }
 
+// The window starts without the locale's compose table (the game reads no composed text);
+// what the player set for it is theirs again once the window is open.
+TEST(SdlApplicationDisplayTest, LeavesThePlayersComposeTableAsItWas) {
+    if (!UseRealDisplay()) {
+        GTEST_SKIP() << SKIP_REASON;
+    }
+    for (const char* own : {static_cast<const char*>(nullptr), "/home/player/.XCompose"}) {
+        if (own) {
+            setenv("XCOMPOSEFILE", own, 1);
+        } else {
+            unsetenv("XCOMPOSEFILE");
+        }
+        Engine engine;
+        std::string error;
+        SdlApplicationOptions options;
+        options.softwareRenderer = true;
+        auto app = WithRetries([&] { return SdlApplication::Create(engine, options, error); });
+        ASSERT_NE(app, nullptr) << error;
+        const char* after = std::getenv("XCOMPOSEFILE");
+        EXPECT_EQ(after ? std::string(after) : "(unset)", own ? std::string(own) : "(unset)");
+    }
+    unsetenv("XCOMPOSEFILE");
+}
+
 
 // A window opened on the real display, with a second X connection that plays the player
 // (and the window manager).

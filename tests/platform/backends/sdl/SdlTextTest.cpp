@@ -1,7 +1,12 @@
 #include "platform/backends/sdl/SdlFonts.h"
+#include "platform/backends/sdl/SdlFontFiles.h"
 #include "platform/text/TextLanguage.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/base/Log.h"
 #include "platform/text/TextBlock.h"
@@ -105,6 +110,69 @@ TEST(SdlTextTest, StyledFontsFindAFacePerScriptAndShapeIt) {
         << "install fonts-noto-cjk";
     EXPECT_EQ(fonts.FaceFor(FONT_REGULAR, "Latn", false, 'a'), FONT_REGULAR)
         << "the game's own Latin text keeps its face";
+}
+
+// Font files are read from memory: every stream over a file gives its bytes, to the end; a
+// file that cannot be read gives none, and one with nothing in it is read as a file.
+TEST(SdlTextTest, FontFilesReadAsTheirBytes) {
+    const std::string dir = ::testing::TempDir();
+    const std::string file = dir + "/vorlix-font-bytes.bin";
+    const std::string empty = dir + "/vorlix-font-empty.bin";
+    const std::string bytes = std::string("OTTO\0\1", 6) + std::string(5000, 'x') + "end";
+    SDL_RWops* out = SDL_RWFromFile(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    SDL_RWwrite(out, bytes.data(), 1, bytes.size());
+    SDL_RWclose(out);
+    SDL_RWclose(SDL_RWFromFile(empty.c_str(), "wb"));
+
+    SdlFontFiles files;
+    for (int open = 0; open < 2; ++open) {
+        SDL_RWops* in = files.Open(file);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(SDL_RWsize(in), static_cast<Sint64>(bytes.size()));
+        std::string read(bytes.size() + 10, '?');
+        EXPECT_EQ(SDL_RWread(in, read.data(), 1, read.size()), bytes.size());
+        read.resize(bytes.size());
+        EXPECT_EQ(read, bytes);
+        SDL_RWclose(in);
+    }
+    EXPECT_EQ(files.Open(dir + "/no-such-font.ttf"), nullptr);
+    SDL_RWops* none = files.Open(empty);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(SDL_RWsize(none), 0);
+    SDL_RWclose(none);
+    std::remove(file.c_str());
+    std::remove(empty.c_str());
+}
+
+// Faces read from one file share its open fonts, each shaping in its own script and
+// direction: measured in turn, each measures as it would alone.
+TEST(SdlTextTest, FacesOfOneFileEachKeepTheirOwnShaping) {
+    const std::string arabicFile = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
+    const auto faces = [&](SdlFonts& fonts) {
+        return std::vector<FontId>{
+            fonts.AddFont(arabicFile, "Arab", true), fonts.AddFont(arabicFile),
+            // Falls back to the regular face's file, shaping as Arabic all the same.
+            fonts.AddFont("/nonexistent/Arabic.ttf", "Arab", true), FONT_REGULAR};
+    };
+    LogCapture log;  // the missing file is an error, as it should be
+    SdlFonts shared;
+    const std::vector<FontId> sharing = faces(shared);
+    ASSERT_TRUE(shared.loaded(sharing[0])) << "install fonts-noto-core";
+    const char* texts[] = {"\u0644\u0627 \u0628\u064A\u062A", "Level 12"};
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < sharing.size(); ++i) {
+            for (const char* text : texts) {
+                SCOPED_TRACE(std::to_string(i) + ": " + text);
+                SdlFonts alone;
+                const FontId face = faces(alone)[i];
+                const int size = 30 + round;
+                EXPECT_FLOAT_EQ(shared.Width(sharing[i], size, text), alone.Width(face, size, text));
+            }
+        }
+    }
+    EXPECT_LT(shared.Width(sharing[0], 40, "\u0644\u0627"), shared.Width(sharing[1], 40, "\u0644\u0627"))
+        << "only the Arabic face joins lam and alef";
 }
 
 TEST(SdlTextTest, HanCharactersTakeTheFaceOfTheTextsLanguage) {
