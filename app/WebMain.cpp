@@ -33,6 +33,8 @@ EM_JS(char*, VorlixPageLocale, (), {
 });
 // Asks the browser to keep the page's storage when it runs short of space.
 EM_JS(void, VorlixAskToPersist, (), { Module.vorlixAskToPersist(); });
+// Says on the page, where the loading text was, why the game stopped (a browser without WebGL).
+EM_JS(void, VorlixShowStopped, (const char* why), { Module.onAbort(UTF8ToString(why)); });
 // clang-format on
 
 namespace {
@@ -100,6 +102,7 @@ int main() {
         vorlix::WebApplication::Create(engine, DATA_DIR, error);
     if (!app) {
         std::cerr << "vorlix: the game cannot draw on this page: " << error << '\n';
+        VorlixShowStopped(("it cannot draw on this page (" + error + ")").c_str());
         return 1;
     }
     vorlix::Paths::SetDataDir(DATA_DIR);

@@ -1,16 +1,22 @@
 #include "platform/engine/TypeName.h"
 
-#include <cxxabi.h>
-#include <cstdlib>
-#include <memory>
-
 namespace vorlix::detail {
 
-std::string Demangle(const char* mangled) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+std::string SpelledAsEverywhere(std::string_view qualified) {
+    constexpr std::string_view GCC = "{anonymous}";
+    constexpr std::string_view OTHERS = "(anonymous namespace)";
+    std::string out;
+    out.reserve(qualified.size());
+    while (!qualified.empty()) {
+        if (qualified.starts_with(GCC)) {
+            out += OTHERS;
+            qualified.remove_prefix(GCC.size());
+        } else {
+            out += qualified.front();
+            qualified.remove_prefix(1);
+        }
+    }
+    return out;
 }
 
 std::string WithoutNamespaces(std::string_view qualified) {

@@ -70,7 +70,7 @@ OnlineAnalytics::Progress OnlineAnalytics::Load() const {
     Progress progress;
     std::string text;
     if (SmallFile::Read(mDataDir / "online" / STATE_FILE, 1 << 16, text) == SmallFile::Status::Ok) {
-        const json state = json::parse(text, nullptr, false);
+        const json state = json::parse(std::string_view(text), nullptr, false);
         if (state.is_object()) {
             progress.device = state.value("device", "");
             progress.seq = state.value("seq", std::int64_t{0});
@@ -132,7 +132,7 @@ void OnlineAnalytics::Upload(std::function<void(bool sent)> done) {
         json events = json::array();
         std::int64_t seq = progress.seq;
         for (const std::string& text : lines) {
-            const json line = json::parse(text, nullptr, false);
+            const json line = json::parse(std::string_view(text), nullptr, false);
             if (!line.is_object()) {
                 continue;  // not one of ours: passed over
             }

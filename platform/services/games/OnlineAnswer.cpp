@@ -80,7 +80,9 @@ double RetryAfterSeconds(std::string_view value, std::chrono::system_clock::time
 }
 
 json Body(const OnlineResponse& response) {
-    return json::parse(response.body, nullptr, false);
+    // Every document is parsed from a view of its text, as the JSON reader does: one parser in
+    // the page's wasm, not one for views and another for strings.
+    return json::parse(std::string_view(response.body), nullptr, false);
 }
 
 std::string ErrorCode(const OnlineResponse& response) {

@@ -143,8 +143,9 @@ std::vector<OnlineFiles::Proof> OnlineFiles::ReadProofs(std::string& error) cons
     if (status == SmallFile::Status::Missing) {
         return proofs;
     }
-    const json document = status == SmallFile::Status::Ok ? json::parse(text, nullptr, false)
-                                                          : json(json::value_t::discarded);
+    const json document = status == SmallFile::Status::Ok
+                              ? json::parse(std::string_view(text), nullptr, false)
+                              : json(json::value_t::discarded);
     if (!document.is_array()) {
         error = file.string() + " cannot be read; it is kept aside";
         std::error_code ignored;
@@ -187,7 +188,7 @@ std::optional<OnlineFiles::Save> OnlineFiles::ReadSave(const std::string& name) 
     if (SmallFile::Read(SaveFile(name), MAX_FILE_BYTES, text) != SmallFile::Status::Ok) {
         return std::nullopt;
     }
-    const json document = json::parse(text, nullptr, false);
+    const json document = json::parse(std::string_view(text), nullptr, false);
     if (!document.is_object()) {
         return std::nullopt;
     }

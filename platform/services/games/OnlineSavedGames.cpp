@@ -92,7 +92,7 @@ void OnlineSavedGames::Store(const std::string& name, OnlineFiles::Save save) {
 }
 
 std::optional<OnlineSavedGames::Version> OnlineSavedGames::Parse(const std::string& body) {
-    const json document = json::parse(body, nullptr, false);
+    const json document = json::parse(std::string_view(body), nullptr, false);
     if (!document.is_object() || !document.contains("version") ||
         !document["version"].is_number_integer()) {
         return std::nullopt;
@@ -295,7 +295,7 @@ void OnlineSavedGames::CommitUpdate(const SavedGameMetadata& game, std::vector<s
             SavedGameMetadata written = game;
             Handle* handle = mBook.Find(id);
             if (put.status == 200) {
-                const json answer = json::parse(put.body, nullptr, false);
+                const json answer = json::parse(std::string_view(put.body), nullptr, false);
                 written.version = answer.is_object() ? answer.value("version", base + 1) : base + 1;
                 written.time = answer.is_object() ? answer.value("modified", "") : "";
                 OnlineFiles::Save settled = Local(name).value_or(Blank());
