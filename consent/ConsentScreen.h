@@ -133,6 +133,7 @@ private:
     void HoldKeys(bool hold);
     void ShowFocus();
     void KeepExitReady();
+    void PrepareScene(const Scene& scene);
     Task LoadAfterDelay();
     Task CloseAfter(float seconds);
     void Close();

@@ -2,7 +2,9 @@
 // (faces already found and open), its steady frames, the start-up to its first frame, and the
 // frames of the card's exit after Accept.
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -31,8 +33,8 @@ constexpr std::array<const char*, 9> LANGUAGES = {"en", "ar", "hi", "ja", "ko",
                                                   "th", "ru", "vi", "zh"};
 
 struct ConsentRun {
-    explicit ConsentRun(const char* language)
-        : session(engine, SdlRenderer::Offscreen(1080, 1920)) {
+    explicit ConsentRun(const char* language, int width = 1080, int height = 1920)
+        : session(engine, SdlRenderer::Offscreen(width, height)) {
         LocalizationManager::Reset();
         engine.GetSystem<HeadlessDevice>()->setLocale(language, language);
         GameScenes::Register(engine, VORLIX_SOURCE_ASSETS_DIR);
@@ -108,35 +110,61 @@ double ThreadMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The calling thread's page faults so far: a frame's first touch of new memory (a new texture, a
+// grown heap) costs processor time that instruction counts do not show.
+std::int64_t ThreadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // Every frame from the release of a tap on Accept to 2.2 s later (the card shrinks, pauses,
-// the game scene comes in under it and the card fades out), at 1080 x 1920 on a new engine,
-// renderer and fonts each time, as a first start plays it. Counted by each frame's processor
-// time, which the machine's other work does not stretch: how many go over the 16.7 ms budget
-// in a run (cpu_over_budget, the mean of the runs) and the worst. VORLIX_EXIT_FRAMES=1 lists
-// each frame over 8 ms (its place after the tap, its worst time) on stderr.
+// the game scene comes in under it and the card fades out), on a new engine, renderer and
+// fonts each time, as a first start plays it; arguments: the language and the output's width
+// (1080: 1080 x 1920, 540: 540 x 960). Counted by each frame's processor time, which the
+// machine's other work does not stretch: how many go over the 16.7 ms budget in a run
+// (cpu_over_budget, the mean of the runs) and the worst (cpu_max_ms). VORLIX_EXIT_FRAMES=1
+// lists each frame over 8 ms or 100 page faults (its place after the tap, its worst time, its
+// most page faults) on stderr; faults_max is the most page faults of one frame. Under callgrind
+// it makes one run and dumps the counts of each exit frame on its own ("exit frame N"), the
+// figure the load does not change at all: bench/firststart/exit-instructions.
 void BM_ConsentExitFrames(benchmark::State& state) {
     constexpr double BUDGET_MS = 1000.0 / 60.0;
     constexpr int EXIT_FRAMES = 132;
     const char* language = LANGUAGES[static_cast<std::size_t>(state.range(0))];
-    state.SetLabel(language);
+    const int width = static_cast<int>(state.range(1));
+    const int height = width * 16 / 9;
+    state.SetLabel(std::string(language) + " " + std::to_string(width) + "x" +
+                   std::to_string(height));
+    const bool counted = RUNNING_ON_VALGRIND != 0;
+    // The Accept button's centre on the 1080 x 1920 reference canvas, in output pixels.
+    const std::string at = " " + std::to_string(width / 2) + " " + std::to_string(1545 * width / 1080);
     std::vector<double> worstByFrame(EXIT_FRAMES, 0.0);
+    std::vector<std::int64_t> faultsByFrame(EXIT_FRAMES, 0);
     std::vector<double> all;
     std::int64_t over = 0;
     std::int64_t runs = 0;
     for (auto _ : state) {
+        if (counted && runs > 0) {
+            continue;  // one run is the figure; more would only be slower
+        }
         state.PauseTiming();
-        auto run = std::make_unique<ConsentRun>(language);
+        auto run = std::make_unique<ConsentRun>(language, width, height);
         run->engine.LoadScene(GameScenes::FIRST_SCENE);
         run->session.runner().Run(90);  // 1.5 s on the consent screen
         std::string error;
-        // The Accept button's centre; the tap's press frame goes before the timed ones.
-        if (!run->session.scripts().Run(Script::Parse("press 540 1545"), error)) {
+        // The tap's press frame goes before the timed ones.
+        if (!run->session.scripts().Run(Script::Parse("press" + at), error)) {
             state.SkipWithError(error.c_str());
             return;
         }
-        const Script release = Script::Parse("release 540 1545");
+        const Script release = Script::Parse("release" + at);
         state.ResumeTiming();
         for (int frame = 0; frame < EXIT_FRAMES; ++frame) {
+            if (counted) {
+                CALLGRIND_ZERO_STATS;
+            }
+            const std::int64_t faults = ThreadPageFaults();
             const double start = ThreadMilliseconds();
             if (frame == 0) {
                 run->session.scripts().Run(release, error);
@@ -144,8 +172,12 @@ void BM_ConsentExitFrames(benchmark::State& state) {
                 run->session.runner().RunFrame();
             }
             const double ms = ThreadMilliseconds() - start;
-            worstByFrame[static_cast<std::size_t>(frame)] =
-                std::max(worstByFrame[static_cast<std::size_t>(frame)], ms);
+            const auto at = static_cast<std::size_t>(frame);
+            faultsByFrame[at] = std::max(faultsByFrame[at], ThreadPageFaults() - faults);
+            if (counted) {
+                CALLGRIND_DUMP_STATS_AT(("exit frame " + std::to_string(frame)).c_str());
+            }
+            worstByFrame[at] = std::max(worstByFrame[at], ms);
             all.push_back(ms);
             over += ms > BUDGET_MS;
         }
@@ -164,16 +196,22 @@ void BM_ConsentExitFrames(benchmark::State& state) {
     state.counters["cpu_median_ms"] = all[all.size() / 2];
     state.counters["cpu_max_ms"] = all.back();
     state.counters["cpu_over_budget"] = static_cast<double>(over) / static_cast<double>(runs);
+    state.counters["faults_max"] =
+        static_cast<double>(*std::max_element(faultsByFrame.begin(), faultsByFrame.end()));
     if (std::getenv("VORLIX_EXIT_FRAMES") != nullptr) {
-        for (int frame = 0; frame < EXIT_FRAMES; ++frame) {
-            if (worstByFrame[static_cast<std::size_t>(frame)] > 8.0) {
-                std::fprintf(stderr, "%s exit frame %d: %.1f ms\n", language, frame,
-                             worstByFrame[static_cast<std::size_t>(frame)]);
+        for (std::size_t frame = 0; frame < worstByFrame.size(); ++frame) {
+            if (worstByFrame[frame] > 8.0 || faultsByFrame[frame] > 100) {
+                std::fprintf(stderr, "%s exit frame %zu: %.1f ms, %lld page faults\n", language,
+                             frame, worstByFrame[frame],
+                             static_cast<long long>(faultsByFrame[frame]));
             }
         }
     }
 }
-BENCHMARK(BM_ConsentExitFrames)->Arg(0)->Arg(3)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsentExitFrames)
+    ->ArgsProduct({{0, 3}, {540, 1080}})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorlix
