@@ -188,6 +188,9 @@ void ConsentScreen::OnFrame() {
     UpdateUnderlines();
     if (!mAnswered) {
         KeepExitReady();
+    } else if (mFramesAccepted >= 0 && ++mFramesAccepted == PREPARE_NEXT_SCENE_AFTER_FRAMES &&
+               mPrepareNextScene) {
+        mPrepareNextScene();
     }
 }
 
@@ -326,6 +329,9 @@ void ConsentScreen::OnClick_Accept() {
     }
     Answer(true);
     PlayAnimations();
+    if (!mSceneToLoad.empty()) {
+        mFramesAccepted = 0;
+    }
     StartTask(LoadAfterDelay());
     engine().prefs().SetInt(FIRST_BOOT_PREF_KEY, 1);
 }
