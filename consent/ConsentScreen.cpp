@@ -188,6 +188,9 @@ void ConsentScreen::OnFrame() {
     UpdateUnderlines();
     if (!mAnswered) {
         KeepExitReady();
+    } else if (mFramesAccepted >= 0 && ++mFramesAccepted == PREPARE_NEXT_SCENE_AFTER_FRAMES &&
+               mPrepareNextScene) {
+        mPrepareNextScene();
     }
 }
 
@@ -326,6 +329,9 @@ void ConsentScreen::OnClick_Accept() {
     }
     Answer(true);
     PlayAnimations();
+    if (!mSceneToLoad.empty()) {
+        mFramesAccepted = 0;
+    }
     StartTask(LoadAfterDelay());
     engine().prefs().SetInt(FIRST_BOOT_PREF_KEY, 1);
 }
@@ -407,6 +413,23 @@ void ConsentScreen::LoadedMainScene(Scene& scene) {
     }
     engine().OnSceneLoaded.Remove(this, &ConsentScreen::LoadedMainScene);
     mSubscribed = false;
+    PrepareScene(scene);
+}
+
+void ConsentScreen::PrepareScene(const Scene& scene) {
+    // The next frame already shows the scene under the card, starts its first fold and moves
+    // the card: the scene's sprites and texts are made now, on the frame that built it and
+    // drew none of it, rather than all on that one.
+    auto* draw = engine().GetSystem<CanvasDrawSystem>();
+    if (draw == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < scene.rootCount(); ++i) {
+        const GameObject& root = scene.root(i);
+        if (&root != mPopupRoot.get() && root.GetComponent<Canvas>() != nullptr) {
+            draw->Prepare(engine(), root);
+        }
+    }
 }
 
 void ConsentScreen::Dispose() {

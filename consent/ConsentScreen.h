@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,9 @@ public:
     // many frames in, and again as often as shown, so that it does not age out meanwhile.
     static constexpr int PREPARE_EXIT_AFTER_FRAMES = 30;
     static constexpr int PREPARE_EXIT_EVERY_FRAMES = 60;
+    // After an acceptance that loads SceneToLoad, the frame (counted from the answer's) of the
+    // card's pause, with nothing new to draw, on which that scene's early work is done.
+    static constexpr int PREPARE_NEXT_SCENE_AFTER_FRAMES = 36;
     static constexpr float FOCUS_MARGIN = 14.0f;
     // The script-specific faces of the scene.
     struct Fonts {
@@ -82,6 +86,9 @@ public:
     // Empty when the screen is asked again over the game: the answer then closes the popup.
     const std::string& SceneToLoad() const { return mSceneToLoad; }
     void setSceneToLoad(std::string scene) { mSceneToLoad = std::move(scene); }
+    // Work the scene to load can have done before it is built (see
+    // PREPARE_NEXT_SCENE_AFTER_FRAMES); if the load comes first, the scene does it itself.
+    void setPrepareNextScene(std::function<void()> prepare) { mPrepareNextScene = std::move(prepare); }
     const std::string& FadeOnScene() const { return mFadeOnScene; }
     void setFadeOnScene(std::string scene) { mFadeOnScene = std::move(scene); }
     const std::string& TermsAndServiceLink() const { return mTermsAndServiceLink; }
@@ -133,6 +140,7 @@ private:
     void HoldKeys(bool hold);
     void ShowFocus();
     void KeepExitReady();
+    void PrepareScene(const Scene& scene);
     Task LoadAfterDelay();
     Task CloseAfter(float seconds);
     void Close();
@@ -144,11 +152,13 @@ private:
     std::string mFadeOnScene = "Gameplay";
     std::string mTermsAndServiceLink;
     std::string mPrivacyPolicyLink;
+    std::function<void()> mPrepareNextScene;
     SupportedLanguages mLanguage = SupportedLanguages::en;
     Ref<GameObject> mPopupRoot;
     bool mAnswered = false;
     int mFocused = -1;
     int mFramesShown = 0;
+    int mFramesAccepted = -1;  // -1 until an acceptance that loads the next scene
     bool mSubscribed = false;
     bool mHoldsKeys = false;
 };

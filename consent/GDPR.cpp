@@ -1,5 +1,7 @@
 #include "consent/GDPR.h"
 
+#include <algorithm>
+
 #include "consent/LocalizationManager.h"
 #include "consent/TextLines.h"
 #include "platform/device/Device.h"
@@ -10,6 +12,7 @@
 namespace vorlix {
 
 std::map<std::string, GDPR::Table, std::less<>> GDPR::translations;
+std::vector<GDPR::Language> GDPR::sUnread;
 
 void GDPR::setPanels(GameObject* mainPanel, GameObject* yesPanel, GameObject* noPanel) {
     mMainPanel = mainPanel;
@@ -38,21 +41,41 @@ void GDPR::ParseFile(std::string_view text, Table& table, std::string_view name)
     });
 }
 
+const GDPR::Table* GDPR::Find(std::string_view name) {
+    if (const auto table = translations.find(name); table != translations.end()) {
+        return &table->second;
+    }
+    const auto unread = std::find_if(sUnread.begin(), sUnread.end(),
+                                     [name](const Language& language) { return language.name == name; });
+    if (unread == sUnread.end()) {
+        return nullptr;
+    }
+    const Language language = std::move(*unread);
+    sUnread.erase(unread);
+    Table& table = translations[language.name];
+    if (std::optional<std::string> text = Resources::Load(language.resourcePath)) {
+        ParseFile(*text, table, language.name);
+    } else {
+        Log::Warning("Labels: cannot read " + language.resourcePath);
+    }
+    return &table;
+}
+
 std::string GDPR::Localize(std::string_view originalText, std::string_view id) {
-    const auto find = [id](std::string_view language) -> const std::string* {
-        const auto table = translations.find(language);
-        if (table == translations.end()) {
+    const auto find = [id](const Table* table) -> const std::string* {
+        if (table == nullptr) {
             return nullptr;
         }
-        const auto it = table->second.find(id);
-        return it != table->second.end() ? &it->second : nullptr;
+        const auto it = table->find(id);
+        return it != table->end() ? &it->second : nullptr;
     };
     const std::string language = LocalizationManager::GetCurrentLanguage();
-    if (const std::string* text = find(language)) {
+    const Table* own = Find(language);
+    if (const std::string* text = find(own)) {
         return *text;
     }
-    if (const std::string* text = find(ENGLISH_TABLE)) {
-        if (language != ENGLISH_TABLE && translations.contains(language)) {
+    if (const std::string* text = find(Find(ENGLISH_TABLE))) {
+        if (language != ENGLISH_TABLE && own != nullptr) {
             Log::Warning("Labels: no " + language + " text for " + std::string(id) +
                          "; the English one is shown");
         }
@@ -64,14 +87,7 @@ std::string GDPR::Localize(std::string_view originalText, std::string_view id) {
 
 void GDPR::Load(const std::vector<Language>& languages) {
     translations = {};
-    for (const Language& language : languages) {
-        Table& table = translations[language.name];
-        if (std::optional<std::string> text = Resources::Load(language.resourcePath)) {
-            ParseFile(*text, table, language.name);
-        } else {
-            Log::Warning("Labels: cannot read " + language.resourcePath);
-        }
-    }
+    sUnread = languages;
 }
 
 void GDPR::OnCreated() {

@@ -41,7 +41,9 @@ public:
     // else in the English table; `originalText` (what the label shows now) when neither has
     // it, with a warning.
     static std::string Localize(std::string_view originalText, std::string_view id);
-    // Replaces `translations` with the tables read from `languages`, in order.
+    // Replaces `translations` with the tables of `languages`. A session speaks one language
+    // (and English for what it lacks), so a table is read when it is first asked for, not
+    // all of them here.
     static void Load(const std::vector<Language>& languages);
     // Reads an "id,text" file into `table`: lines at line feeds, cut at the first comma,
     // double quotes removed from both sides, the first of two equal ids kept. A line without
@@ -59,6 +61,12 @@ protected:
 
 private:
     void OpenURL(const std::string& url);
+    // The table named `name`, read now if Load listed it and it has not been read yet; null
+    // for a table that is neither read nor listed.
+    static const Table* Find(std::string_view name);
+
+    // What the last Load listed and has not read yet.
+    static std::vector<Language> sUnread;
 
     std::string mPpURL;
     std::string mTosURL;

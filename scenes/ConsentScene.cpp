@@ -8,6 +8,7 @@
 #include "consent/CheckConsent.h"
 #include "consent/ConsentScreen.h"
 #include "consent/LocalizationManager.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "platform/ui/AnimationPlayer.h"
 #include "platform/ui/Button.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/ParticleEmitter.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "services/SFXController.h"
 
 namespace vorlix {
 
@@ -255,6 +257,12 @@ ConsentScreen& ConsentScene::BuildPopup(Scene& scene, const std::string& termsUr
     fonts.ChineseBold = CHINESE_BOLD;
     screen.setFonts(fonts);
     screen.setSceneToLoad(overGame ? std::string() : std::string(CheckConsent::GAMEPLAY_SCENE));
+    if (!overGame) {
+        // The game's sound effects are synthesised while the card holds still, not on the
+        // frame that builds the game under it.
+        Engine& engine = scene.engine();
+        screen.setPrepareNextScene([&engine] { SFXController::SynthesiseAhead(engine); });
+    }
     screen.setFadeOnScene(overGame ? std::string() : std::string(CheckConsent::GAMEPLAY_SCENE));
 
     accept.GetComponent<Button>()->OnClick.Add(&screen, &ConsentScreen::OnClick_Accept);

@@ -1,6 +1,8 @@
 #include "services/SFXController.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "core/Gameplay.h"
 #include "platform/engine/Engine.h"
@@ -9,13 +11,46 @@
 
 namespace vorlix {
 
+namespace {
+
+struct SynthesisedClips {
+    int rate = 0;
+    SoundClip win, move, emptyMove, click;
+};
+
+// Made by SynthesiseAhead and not yet taken.
+std::optional<SynthesisedClips> sAhead;
+
+int SampleRate(const Engine& engine) {
+    const AudioSystem* audio = engine.GetSystem<AudioSystem>();
+    return audio != nullptr ? audio->sampleRate() : 48000;
+}
+
+SynthesisedClips Synthesise(int rate) {
+    return {rate, std::make_shared<const AudioClip>(SoundSynth::WinChime(rate)),
+            std::make_shared<const AudioClip>(SoundSynth::MoveBlip(rate)),
+            std::make_shared<const AudioClip>(SoundSynth::EmptyKnock(rate)),
+            std::make_shared<const AudioClip>(SoundSynth::Click(rate))};
+}
+
+}  // namespace
+
+void SFXController::SynthesiseAhead(const Engine& engine) {
+    const int rate = SampleRate(engine);
+    if (!sAhead || sAhead->rate != rate) {
+        sAhead = Synthesise(rate);
+    }
+}
+
 void SFXController::UseSynthesisedClips() {
     AudioSystem* audio = engine().GetSystem<AudioSystem>();
-    const int rate = audio != nullptr ? audio->sampleRate() : 48000;
-    winClip = std::make_shared<const AudioClip>(SoundSynth::WinChime(rate));
-    moveClip = std::make_shared<const AudioClip>(SoundSynth::MoveBlip(rate));
-    emptyMoveClip = std::make_shared<const AudioClip>(SoundSynth::EmptyKnock(rate));
-    clickClip = std::make_shared<const AudioClip>(SoundSynth::Click(rate));
+    const int rate = SampleRate(engine());
+    SynthesisedClips clips = sAhead && sAhead->rate == rate ? *std::move(sAhead) : Synthesise(rate);
+    sAhead.reset();
+    winClip = std::move(clips.win);
+    moveClip = std::move(clips.move);
+    emptyMoveClip = std::move(clips.emptyMove);
+    clickClip = std::move(clips.click);
     if (audio != nullptr) {
         // Converted now, so the first swipe does not wait for it.
         for (const SoundClip* clip : {&winClip, &moveClip, &emptyMoveClip, &clickClip}) {

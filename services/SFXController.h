@@ -24,6 +24,10 @@ public:
     // Sets the four clips to the game's synthesised effects, made at the rate of the engine's
     // audio device (or a common rate when there is none yet), and loads them onto the device.
     void UseSynthesisedClips();
+    // Makes those effects now for `engine`'s rate, for the next UseSynthesisedClips at that
+    // rate to take rather than make: a scene about to be built has them made on a frame with
+    // time to spare instead of the frame that builds it.
+    static void SynthesiseAhead(const Engine& engine);
 
     void Click();
     void OnWin(GameplayModel& model);

@@ -115,14 +115,19 @@ def rss_at(frames, tap, seconds, headless):
 
 
 def exit_frames(frames, tap, headless):
-    """The exit's frames: their times (wall clock, less any pacing sleep) and the main
-    thread's processor time in each, both sorted."""
+    """The exit's frames in order, from the tap: (wall clock less any pacing sleep, the main
+    thread's processor time) of each."""
     if headless:
         chosen = frames[tap:tap + int(EXIT_SECONDS * FPS)]
     else:
         end = frames[tap][0] + EXIT_SECONDS * 1000.0
         chosen = [f for f in frames[tap:] if f[0] <= end]
-    return sorted(f[1] for f in chosen), sorted(f[3] for f in chosen)
+    return [(f[1], f[3]) for f in chosen]
+
+
+def over_list(frames, budget_ms):
+    """The frames over the budget by processor time, as "+place after the tap: ms"."""
+    return ", ".join(f"+{i}: {cpu:.1f}" for i, (_, cpu) in enumerate(frames) if cpu > budget_ms)
 
 
 def spread(times):
@@ -170,7 +175,9 @@ def main():
                     after = rss_at(frames, tap, AFTER_SECONDS, headless)
                     soon = rss_at(frames, tap, SOON_SECONDS, headless)
                     later = rss_at(frames, tap, LATER_SECONDS, headless)
-                    times, cpu = exit_frames(frames, tap, headless)
+                    exit = exit_frames(frames, tap, headless)
+                    times = sorted(wall for wall, _ in exit)
+                    cpu = sorted(c for _, c in exit)
                     # The same data folder, consent now given: a returning player.
                     rhwm, rframes, rtap = runner(args, lang, size, data, False,
                                                  os.path.join(work, "returning.txt"))
@@ -187,6 +194,9 @@ def main():
                       f"{soon:6.1f} {later:6.1f} {hwm / 1024:6.1f} | {rsoon:8.1f} {rlater:9.1f} "
                       f"{rhwm / 1024:8.1f} | {spread(times):>20} {over:3}/{len(times):<3} | "
                       f"{spread(cpu):>20} {cpu_over:3}/{len(cpu):<3}", flush=True)
+                if cpu_over:
+                    print(f"{'':8} over, frame after the tap: cpu ms: "
+                          f"{over_list(exit, args.budget_ms)}", flush=True)
     return 1 if failed else 0
 
 

@@ -178,7 +178,8 @@ TEST(GDPRTest, LabelTablesSplitAtTheFirstCommaAndLoseTheirQuotes) {
 }
 
 // Labels speak the consent screen's language; what its table lacks, and a language without a
-// label table, fall back to English.
+// label table, fall back to English. Only the tables a session asks for are read: a listed
+// table nobody speaks is never opened, so its missing file is no warning.
 TEST_F(LocalizationTest, LabelsAnswerInThePlayersLanguageWithEnglishForWhatIsMissing) {
     Tables({"en", "th", "ar"});
     fs::create_directories(mDir / "Labels");
@@ -188,17 +189,27 @@ TEST_F(LocalizationTest, LabelsAnswerInThePlayersLanguageWithEnglishForWhatIsMis
         const char* device;
         const char* hello;
         const char* exit;
+        const char* read;  // the tables read by then
     };
-    for (const Case& c : {Case{"th", "สวัสดี", "Exit"}, Case{"ar", "Hello", "Exit"},
-                          Case{"de", "Hello", "Exit"}, Case{"en", "Hello", "Exit"}}) {
+    for (const Case& c : {Case{"th", "สวัสดี", "Exit", "en th"}, Case{"ar", "Hello", "Exit", "ar en"},
+                          Case{"de", "Hello", "Exit", "en"}, Case{"en", "Hello", "Exit", "en"}}) {
         LocalizationManager::Reset();
         mDevice->setLocale(c.device, std::string(c.device) + "_XX");
-        GDPR::Load({{"en", "Labels/en"}, {"th", "Labels/th"}, {"ar", "Labels/ar"}});
+        LogCapture log;
+        GDPR::Load({{"en", "Labels/en"}, {"th", "Labels/th"}, {"ar", "Labels/ar"}, {"fi", "Labels/fi"}});
         EXPECT_EQ(GDPR::Localize("", "HELLO"), c.hello) << c.device;
         EXPECT_EQ(GDPR::Localize("", "EXIT"), c.exit) << c.device;
         EXPECT_EQ(GDPR::Localize("kept", "NOWHERE"), "kept") << c.device;
+        std::string read;
+        for (const auto& [name, table] : GDPR::translations) {
+            read += (read.empty() ? "" : " ") + name;
+        }
+        EXPECT_EQ(read, c.read) << c.device;
+        for (const LogCapture::Entry& entry : log.entries()) {
+            EXPECT_EQ(entry.message.find("Labels/fi"), std::string::npos) << entry.message;
+        }
     }
-    GDPR::translations = {};
+    GDPR::Load({});
 }
 
 // The shipped label tables: every language has every English label, and nothing else.
@@ -263,7 +274,7 @@ TEST_F(LocalizationTest, TheSimplePanelStoresItsAnswerAndIsSkippedOnceAnswered) 
     mEngine.RunFrame(1.0 / 60.0);
     EXPECT_EQ(mEngine.activeScene().name(), GDPR::GAMEPLAY_SCENE);
     EXPECT_FALSE(mEngine.sceneLoadPending());
-    GDPR::translations = {};
+    GDPR::Load({});
 }
 
 TEST(ResourcesTest, PathsStayInsideTheAssetsFolder) {

@@ -1,5 +1,6 @@
 // A first start's consent card leaving, drawn as the game draws it: the textures its pause
-// needs are made while the player reads, and what it held is freed once it has gone.
+// needs are made while the player reads, the game's as the game is built, and what the card
+// held is freed once it has gone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,9 +45,23 @@ TEST(ConsentExitTest, TheCardsPauseIsMadeWhileThePlayerReadsAndTheCardFreedOnceG
         const long long atPause = std::int64_t{865} * 1454 * 4;
         EXPECT_LT(held() - beforePause, atPause / 2) << "the card at its pause was made before";
 
-        // The game under the popup as it fades; then the popup is gone, and with it the
-        // card's textures at every size its exit drew, without waiting for them to age.
-        run("wait 0.3");
+        // The game comes in under the popup as it fades. Its sprites are made on the frame
+        // that builds it, so the first frame that shows it draws them at their own sizes, as
+        // the frames after it do, not scaled from bitmaps of the sizes near them.
+        while (engine.activeScene().name() != GameScenes::GAMEPLAY) {
+            run("frames 1");
+        }
+        const auto scaledDraws = [&] {
+            const int before = renderer.stats().scaledSpriteDraws;
+            run("frames 1");
+            return renderer.stats().scaledSpriteDraws - before;
+        };
+        const int onFirst = scaledDraws();
+        EXPECT_LE(onFirst, scaledDraws());
+
+        // Then the popup is gone, and with it the card's textures at every size its exit
+        // drew, without waiting for them to age.
+        run("wait 0.2");
         ASSERT_EQ(engine.activeScene().name(), GameScenes::GAMEPLAY);
         ASSERT_NE(engine.FindObject("Card"), nullptr);
         const std::size_t withCard = renderer.stats().textureBytes;

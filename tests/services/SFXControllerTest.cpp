@@ -138,5 +138,22 @@ TEST_F(SFXWithoutDeviceTest, WithoutAnAudioSourceTheEffectsStillPlay) {
     EXPECT_EQ(device.played(), std::vector<ClipId>{Id(sfx->clickClip)});
 }
 
+// Effects made ahead for the next scene at one rate are never what a device of another rate
+// gets.
+TEST_F(SFXWithoutDeviceTest, EffectsMadeAheadAreUsedOnlyAtTheRateTheyWereMadeFor) {
+    struct SlowDevice : RecordingAudioDevice {
+        int sampleRate() const override { return 22050; }
+    } slow;
+    LoadSoundScene();
+    SFXController::SynthesiseAhead(engine);
+    audio->setDevice(&slow);
+    sfx->UseSynthesisedClips();
+    for (const SoundClip* clip : {&sfx->winClip, &sfx->moveClip, &sfx->emptyMoveClip, &sfx->clickClip}) {
+        ASSERT_NE(*clip, nullptr);
+        EXPECT_EQ((*clip)->sampleRate, 22050);
+    }
+    audio->setDevice(nullptr);
+}
+
 }  // namespace
 }  // namespace vorlix
