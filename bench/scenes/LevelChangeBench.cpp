@@ -58,6 +58,9 @@ constexpr std::int32_t LAST_LEVEL = 61;
 
 enum class Output { None, Offscreen, Window };
 
+// Boards at rest pictured by VORLIX_FOLD_SHOTS, one as each fold starts.
+constexpr int MAX_FOLD_SHOTS = 24;
+
 // A window of the game's size on the display, drawn through the renderer a window gets.
 struct BenchWindow {
     SDL_Window* window = nullptr;
@@ -216,6 +219,7 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
     double worst = 0.0;
     int worstIndex = 0;
     int index = 0;
+    int folds = 0;
     for (auto _ : state) {
         const bool starts = !game.container->isAnimating();
         if (starts) {
@@ -239,12 +243,15 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
         const double ms = Milliseconds(end - start);
         times.push_back(ms);
         cpuTimes.push_back(ThreadMilliseconds() - cpuStart);
-        // Pictures of the first fold, to set beside another build's.
+        folds += starts ? 1 : 0;
+        // Pictures of the first fold, and of the board at rest as each of the next folds
+        // starts, to set beside another build's.
         if (const char* shots = std::getenv("VORLIX_FOLD_SHOTS"); shots != nullptr) {
             const bool first = times.size() == static_cast<std::size_t>(index) + 1;
-            const std::string path = std::string(shots) + "/fold-" +
-                                     (first ? std::to_string(index) : "next") + ".png";
-            if ((first && index % 6 == 0) || (!first && starts && !fs::exists(path))) {
+            const std::string path =
+                std::string(shots) + "/fold-" +
+                (first ? std::to_string(index) : "start-" + std::to_string(folds)) + ".png";
+            if ((first && index % 6 == 0) || (!first && starts && folds <= MAX_FOLD_SHOTS)) {
                 state.PauseTiming();
                 game.sdlRenderer->SavePng(path);
                 state.ResumeTiming();

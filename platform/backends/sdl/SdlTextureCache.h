@@ -30,6 +30,8 @@ class SdlTextureCache {
 public:
     static constexpr std::uint64_t EVICT_AFTER_FRAMES = 600;
     static constexpr std::uint64_t LARGE_EVICT_AFTER_FRAMES = 120;
+    // ...or sooner, once unused for this many, when another large one is to be made.
+    static constexpr std::uint64_t LARGE_SOON_FRAMES = 30;
     static constexpr std::size_t LARGE_TEXTURE_BYTES = std::size_t{256} << 10;
     // Freeing this much at once hands the memory back to the system.
     static constexpr std::size_t TRIM_AFTER_BYTES = std::size_t{1} << 20;
@@ -110,6 +112,8 @@ private:
     // texture or bitmap); the texture bytes freed.
     std::size_t EvictOlderThan(std::uint64_t frames, std::uint64_t largeFrames);
     static void TrimHeap();
+    // `surface` pointed at w x h pixels `pitch` bytes apart.
+    static SDL_Surface* Wrap(SDL_Surface* surface, void* pixels, int w, int h, int pitch);
     template <typename Fill>
     const Texture* Derive(const Texture& source, const std::array<int, 7>& key, int w, int h,
                           int& madeCount, Fill&& fill);
@@ -122,6 +126,8 @@ private:
     Texture* Scratch(int w, int h);
     Texture* MakeStreaming(Texture& texture, int w, int h);
     void Release(Texture& texture);
+    // Lets the pool have the large sprite textures unused for more than `frames` frames.
+    void ReleaseLargeUnusedFor(std::uint64_t frames);
     // Puts last the spare mask whose bitmap best holds `bytes`, for EntryIn to take.
     void ChooseSpareMask(std::size_t bytes);
 
@@ -157,6 +163,10 @@ private:
     std::size_t mScratchTaken = 0;
     std::vector<std::uint32_t> mUpload;
     std::string mLineScratch;
+    // The surfaces a stretch reads from and writes into, over the textures' locked pixels.
+    std::uint32_t mNoPixel = 0;
+    SDL_Surface* mStretchFrom = nullptr;
+    SDL_Surface* mStretchTo = nullptr;
 };
 
 }  // namespace vorlix
