@@ -112,6 +112,7 @@ private:
     // texture or bitmap); the texture bytes freed.
     std::size_t EvictOlderThan(std::uint64_t frames, std::uint64_t largeFrames);
     static void TrimHeap();
+    static std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size);
     // `surface` pointed at w x h pixels `pitch` bytes apart.
     static SDL_Surface* Wrap(SDL_Surface* surface, void* pixels, int w, int h, int pitch);
     template <typename Fill>
