@@ -58,6 +58,9 @@ constexpr std::int32_t LAST_LEVEL = 61;
 
 enum class Output { None, Offscreen, Window };
 
+// Boards at rest pictured by VORLIX_FOLD_SHOTS, one as each fold starts.
+constexpr int MAX_FOLD_SHOTS = 24;
+
 // A window of the game's size on the display, drawn through the renderer a window gets.
 struct BenchWindow {
     SDL_Window* window = nullptr;
@@ -216,6 +219,7 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
     double worst = 0.0;
     int worstIndex = 0;
     int index = 0;
+    int folds = 0;
     for (auto _ : state) {
         const bool starts = !game.container->isAnimating();
         if (starts) {
@@ -239,12 +243,15 @@ void BM_FoldFrameDrawn(benchmark::State& state) {
         const double ms = Milliseconds(end - start);
         times.push_back(ms);
         cpuTimes.push_back(ThreadMilliseconds() - cpuStart);
-        // Pictures of the first fold, to set beside another build's.
+        folds += starts ? 1 : 0;
+        // Pictures of the first fold, and of the board at rest as each of the next folds
+        // starts, to set beside another build's.
         if (const char* shots = std::getenv("VORLIX_FOLD_SHOTS"); shots != nullptr) {
             const bool first = times.size() == static_cast<std::size_t>(index) + 1;
-            const std::string path = std::string(shots) + "/fold-" +
-                                     (first ? std::to_string(index) : "next") + ".png";
-            if ((first && index % 6 == 0) || (!first && starts && !fs::exists(path))) {
+            const std::string path =
+                std::string(shots) + "/fold-" +
+                (first ? std::to_string(index) : "start-" + std::to_string(folds)) + ".png";
+            if ((first && index % 6 == 0) || (!first && starts && folds <= MAX_FOLD_SHOTS)) {
                 state.PauseTiming();
                 game.sdlRenderer->SavePng(path);
                 state.ResumeTiming();
@@ -303,15 +310,21 @@ BENCHMARK(BM_FoldFrameDrawn)
     ->MinTime(3.0);
 
 // Heap allocations of level changes drawn at 1080 x 1920 (the calling thread's: SDL's and the
-// C library's included), from the request to the end of the fold, after WARM_CHANGES changes
-// that bring every pool and list to its working size: a restart of level 11, or a next level
-// among 11 to 61 delivered beforehand. Then the resting frames after each change.
-// Enough for the first levels' textures to have gone unused long enough to be let go of, as
-// any session's are after a minute of play: the ones after them reuse what those left.
+// C library's included), from the request to the end of the fold, after `warm` changes: a
+// restart of level 11, or a next level among 11 to 61 delivered beforehand. Then the resting
+// frames after each change.
+// WARM_CHANGES are enough for the first levels' textures to have gone unused long enough to
+// be let go of, as any session's are after a minute of play: the ones after them reuse what
+// those left. The game's own pools grow to the largest board played so far: after
+// CYCLE_CHANGES every level of the round has been played once, and what a change then
+// allocates is what it costs every time.
 constexpr int WARM_CHANGES = 8;
+constexpr int CYCLE_CHANGES = LAST_LEVEL - FIRST_LEVEL + 1;
+constexpr int COUNTED_CHANGES = 50;
 
 void BM_LevelChangeDrawn(benchmark::State& state) {
     const bool nextLevel = state.range(0) != 0;
+    const std::int64_t warmChanges = state.range(1);
     PlayedGame game(Output::Offscreen);
     if (!game.ready()) {
         state.SkipWithError("level 11 is not on screen at rest");
@@ -340,7 +353,7 @@ void BM_LevelChangeDrawn(benchmark::State& state) {
             game.DeliverNext();
         }
         state.ResumeTiming();
-        const bool counted = warm >= WARM_CHANGES;
+        const bool counted = warm >= warmChanges;
         bench::TraceAllocations(counted && changes == tracedChange);
         const std::int64_t before = bench::AllocationCount();
         change();
@@ -371,11 +384,16 @@ void BM_LevelChangeDrawn(benchmark::State& state) {
     state.counters["changes"] = static_cast<double>(changes);
 }
 BENCHMARK(BM_LevelChangeDrawn)
-    ->ArgName("next_level")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"next_level", "warm"})
+    ->Args({0, WARM_CHANGES})
+    ->Args({1, WARM_CHANGES})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(WARM_CHANGES + 50);
+    ->Iterations(WARM_CHANGES + COUNTED_CHANGES);
+BENCHMARK(BM_LevelChangeDrawn)
+    ->ArgNames({"next_level", "warm"})
+    ->Args({1, CYCLE_CHANGES})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(CYCLE_CHANGES + COUNTED_CHANGES);
 
 }  // namespace
 }  // namespace vorlix

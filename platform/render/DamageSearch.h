@@ -27,6 +27,12 @@ public:
     // Past this share of the output damaged, the frame is drawn whole.
     static constexpr double WHOLE_FRAME_SHARE = 0.7;
 
+    // With room for every box, and for the calls drawn whole of a busy frame.
+    DamageSearch() {
+        mBoxes.reserve(MAX_BOXES);
+        mWhole.reserve(256);
+    }
+
     // The damage between `before` and `now` in a width x height output, in boxes(); false
     // when the frame is to be drawn whole instead.
     template <typename Call>

@@ -221,7 +221,17 @@ float Coverage(float distancePx) {
     return std::clamp(0.5f - distancePx, 0.0f, 1.0f);
 }
 
-void Put(Bitmap& out, int x, int y, float value, float alpha) {
+// Rows of RGBA pixels `pitch` bytes apart: a bitmap's, or a locked texture's.
+struct Rows {
+    std::uint8_t* pixels;
+    int width;
+    int height;
+    std::ptrdiff_t pitch;
+
+    std::uint8_t* At(int x, int y) const { return pixels + y * pitch + std::ptrdiff_t{x} * 4; }
+};
+
+void Put(const Rows& out, int x, int y, float value, float alpha) {
     std::uint8_t* px = out.At(x, y);
     const std::uint8_t v = Byte(value);
     px[0] = v;
@@ -235,10 +245,10 @@ void Put(Bitmap& out, int x, int y, float value, float alpha) {
 // row between the corners' rows is the same: there the distance depends on x alone, or lies
 // at least `radius` inside, where coverage is full once the radius is half a pixel. So only
 // the corners' rows are computed: a card costs a tenth of the per-pixel loop.
-void RoundedFill(Bitmap& out, P half, float radius) {
-    const int height = out.height();
+void RoundedFill(const Rows& out, P half, float radius) {
+    const int height = out.height;
     const auto rowOf = [&](int y) { return out.At(0, y); };
-    const std::size_t rowBytes = static_cast<std::size_t>(out.width()) * 4;
+    const std::size_t rowBytes = static_cast<std::size_t>(out.width) * 4;
     int between = -1;  // a row between the corners, once computed
     for (int y = 0; y < (height + 1) / 2; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
@@ -247,7 +257,7 @@ void RoundedFill(Bitmap& out, P half, float radius) {
             std::memcpy(rowOf(y), rowOf(between), rowBytes);
             continue;
         }
-        for (int x = 0; x < out.width(); ++x) {
+        for (int x = 0; x < out.width; ++x) {
             const P px{static_cast<float>(x) + 0.5f, py};
             Put(out, x, y, 1.0f, Coverage(RoundedBox(px, half, half, radius)));
         }
@@ -279,11 +289,19 @@ bool SpriteRasterizer::FillsRect(Sprite sprite) {
 
 void SpriteRasterizer::Rasterize(Sprite sprite, int width, int height, Bitmap& out) {
     out.Reset(width, height, 4);
-    if (out.empty()) {
+    if (!out.empty()) {
+        Rasterize(sprite, out.width(), out.height(), out.data(), out.pitch());
+    }
+}
+
+void SpriteRasterizer::Rasterize(Sprite sprite, int width, int height, std::uint8_t* pixels,
+                                 int pitch) {
+    if (width <= 0 || height <= 0) {
         return;
     }
-    const float w = static_cast<float>(out.width());
-    const float h = static_cast<float>(out.height());
+    const Rows out{pixels, width, height, pitch};
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
     const float side = std::min(w, h);
     const P half{w * 0.5f, h * 0.5f};
     if (sprite == Sprite::Cell) {
@@ -291,8 +309,8 @@ void SpriteRasterizer::Rasterize(Sprite sprite, int width, int height, Bitmap& o
         return;
     }
 
-    for (int y = 0; y < out.height(); ++y) {
-        for (int x = 0; x < out.width(); ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const P px{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
             switch (sprite) {
                 case Sprite::None:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/render/Bitmap.h"
 #include "platform/render/Sprite.h"
 
@@ -14,6 +16,9 @@ namespace vorlix {
 class SpriteRasterizer {
 public:
     static void Rasterize(Sprite sprite, int width, int height, Bitmap& out);
+    // The same pixels into rows `pitch` bytes apart (a locked texture's), every byte of
+    // the width x height written.
+    static void Rasterize(Sprite sprite, int width, int height, std::uint8_t* pixels, int pitch);
 
     // Whether a sprite stretches to its rectangle instead of keeping its proportions.
     static bool FillsRect(Sprite sprite);

@@ -63,6 +63,13 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* surface, bool owns
     mDrawer = std::make_unique<SdlCallDrawer>(mRenderer, mStats);
     mKeepsPixels = mSoftware;
     mWindow = mSurface == nullptr ? SDL_RenderGetWindow(mRenderer) : nullptr;
+    // Room for a busy board's frame, so that a larger one than any before does not grow the
+    // lists in the middle of play.
+    constexpr std::size_t CALLS = 1024;
+    mCalls.reserve(CALLS);
+    mPreviousCalls.reserve(CALLS);
+    mPreparedCalls.reserve(CALLS);
+    mDamageRects.reserve(DamageSearch::MAX_BOXES);
 }
 
 SdlRenderer::~SdlRenderer() {

@@ -66,6 +66,11 @@ namespace vorlix {
 //   them), since SDL shifts their sampling when it clips them; so the picture is the one a
 //   full frame makes.
 //
+// - A large sprite (a board's background) and a white one are rasterised straight into their
+//   streaming textures, with no bitmap between; another tint of a size is tinted from its
+//   white texture. Textures let go of wait in a pool for the next sizes, the large ones at
+//   the largest size asked, so that a level change makes no texture once play is under way.
+//
 // Textures unused for EVICT_AFTER_FRAMES frames are freed.
 class SdlRenderer : public Renderer {
 public:

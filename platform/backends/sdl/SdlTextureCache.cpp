@@ -12,20 +12,14 @@
 namespace vorlix {
 namespace {
 
+constexpr std::uint32_t WHITE_RGB = 0xFFFFFFu;
+
 std::uint64_t SpriteKey(Sprite sprite, int width, int height, std::uint32_t rgb) {
     return SdlTextureCache::SizeKey(sprite, width, height) | rgb;
 }
 
 std::uint32_t FontAndSize(FontId font, int size) {
     return (std::uint32_t{font} << 16) | static_cast<std::uint32_t>(size & 0xFFFF);
-}
-
-std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-    }
-    return hash;
 }
 
 }  // namespace
@@ -38,6 +32,12 @@ SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, SdlFonts& fonts, bool r
       mStats(stats),
       mPool(renderer),
       mAtlas(renderer) {
+    // Every stretch wraps the textures' pixels in surfaces: kept and pointed at them each
+    // time, as making two surfaces allocates six times.
+    mStretchFrom = SDL_CreateRGBSurfaceWithFormatFrom(&mNoPixel, 1, 1, 32, 4,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+    mStretchTo = SDL_CreateRGBSurfaceWithFormatFrom(&mNoPixel, 1, 1, 32, 4,
+                                                    SDL_PIXELFORMAT_ARGB8888);
     // Room for every texture a few levels keep, so that the maps do not grow mid-change, and
     // spare nodes for the sizes that come before the first ones are let go of.
     constexpr std::size_t ENTRIES = 512;
@@ -56,6 +56,14 @@ SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, SdlFonts& fonts, bool r
         mDerived[derived];
         mSpareDerived.push_back(mDerived.extract(derived));
     }
+}
+
+std::uint64_t SdlTextureCache::Fnv(std::uint64_t hash, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    }
+    return hash;
 }
 
 void SdlTextureCache::ChooseSpareMask(std::size_t bytes) {
@@ -81,6 +89,8 @@ void SdlTextureCache::ChooseSpareMask(std::size_t bytes) {
 
 SdlTextureCache::~SdlTextureCache() {
     Drop(true);
+    SDL_FreeSurface(mStretchFrom);
+    SDL_FreeSurface(mStretchTo);
 }
 
 void SdlTextureCache::SetFrame(std::uint64_t frame) {
@@ -115,22 +125,29 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
     if (const Texture* part = MakeAtlasPart(sprite, width, height, rgb)) {
         return part;
     }
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+    // A large bitmap (a board's background, a card) costs as much as its texture and is
+    // seldom wanted in another tint: it is drawn again for one, straight into the texture
+    // where that can be locked, and its entry kept so that the size still counts as
+    // rasterised.
+    const bool keepBitmap = bytes <= MAX_KEPT_BITMAP_PIXELS * 4;
+    // A white texture holds its bitmap's own bytes (tinting by white changes nothing): it
+    // is drawn straight into as well, and the size's other tints are made from it.
+    const bool direct = mReadable && (!keepBitmap || rgb == WHITE_RGB);
     if (!mMasks.contains(SizeKey(sprite, width, height))) {
-        ChooseSpareMask(static_cast<std::size_t>(width) * height * 4);
+        ChooseSpareMask(direct ? 0 : bytes);
     }
     Mask& mask = EntryIn(mMasks, mSpareMasks, SizeKey(sprite, width, height));
-    if (!mask.current || mask.bitmap.empty()) {
-        // A reused entry's bitmap keeps its buffer for this one; one that must grow grows by
-        // a step, so that the slightly larger sizes of an animation fit it later.
-        const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
-        if (mask.bitmap.capacity() < bytes && bytes <= MAX_KEPT_BITMAP_PIXELS * 4) {
-            mask.bitmap.Reserve(bytes + bytes / 2);
-        }
-        SpriteRasterizer::Rasterize(sprite, width, height, mask.bitmap);
-        mask.current = true;
-        ++mStats.spritesRasterized;
-    }
     mask.lastUsed = mFrame;
+    if (!keepBitmap && mReadable) {
+        // The next level's background comes before the last one's has aged out.
+        ReleaseLargeUnusedFor(LARGE_SOON_FRAMES);
+    }
+    const Texture* white = nullptr;
+    if (!direct && mReadable) {
+        const auto it = mSprites.find(SpriteKey(sprite, width, height, WHITE_RGB));
+        white = it != mSprites.end() ? &it->second : nullptr;
+    }
 
     // Readable textures come from the pool; a GPU's are made to size, as their edges are
     // sampled past a part's.
@@ -150,6 +167,39 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
     void* pixels = nullptr;
     int pitch = 0;
     const bool inPlace = mReadable && SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0;
+    // The tint is laid from RGBA bytes (the bitmap's, or the texture's own, drawn straight
+    // in: each pixel's bytes are read before its word is written) or from the white
+    // texture's words.
+    const std::uint8_t* from = nullptr;
+    int fromPitch = 0;
+    bool fromWhite = false;
+    if (mask.current && !mask.bitmap.empty()) {
+        from = mask.bitmap.data();
+        fromPitch = mask.bitmap.pitch();
+    } else if (inPlace && direct) {
+        SpriteRasterizer::Rasterize(sprite, width, height, static_cast<std::uint8_t*>(pixels),
+                                    pitch);
+        mask.current = false;
+        ++mStats.spritesRasterized;
+        from = static_cast<const std::uint8_t*>(pixels);
+        fromPitch = pitch;
+    } else if (void* whitePixels = nullptr;
+               inPlace && white != nullptr &&
+               SDL_LockTexture(white->texture, nullptr, &whitePixels, &fromPitch) == 0) {
+        from = static_cast<const std::uint8_t*>(whitePixels);
+        fromWhite = true;
+    } else {
+        // A reused entry's bitmap keeps its buffer for this one; one that must grow grows by
+        // a step, so that the slightly larger sizes of an animation fit it later.
+        if (mask.bitmap.capacity() < bytes && keepBitmap) {
+            mask.bitmap.Reserve(bytes + bytes / 2);
+        }
+        SpriteRasterizer::Rasterize(sprite, width, height, mask.bitmap);
+        mask.current = true;
+        ++mStats.spritesRasterized;
+        from = mask.bitmap.data();
+        fromPitch = mask.bitmap.pitch();
+    }
     if (!inPlace) {
         mUpload.resize(static_cast<std::size_t>(width) * height);
         pixels = mUpload.data();
@@ -158,28 +208,38 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
     const std::uint32_t tr = (rgb >> 16) & 0xFF;
     const std::uint32_t tg = (rgb >> 8) & 0xFF;
     const std::uint32_t tb = rgb & 0xFF;
-    const std::uint8_t* p = mask.bitmap.data();
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                      static_cast<std::ptrdiff_t>(y) * pitch);
+        const std::uint8_t* p = from + static_cast<std::ptrdiff_t>(y) * fromPitch;
+        const auto* words = reinterpret_cast<const std::uint32_t*>(p);
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t r = (p[0] * tr + 127) / 255;
-            const std::uint32_t g = (p[1] * tg + 127) / 255;
-            const std::uint32_t b = (p[2] * tb + 127) / 255;
-            row[x] = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
+            // A white texture's channels are its bitmap's own bytes.
+            const std::uint32_t word = fromWhite ? words[x] : 0;
+            const std::uint32_t sr = fromWhite ? (word >> 16) & 0xFF : p[0];
+            const std::uint32_t sg = fromWhite ? (word >> 8) & 0xFF : p[1];
+            const std::uint32_t sb = fromWhite ? word & 0xFF : p[2];
+            const std::uint32_t sa = fromWhite ? word >> 24 : p[3];
+            const std::uint32_t r = (sr * tr + 127) / 255;
+            const std::uint32_t g = (sg * tg + 127) / 255;
+            const std::uint32_t b = (sb * tb + 127) / 255;
+            row[x] = (sa << 24) | (r << 16) | (g << 8) | b;
             p += 4;
         }
+    }
+    if (fromWhite) {
+        SDL_UnlockTexture(white->texture);
     }
     if (inPlace) {
         SDL_UnlockTexture(texture);
     } else {
         SDL_UpdateTexture(texture, nullptr, mUpload.data(), pitch);
     }
-    // A large bitmap (a card, a panel) costs as much as its texture and is seldom wanted in
-    // another tint: it is drawn again for one, and its entry kept so that the size still
-    // counts as rasterised.
-    if (static_cast<std::size_t>(width) * height > MAX_KEPT_BITMAP_PIXELS) {
-        mask.bitmap = Bitmap();
+    if (!keepBitmap) {
+        // Not kept for another tint (where it was drawn into a buffer at all).
+        if (!inPlace) {
+            mask.bitmap = Bitmap();
+        }
         if (mUpload.size() > MAX_KEPT_BITMAP_PIXELS) {
             mUpload = {};
         }
@@ -272,152 +332,17 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeLine(FontId font, int size,
     return &entry.texture;
 }
 
-template <typename Fill>
-bool SdlTextureCache::FillFrom(const Texture& source, SDL_Texture* target, const SDL_Rect* to,
-                               Fill&& fill) {
-    void* from = nullptr;
-    void* pixels = nullptr;
-    int fromPitch = 0;
-    int toPitch = 0;
-    bool filled = false;
-    SDL_RenderFlush(mRenderer);
-    if (SDL_LockTexture(source.texture, nullptr, &from, &fromPitch) == 0) {
-        if (SDL_LockTexture(target, to, &pixels, &toPitch) == 0) {
-            filled = fill(from, fromPitch, pixels, toPitch);
-            SDL_UnlockTexture(target);
-        }
-        SDL_UnlockTexture(source.texture);
-    }
-    return filled;
-}
-
-SdlTextureCache::Texture* SdlTextureCache::MakeStreaming(Texture& texture, int w, int h) {
-    const SdlTexturePool::Taken taken = mPool.Take(w, h);
-    mStats.reusedTextures += taken.reused ? 1 : 0;
-    texture.texture = taken.texture;
-    if (!texture.texture) {
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
-    mStats.textureBytes += static_cast<std::size_t>(taken.width) * taken.height * 4;
-    texture.pooledWidth = taken.width;
-    texture.pooledHeight = taken.height;
-    texture.width = w;
-    texture.height = h;
-    texture.lastUsed = mFrame;
-    texture.id = mNextId++;
-    texture.readable = true;
-    return &texture;
-}
-
-// A texture made from `source` by `fill(from, fromPitch, to, toPitch)`, kept under `key`;
-// `madeCount` counts the ones made.
-template <typename Fill>
-const SdlTextureCache::Texture* SdlTextureCache::Derive(const Texture& source,
-                                                        const std::array<int, 7>& key, int w,
-                                                        int h, int& madeCount, Fill&& fill) {
-    if (auto it = mDerived.find(key); it != mDerived.end()) {
-        it->second.lastUsed = mFrame;
-        return &it->second;
-    }
-    Texture made;
-    if (!MakeStreaming(made, w, h)) {
-        return nullptr;
-    }
-    if (!FillFrom(source, made.texture, nullptr, fill)) {
-        Release(made);
-        return nullptr;
-    }
-    ++madeCount;
-    return &(EntryIn(mDerived, mSpareDerived, key) = made);
-}
-
-bool SdlTextureCache::AskedBefore(const std::array<int, 7>& key) {
-    // Zero marks an empty slot.
-    const std::uint64_t hash = Fnv(0xCBF29CE484222325ull, key.data(), sizeof key) | 1;
-    if (std::find(mAskedOnce.begin(), mAskedOnce.end(), hash) != mAskedOnce.end()) {
-        return true;
-    }
-    mAskedOnce[mAskedNext] = hash;
-    mAskedNext = (mAskedNext + 1) % ASKED_ONCE;
-    return false;
-}
-
-SdlTextureCache::Texture* SdlTextureCache::Scratch(int w, int h) {
-    if (mScratchTaken == mScratch.size()) {
-        mScratch.emplace_back();
-        mScratchView.emplace_back();
-    }
-    Texture& scratch = mScratch[mScratchTaken];
-    if (scratch.width < w || scratch.height < h) {
-        // Grown to the largest asked of it, so that an animation makes it once.
-        const int width = std::max(w, scratch.width);
-        const int height = std::max(h, scratch.height);
-        Release(scratch);
-        if (!MakeStreaming(scratch, width, height)) {
-            return nullptr;
+void SdlTextureCache::ReleaseLargeUnusedFor(std::uint64_t frames) {
+    for (auto it = mSprites.begin(); it != mSprites.end();) {
+        const Texture& texture = it->second;
+        if (mFrame - texture.lastUsed > frames &&
+            static_cast<std::size_t>(texture.width) * texture.height * 4 >= LARGE_TEXTURE_BYTES) {
+            Release(it->second);
+            it = ForgetInto(mSprites, it, mSpareSprites);
+        } else {
+            ++it;
         }
     }
-    scratch.lastUsed = mFrame;
-    Texture& view = mScratchView[mScratchTaken++];
-    view = {scratch.texture, w, h, mFrame, mNextId++, true};
-    return &view;
-}
-
-const SdlTextureCache::Texture* SdlTextureCache::Scaled(const Texture& source, const SDL_Rect& src,
-                                                        int w, int h) {
-    const auto stretch = [&](void* from, int fromPitch, void* to, int toPitch) {
-        SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(from, source.width, source.height,
-                                                             32, fromPitch, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Surface* out =
-            SDL_CreateRGBSurfaceWithFormatFrom(to, w, h, 32, toPitch, SDL_PIXELFORMAT_ARGB8888);
-        const bool made = in != nullptr && out != nullptr &&
-                          SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
-        SDL_FreeSurface(in);
-        SDL_FreeSurface(out);
-        return made;
-    };
-    const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, w, h};
-    if (mDerived.contains(key) || AskedBefore(key)) {
-        return Derive(source, key, w, h, mStats.stretchedTextures, stretch);
-    }
-    Texture* scratch = Scratch(w, h);
-    const SDL_Rect area{0, 0, w, h};
-    if (!scratch || !FillFrom(source, scratch->texture, &area, stretch)) {
-        return nullptr;
-    }
-    ++mStats.scratchStretches;
-    return scratch;
-}
-
-const SdlTextureCache::Texture* SdlTextureCache::Turned(const Texture& source, const SDL_Rect& src,
-                                                        int quarters) {
-    // Kept with the stretched textures, told apart by a negative width.
-    const std::array<int, 7> key{
-        static_cast<int>(source.id), src.x, src.y, src.w, src.h, -1, quarters};
-    const int w = quarters % 2 == 1 ? src.h : src.w;
-    const int h = quarters % 2 == 1 ? src.w : src.h;
-    return Derive(source, key, w, h, mStats.turnedTextures,
-                  [&](void* from, int fromPitch, void* to, int toPitch) {
-                      const auto in = [&](int x, int y) {
-                          return reinterpret_cast<const std::uint32_t*>(
-                              static_cast<const std::uint8_t*>(from) +
-                              static_cast<std::ptrdiff_t>(src.y + y) * fromPitch)[src.x + x];
-                      };
-                      for (int y = 0; y < h; ++y) {
-                          auto* row = reinterpret_cast<std::uint32_t*>(
-                              static_cast<std::uint8_t*>(to) +
-                              static_cast<std::ptrdiff_t>(y) * toPitch);
-                          for (int x = 0; x < w; ++x) {
-                              // Clockwise on screen, y down.
-                              row[x] = quarters == 0   ? in(x, y)
-                                       : quarters == 1 ? in(y, src.h - 1 - x)
-                                       : quarters == 2 ? in(src.w - 1 - x, src.h - 1 - y)
-                                                       : in(src.w - 1 - y, x);
-                          }
-                      }
-                      return true;
-                  });
 }
 
 void SdlTextureCache::Release(Texture& texture) {

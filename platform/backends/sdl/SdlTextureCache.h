@@ -31,6 +31,8 @@ class SdlTextureCache {
 public:
     static constexpr std::uint64_t EVICT_AFTER_FRAMES = 600;
     static constexpr std::uint64_t LARGE_EVICT_AFTER_FRAMES = 120;
+    // ...or sooner, once unused for this many, when another large one is to be made.
+    static constexpr std::uint64_t LARGE_SOON_FRAMES = 30;
     static constexpr std::size_t LARGE_TEXTURE_BYTES = std::size_t{256} << 10;
     // Freeing this much at once hands the memory back to the system.
     static constexpr std::size_t TRIM_AFTER_BYTES = std::size_t{1} << 20;
@@ -115,6 +117,9 @@ private:
     // texture or bitmap); the texture bytes freed.
     std::size_t EvictOlderThan(std::uint64_t frames, std::uint64_t largeFrames);
     static void TrimHeap();
+    static std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size);
+    // `surface` pointed at w x h pixels `pitch` bytes apart.
+    static SDL_Surface* Wrap(SDL_Surface* surface, void* pixels, int w, int h, int pitch);
     template <typename Fill>
     const Texture* Derive(const Texture& source, const std::array<int, 7>& key, int w, int h,
                           int& madeCount, Fill&& fill);
@@ -129,6 +134,8 @@ private:
     void Release(Texture& texture);
     // A part of the atlas for the sprite; null where the atlas does not take it or has no room.
     const Texture* MakeAtlasPart(Sprite sprite, int width, int height, std::uint32_t rgb);
+    // Lets the pool have the large sprite textures unused for more than `frames` frames.
+    void ReleaseLargeUnusedFor(std::uint64_t frames);
     // Puts last the spare mask whose bitmap best holds `bytes`, for EntryIn to take.
     void ChooseSpareMask(std::size_t bytes);
 
@@ -166,6 +173,10 @@ private:
     std::size_t mScratchTaken = 0;
     std::vector<std::uint32_t> mUpload;
     std::string mLineScratch;
+    // The surfaces a stretch reads from and writes into, over the textures' locked pixels.
+    std::uint32_t mNoPixel = 0;
+    SDL_Surface* mStretchFrom = nullptr;
+    SDL_Surface* mStretchTo = nullptr;
 };
 
 }  // namespace vorlix

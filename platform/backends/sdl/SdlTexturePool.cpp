@@ -25,6 +25,10 @@ SdlTexturePool::~SdlTexturePool() {
     Clear();
 }
 
+bool SdlTexturePool::Large(int w, int h) {
+    return Bytes(w, h) >= MAX_TEXTURE_BYTES;
+}
+
 SdlTexturePool::Taken SdlTexturePool::Take(int w, int h) {
     const std::size_t wanted = Bytes(w, h);
     auto best = mIdle.end();
@@ -41,10 +45,15 @@ SdlTexturePool::Taken SdlTexturePool::Take(int w, int h) {
         mIdle.pop_back();
         return taken;
     }
-    // Only sizes the pool would keep are rounded up: a large texture stays its own size.
-    const bool kept = Bytes(Rounded(w), Rounded(h)) < MAX_TEXTURE_BYTES;
-    const int width = kept ? Rounded(w) : w;
-    const int height = kept ? Rounded(h) : h;
+    int width = Rounded(w);
+    int height = Rounded(h);
+    if (Large(width, height)) {
+        mLargestWidth = std::max(mLargestWidth, w);
+        mLargestHeight = std::max(mLargestHeight, h);
+        const bool fits = Bytes(mLargestWidth, mLargestHeight) <= wanted * MAX_WASTE;
+        width = fits ? mLargestWidth : w;
+        height = fits ? mLargestHeight : h;
+    }
     SDL_Texture* texture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888,
                                              SDL_TEXTUREACCESS_STREAMING, width, height);
     return {texture, texture != nullptr ? width : 0, texture != nullptr ? height : 0};
@@ -54,7 +63,30 @@ void SdlTexturePool::Give(SDL_Texture* texture, int width, int height, std::uint
     if (texture == nullptr) {
         return;
     }
-    if (Bytes(width, height) >= MAX_TEXTURE_BYTES || mIdle.size() == MAX_IDLE) {
+    if (Large(width, height)) {
+        // The largest are kept: a smaller one fits in them, not they in it.
+        auto smallest = mIdle.end();
+        std::size_t large = 0;
+        for (auto it = mIdle.begin(); it != mIdle.end(); ++it) {
+            if (Large(it->width, it->height)) {
+                ++large;
+                if (smallest == mIdle.end() ||
+                    Bytes(it->width, it->height) < Bytes(smallest->width, smallest->height)) {
+                    smallest = it;
+                }
+            }
+        }
+        if (large >= MAX_LARGE_IDLE) {
+            if (Bytes(smallest->width, smallest->height) >= Bytes(width, height)) {
+                SDL_DestroyTexture(texture);
+                return;
+            }
+            SDL_DestroyTexture(smallest->texture);
+            *smallest = {texture, width, height, frame};
+            return;
+        }
+    }
+    if (mIdle.size() == MAX_IDLE) {
         SDL_DestroyTexture(texture);
         return;
     }
@@ -76,6 +108,8 @@ void SdlTexturePool::Clear() {
         SDL_DestroyTexture(idle.texture);
     }
     mIdle.clear();
+    mLargestWidth = 0;
+    mLargestHeight = 0;
 }
 
 std::size_t SdlTexturePool::idleBytes() const {

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <string>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "platform/render/DrawHistory.h"
 #include "platform/render/SpriteSizing.h"
@@ -186,6 +188,29 @@ TEST(SpriteRasterizerTest, ACellIsItsRoundedBoxAtEveryPixelAtAnySize) {
                 wrong += px[0] != 255 || px[1] != 255 || px[2] != 255 ||
                          px[3] != CellAlpha(x, y, width, height);
             }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(SpriteRasterizerTest, RowsApartInALargerBufferHoldTheBitmapsPixelsAndNothingElseChanges) {
+    // A locked texture's rows: wider than the sprite, with bytes past each row that are not
+    // its own. Both the rounded fill and the per-pixel loop are drawn so.
+    constexpr int WIDTH = 37;
+    constexpr int HEIGHT = 23;
+    constexpr int PITCH = 48 * 4;
+    constexpr std::uint8_t UNTOUCHED = 0xAB;
+    for (int index = 1; index < SPRITE_COUNT; ++index) {
+        const auto sprite = static_cast<Sprite>(index);
+        SCOPED_TRACE(std::string(SpriteName(sprite)));
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(PITCH) * HEIGHT, UNTOUCHED);
+        SpriteRasterizer::Rasterize(sprite, WIDTH, HEIGHT, rows.data(), PITCH);
+        const Bitmap bitmap = Draw(sprite, WIDTH, HEIGHT);
+        int wrong = 0;
+        for (int y = 0; y < HEIGHT; ++y) {
+            const std::uint8_t* row = rows.data() + static_cast<std::ptrdiff_t>(y) * PITCH;
+            wrong += std::memcmp(row, bitmap.At(0, y), WIDTH * 4) != 0;
+            wrong += std::count(row + WIDTH * 4, row + PITCH, UNTOUCHED) != PITCH - WIDTH * 4;
         }
         EXPECT_EQ(wrong, 0);
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/backends/sdl/SdlFonts.h"
 #include "platform/backends/sdl/SdlRenderer.h"
@@ -134,6 +135,62 @@ TEST(SdlTextureMemoryTest, ALargeSpriteIsDrawnAgainForANewTintAndFreedSoonAfterI
     const std::size_t large = static_cast<std::size_t>(LARGE * LARGE * 4);
     EXPECT_LE(renderer->stats().textureBytes + 2 * large, withLarge + 40 * 40 * 4 * 4)
         << "both tints of the large sprite are freed well before EVICT_AFTER_FRAMES";
+}
+
+TEST(SdlTextureMemoryTest, ATintOfASizeDrawnInWhiteIsTintedFromTheWhiteTexture) {
+    // The block's grey and gloss tell the colour channels apart.
+    auto fromWhite = SdlRenderer::Offscreen(200, 200);
+    auto fresh = SdlRenderer::Offscreen(200, 200);
+    ASSERT_NE(fromWhite, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    const Color tint = Color::Hex(0x3FA7E9);
+    Draw(*fromWhite, Sprite::Block, 120.0f, Color::White());
+    Draw(*fromWhite, Sprite::Block, 120.0f, Color::White());
+    const int rasterised = fromWhite->stats().spritesRasterized;
+    // The new colour's first frame is modulated from white on the one and drawn from a
+    // bucket on the other, which has not seen the size; its texture comes on the next.
+    Draw(*fromWhite, Sprite::Block, 120.0f, tint);
+    Draw(*fresh, Sprite::Block, 120.0f, tint);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(SamePixels(Draw(*fromWhite, Sprite::Block, 120.0f, tint),
+                               Draw(*fresh, Sprite::Block, 120.0f, tint)));
+    }
+    EXPECT_EQ(fromWhite->stats().spritesRasterized, rasterised) << "the shape is not drawn again";
+}
+
+TEST(SdlTextureMemoryTest, ALargeSpriteAtANewSizeTakesTheTextureOneBeforeLetGoOf) {
+    // A board's background at each level's size, made ahead as a fold does and drawn while
+    // the level is on screen.
+    auto levels = SdlRenderer::Offscreen(700, 700);
+    auto fresh = SdlRenderer::Offscreen(700, 700);
+    ASSERT_NE(levels, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    const auto background = [](float width, float height) {
+        DrawList list;
+        list.SetClearColor(BACKGROUND);
+        list.AddSprite(Sprite::Cell, {30.0f, 20.0f, width, height}, Color::Hex(0x2E3A6B));
+        return list;
+    };
+    const auto play = [&](SdlRenderer& renderer, float width, float height) {
+        const DrawList list = background(width, height);
+        renderer.Prepare(list);
+        Bitmap last;
+        for (std::uint64_t frame = 0; frame < SdlTextureCache::LARGE_SOON_FRAMES + 10; ++frame) {
+            last = Draw(renderer, list);
+        }
+        return last;
+    };
+    play(*levels, 500.0f, 560.0f);
+    play(*levels, 520.0f, 540.0f);  // made at the largest sides asked: 520 x 560
+    const int made = levels->stats().spriteTextures;
+    const int reused = levels->stats().reusedTextures;
+    for (const auto& [width, height] : {std::pair{480.0f, 550.0f}, std::pair{515.0f, 555.0f}}) {
+        SCOPED_TRACE(width);
+        EXPECT_TRUE(SamePixels(play(*levels, width, height), play(*fresh, width, height)));
+    }
+    EXPECT_EQ(levels->stats().spriteTextures - made, 2);
+    EXPECT_EQ(levels->stats().reusedTextures - reused, 2) << "each took one let go of";
 }
 
 TEST(SdlTextureMemoryTest, AScreenGoneForGoodIsFreedAfterTheFrameThatNoLongerDrawsIt) {

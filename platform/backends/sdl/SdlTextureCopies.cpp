@@ -1,0 +1,162 @@
+// The cache's stretched and turned copies of readable sprite textures, and the streaming
+// textures they are made in.
+#include "platform/backends/sdl/SdlTextureCache.h"
+
+#include <algorithm>
+
+namespace vorlix {
+
+SDL_Surface* SdlTextureCache::Wrap(SDL_Surface* surface, void* pixels, int w, int h, int pitch) {
+    // A surface over pixels it does not own; the stretch reads only these fields of it.
+    surface->pixels = pixels;
+    surface->w = w;
+    surface->h = h;
+    surface->pitch = pitch;
+    SDL_SetClipRect(surface, nullptr);
+    return surface;
+}
+
+template <typename Fill>
+bool SdlTextureCache::FillFrom(const Texture& source, SDL_Texture* target, const SDL_Rect* to,
+                               Fill&& fill) {
+    void* from = nullptr;
+    void* pixels = nullptr;
+    int fromPitch = 0;
+    int toPitch = 0;
+    bool filled = false;
+    SDL_RenderFlush(mRenderer);
+    if (SDL_LockTexture(source.texture, nullptr, &from, &fromPitch) == 0) {
+        if (SDL_LockTexture(target, to, &pixels, &toPitch) == 0) {
+            filled = fill(from, fromPitch, pixels, toPitch);
+            SDL_UnlockTexture(target);
+        }
+        SDL_UnlockTexture(source.texture);
+    }
+    return filled;
+}
+
+SdlTextureCache::Texture* SdlTextureCache::MakeStreaming(Texture& texture, int w, int h) {
+    const SdlTexturePool::Taken taken = mPool.Take(w, h);
+    mStats.reusedTextures += taken.reused ? 1 : 0;
+    texture.texture = taken.texture;
+    if (!texture.texture) {
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
+    mStats.textureBytes += static_cast<std::size_t>(taken.width) * taken.height * 4;
+    texture.pooledWidth = taken.width;
+    texture.pooledHeight = taken.height;
+    texture.width = w;
+    texture.height = h;
+    texture.lastUsed = mFrame;
+    texture.id = mNextId++;
+    texture.readable = true;
+    return &texture;
+}
+
+// A texture made from `source` by `fill(from, fromPitch, to, toPitch)`, kept under `key`;
+// `madeCount` counts the ones made.
+template <typename Fill>
+const SdlTextureCache::Texture* SdlTextureCache::Derive(const Texture& source,
+                                                        const std::array<int, 7>& key, int w,
+                                                        int h, int& madeCount, Fill&& fill) {
+    if (auto it = mDerived.find(key); it != mDerived.end()) {
+        it->second.lastUsed = mFrame;
+        return &it->second;
+    }
+    Texture made;
+    if (!MakeStreaming(made, w, h)) {
+        return nullptr;
+    }
+    if (!FillFrom(source, made.texture, nullptr, fill)) {
+        Release(made);
+        return nullptr;
+    }
+    ++madeCount;
+    return &(EntryIn(mDerived, mSpareDerived, key) = made);
+}
+
+bool SdlTextureCache::AskedBefore(const std::array<int, 7>& key) {
+    // Zero marks an empty slot.
+    const std::uint64_t hash = Fnv(0xCBF29CE484222325ull, key.data(), sizeof key) | 1;
+    if (std::find(mAskedOnce.begin(), mAskedOnce.end(), hash) != mAskedOnce.end()) {
+        return true;
+    }
+    mAskedOnce[mAskedNext] = hash;
+    mAskedNext = (mAskedNext + 1) % ASKED_ONCE;
+    return false;
+}
+
+SdlTextureCache::Texture* SdlTextureCache::Scratch(int w, int h) {
+    if (mScratchTaken == mScratch.size()) {
+        mScratch.emplace_back();
+        mScratchView.emplace_back();
+    }
+    Texture& scratch = mScratch[mScratchTaken];
+    if (scratch.width < w || scratch.height < h) {
+        // Grown to the largest asked of it, so that an animation makes it once.
+        const int width = std::max(w, scratch.width);
+        const int height = std::max(h, scratch.height);
+        Release(scratch);
+        if (!MakeStreaming(scratch, width, height)) {
+            return nullptr;
+        }
+    }
+    scratch.lastUsed = mFrame;
+    Texture& view = mScratchView[mScratchTaken++];
+    view = {scratch.texture, w, h, mFrame, mNextId++, true};
+    return &view;
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::Scaled(const Texture& source, const SDL_Rect& src,
+                                                        int w, int h) {
+    const auto stretch = [&](void* from, int fromPitch, void* to, int toPitch) {
+        return mStretchFrom != nullptr && mStretchTo != nullptr &&
+               SDL_SoftStretchLinear(Wrap(mStretchFrom, from, source.width, source.height,
+                                          fromPitch),
+                                     &src, Wrap(mStretchTo, to, w, h, toPitch), nullptr) == 0;
+    };
+    const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, w, h};
+    if (mDerived.contains(key) || AskedBefore(key)) {
+        return Derive(source, key, w, h, mStats.stretchedTextures, stretch);
+    }
+    Texture* scratch = Scratch(w, h);
+    const SDL_Rect area{0, 0, w, h};
+    if (!scratch || !FillFrom(source, scratch->texture, &area, stretch)) {
+        return nullptr;
+    }
+    ++mStats.scratchStretches;
+    return scratch;
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::Turned(const Texture& source, const SDL_Rect& src,
+                                                        int quarters) {
+    // Kept with the stretched textures, told apart by a negative width.
+    const std::array<int, 7> key{
+        static_cast<int>(source.id), src.x, src.y, src.w, src.h, -1, quarters};
+    const int w = quarters % 2 == 1 ? src.h : src.w;
+    const int h = quarters % 2 == 1 ? src.w : src.h;
+    return Derive(source, key, w, h, mStats.turnedTextures,
+                  [&](void* from, int fromPitch, void* to, int toPitch) {
+                      const auto in = [&](int x, int y) {
+                          return reinterpret_cast<const std::uint32_t*>(
+                              static_cast<const std::uint8_t*>(from) +
+                              static_cast<std::ptrdiff_t>(src.y + y) * fromPitch)[src.x + x];
+                      };
+                      for (int y = 0; y < h; ++y) {
+                          auto* row = reinterpret_cast<std::uint32_t*>(
+                              static_cast<std::uint8_t*>(to) +
+                              static_cast<std::ptrdiff_t>(y) * toPitch);
+                          for (int x = 0; x < w; ++x) {
+                              // Clockwise on screen, y down.
+                              row[x] = quarters == 0   ? in(x, y)
+                                       : quarters == 1 ? in(y, src.h - 1 - x)
+                                       : quarters == 2 ? in(src.w - 1 - x, src.h - 1 - y)
+                                                       : in(src.w - 1 - y, x);
+                          }
+                      }
+                      return true;
+                  });
+}
+
+}  // namespace vorlix
