@@ -647,7 +647,11 @@ TEST_F(LocalGameServicesTest, AReadOnlyFolderStillHandsTheGameTheHigherLevel) {
     }
     struct Unlock {
         std::string folder;
-        ~Unlock() { (void)std::system(("chattr -i '" + folder + "'").c_str()); }
+        ~Unlock() {
+            // A folder left immutable is named by the temporary folder's removal.
+            if (std::system(("chattr -i '" + folder + "'").c_str()) != 0) {
+            }
+        }
     } unlock{cloud};
     const Opened opened = Open(*here, true, Higher);
     ASSERT_EQ(opened.status, SavedGameRequestStatus::Success);
