@@ -31,8 +31,9 @@ void GameplayScreen::Initialize(Coords size, std::vector<FieldView*> fields,
     mSize = size;
     mFields = std::move(fields);
     mMovables = std::move(movables);
-    // Room for a preview of every block, so a drag never allocates.
-    mMockMoveFields.reserve(mMovables.size() * 4 + 4);
+    // Room for a preview of every block the list has room for, so neither a drag nor a level
+    // with more blocks than the last allocates.
+    mMockMoveFields.reserve(mMovables.capacity() * 4 + 4);
 }
 
 FieldView* GameplayScreen::GetFieldView(Coords coords) const {

@@ -40,6 +40,10 @@ GameplayScreen* GameplayScreenFactory::CreateGameplayScreen(GameplayModel& model
         std::vector<FieldView*> fields;
         std::vector<MovableView*> movables;
         screen.TakeViewLists(fields, movables);
+        fields.reserve(mLargestBoard.first);
+        movables.reserve(mLargestBoard.second);
+        // Cells, blocks and the walls' joins (which are the walls' own children).
+        content->gameObject().ReserveChildren(mLargestBoard.first + mLargestBoard.second);
         AddFields(map, *content, colorConfig, fields);
         AddMovables(map, *content, colorConfig, movables);
         screen.Initialize(map.size(), std::move(fields), std::move(movables));

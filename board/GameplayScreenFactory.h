@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "screen/ColorConfig.h"
@@ -32,12 +33,16 @@ public:
     GameplayScreenFactory(const GameplayScreenFactory& other)
         : SingletonBehaviour<GameplayScreenFactory>(other),
           mGameplayScreenTemplate(other.mGameplayScreenTemplate),
-          mTutorialProvider(other.mTutorialProvider) {}
+          mTutorialProvider(other.mTutorialProvider),
+          mLargestBoard(other.mLargestBoard) {}
 
     void setGameplayScreenTemplate(GameplayScreen* blueprint) {
         mGameplayScreenTemplate = blueprint;
     }
     void setTutorialProvider(TutorialProvider provider) { mTutorialProvider = std::move(provider); }
+    // The most cells and blocks a level has: each screen's view lists get room for them the
+    // first time it is built, not each time a larger board than before comes.
+    void setLargestBoard(std::size_t cells, std::size_t blocks) { mLargestBoard = {cells, blocks}; }
 
     // A new screen showing the level's start state, at the scene root (or under `parent`);
     // none (logged) without a template.
@@ -60,6 +65,7 @@ private:
 
     Ref<GameplayScreen> mGameplayScreenTemplate;
     TutorialProvider mTutorialProvider;
+    std::pair<std::size_t, std::size_t> mLargestBoard{0, 0};
     // The template the idle screens were copied from; they are dropped when it changes.
     const GameplayScreen* mIdleBlueprint = nullptr;
     std::vector<Ref<GameplayScreen>> mIdleScreens;

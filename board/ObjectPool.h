@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -66,6 +67,15 @@ public:
         }
     }
 
+    // Copies the prewarm list still has to make after the first frames.
+    std::int32_t PendingPrewarm() const {
+        std::int32_t pending = 0;
+        for (std::size_t i = mNextLater; i < mLater.size(); ++i) {
+            pending += mLater[i];
+        }
+        return pending;
+    }
+
     // Idle copies of `blueprint` (for tests and diagnostics).
     std::size_t IdleCount(const TReusable& blueprint) const {
         const Queue* queue = const_cast<ObjectPool*>(this)->Find(blueprint);
@@ -74,6 +84,12 @@ public:
 
 protected:
     void OnCreated() override {
+        std::size_t copies = 0;
+        for (const PrewarmData& entry : mPrewarmList) {
+            copies += static_cast<std::size_t>(std::max(0, entry.count) + std::max(0, entry.later));
+        }
+        // The idle copies wait under the pool's object.
+        this->gameObject().ReserveChildren(copies);
         for (std::size_t i = 0; i < mPrewarmList.size(); ++i) {
             const PrewarmData& entry = mPrewarmList[i];
             auto* blueprint = dynamic_cast<TReusable*>(entry.blueprint.get());
@@ -82,7 +98,28 @@ protected:
                            " is not a " + TypeName<TReusable>() + "; prewarming stops");
                 return;
             }
+            // Room for every copy up front: a queue that grows while a board goes back allocates.
+            InitializePool(*blueprint).items.Reserve(static_cast<std::size_t>(
+                std::max(0, entry.count) + std::max(0, entry.later)));
             Prewarm(*blueprint, entry.count);
+            mLater.push_back(std::max(0, entry.later));
+        }
+    }
+
+    void OnFrame() override {
+        for (std::int32_t made = 0; made < LATER_PER_FRAME && mNextLater < mLater.size();) {
+            std::int32_t& left = mLater[mNextLater];
+            auto* blueprint = left > 0 ? dynamic_cast<TReusable*>(
+                                             mPrewarmList[mNextLater].blueprint.get())
+                                       : nullptr;
+            if (blueprint == nullptr) {
+                ++mNextLater;  // done, or its template is gone
+                continue;
+            }
+            const std::int32_t now = std::min(left, LATER_PER_FRAME - made);
+            Prewarm(*blueprint, now);
+            left -= now;
+            made += now;
         }
     }
 
@@ -116,7 +153,13 @@ private:
         return copy;
     }
 
+    // Few enough that a frame that makes them stays well inside its budget.
+    static constexpr std::int32_t LATER_PER_FRAME = 4;
+
     std::vector<PrewarmData> mPrewarmList;
+    // What each prewarm entry still has to make, and the entry being made now.
+    std::vector<std::int32_t> mLater;
+    std::size_t mNextLater = 0;
     // A handful of templates per pool: a list beats a hash map here.
     Transient<std::vector<Queue>> mPool;
 };

@@ -15,9 +15,16 @@ public:
     bool empty() const { return mCount == 0; }
     std::size_t size() const { return mCount; }
 
+    // Room for `count` items, so that pushing that many never allocates.
+    void Reserve(std::size_t count) {
+        if (count > mRing.size()) {
+            Resize(count);
+        }
+    }
+
     void Push(T* item) {
         if (mCount == mRing.size()) {
-            Grow();
+            Resize(mRing.empty() ? 8 : mRing.size() * 2);
         }
         mRing[(mHead + mCount) % mRing.size()] = item;
         ++mCount;
@@ -35,8 +42,8 @@ public:
     }
 
 private:
-    void Grow() {
-        std::vector<Ref<T>> larger(mRing.empty() ? 8 : mRing.size() * 2);
+    void Resize(std::size_t size) {
+        std::vector<Ref<T>> larger(size);
         for (std::size_t i = 0; i < mCount; ++i) {
             larger[i] = mRing[(mHead + i) % mRing.size()];
         }

@@ -49,6 +49,11 @@ Image* WallFieldView::Shown(const Ref<Image>& join) {
     return image != nullptr && image->gameObject().activeSelf() ? image : nullptr;
 }
 
+void WallFieldView::AddJoins() {
+    Join(mRightJoin, "RightJoin").gameObject().SetActive(false);
+    Join(mUpJoin, "UpJoin").gameObject().SetActive(false);
+}
+
 Image& WallFieldView::Join(Ref<Image>& join, const char* name) {
     if (Image* image = join.get()) {
         return *image;

@@ -12,7 +12,9 @@ class Map;
 class WallFieldView : public FieldView {
 public:
     WallFieldView() = default;
-    WallFieldView(const WallFieldView& other) : FieldView(other) {}
+    // A copy of a template that has its joins gets its own (the copy's Refs follow them).
+    WallFieldView(const WallFieldView& other)
+        : FieldView(other), mRightJoin(other.mRightJoin), mUpJoin(other.mUpJoin) {}
 
     bool filled() const override { return true; }
 
@@ -32,12 +34,16 @@ public:
     Image* rightJoin() const { return Shown(mRightJoin); }
     Image* upJoin() const { return Shown(mUpJoin); }
 
+    // Gives a template both joins, hidden, so that its copies never make one while a board is
+    // being built. Call once the wall has its sprite.
+    void AddJoins();
+
 private:
     static Image* Shown(const Ref<Image>& join);
     Image& Join(Ref<Image>& join, const char* name);
     void PlaceJoin(Ref<Image>& join, const char* name, bool shown, Vector2 size, Vector2 at);
 
-    // Made on first need and kept with the pooled wall (the wall's template has none).
+    // From the template, or made on first need and kept with the pooled wall.
     Ref<Image> mRightJoin;
     Ref<Image> mUpJoin;
 };

@@ -104,6 +104,8 @@ void HintsView::Refresh(bool immediate) {
             group->setAlpha(targetAlpha);
         }
     } else {
+        // From where the running slide has got to: two would fight over the strip.
+        StopAllTasks();
         StartTask(Slide(targetPosition, targetAlpha));
     }
 

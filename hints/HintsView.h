@@ -38,6 +38,12 @@ public:
     // An empty list with the room of an earlier strip, for the next strip's arrows: with the
     // two lists taking turns, rebuilding a warm strip allocates nothing.
     std::vector<Ref<HintReusable>> TakeSpareList() { return std::move(mSpareHints); }
+    // Room for `arrows` in the shown list and in the spare one, so that no level's hints,
+    // however long, make the lists grow.
+    void ReserveArrows(std::size_t arrows) {
+        mHints.reserve(arrows);
+        mSpareHints.reserve(arrows);
+    }
     std::int32_t currentHint() const { return mCurrentHint; }
     bool isCorrect() const { return mIsCorrect; }
     bool isVisible() const { return mIsVisible; }

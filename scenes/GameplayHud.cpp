@@ -19,6 +19,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/ConsentScene.h"
+#include "scenes/GameplayScene.h"
 #include "services/AttributionNumbers.h"
 #include "ui/LevelButtons.h"
 #include "ui/LevelButtonsMediator.h"
@@ -175,6 +176,7 @@ GameplayHud::Parts GameplayHud::Build(GameObject& canvas) {
     auto& hintsView = strip.AddComponent<HintsView>();
     hintsView.setContainer(&rowRect);
     hintsView.setContainerCanvasGroup(&rowGroup);
+    hintsView.ReserveArrows(GameplayScene::LARGEST_BOARD_CELLS);
     strip.AddComponent<HintsMediator>();
 
     // The win icon fills in, then fades out as the share button fades in on the same spot.

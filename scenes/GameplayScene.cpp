@@ -83,8 +83,6 @@ std::string Label(const char* english, const char* id) {
 
 constexpr float TILE = ViewConfig::TILE_SIZE;
 constexpr float HINT_SIZE = 90.0f;
-// Arrows warmed for a long solution; the pool grows if one is longer.
-constexpr int HINTS_PREWARMED = 48;
 
 Color Hex(std::uint32_t rgb) {
     return Color(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
@@ -161,7 +159,7 @@ Templates BuildTemplates(Scene& scene) {
     GameObject& wall = scene.CreateTemplate("Wall");
     wall.AddComponent<RectTransform>().setSizeDelta({TILE, TILE});
     wall.AddComponent<Image>(Sprite::Cell).setRaycastTarget(false);
-    wall.AddComponent<WallFieldView>();
+    wall.AddComponent<WallFieldView>().AddJoins();
     templates.wall = &wall.AddComponent<WallFieldReusable>();
 
     GameObject& block = scene.CreateTemplate("Block");
@@ -211,23 +209,33 @@ TutorialView& TutorialTemplate(Scene& scene, const std::string& name, const char
     return overlay.AddComponent<TutorialView>();
 }
 
+// Every pool ends up with what the largest boards need, two at once, so that no level change
+// ever makes a view. What the first board is likely to need is made with the scene; the rest
+// follows a few copies a frame. Every cell of a board is an empty cell or a wall at most
+// (teleports aside), and the old level's arrows are still out while the new one's are taken.
 void Prewarm(Scene& scene, const Templates& templates) {
-    const int cells = GameplayScene::LARGEST_BOARD_CELLS;
+    const auto entry = [](Reusable* blueprint, int now, int inAll) {
+        return PrewarmData{Ref<Reusable>(blueprint), now, inAll - now};
+    };
+    constexpr int BOARDS = GameplayScene::BOARDS_AT_ONCE;
+    constexpr int CELLS = GameplayScene::LARGEST_BOARD_CELLS;
     scene.CreateObject("EmptyFieldPool")
         .AddComponent<EmptyFieldPool>()
-        .setPrewarmList({{Ref<Reusable>(templates.cell), cells}});
+        .setPrewarmList({entry(templates.cell, CELLS, BOARDS * CELLS)});
     scene.CreateObject("WallFieldPool")
         .AddComponent<WallFieldPool>()
-        .setPrewarmList({{Ref<Reusable>(templates.wall), cells / 2}});
+        .setPrewarmList({entry(templates.wall, CELLS / 4, BOARDS * CELLS)});
     scene.CreateObject("TeleportFieldPool")
         .AddComponent<TeleportFieldPool>()
-        .setPrewarmList({{Ref<Reusable>(templates.teleport), 2}});
+        .setPrewarmList({entry(templates.teleport, GameplayScene::MOST_TELEPORTS,
+                               BOARDS * GameplayScene::MOST_TELEPORTS)});
     scene.CreateObject("MovablePool")
         .AddComponent<MovablePool>()
-        .setPrewarmList({{Ref<Reusable>(templates.block), 2}});
+        .setPrewarmList({entry(templates.block, GameplayScene::MOST_BLOCKS,
+                               BOARDS * GameplayScene::MOST_BLOCKS)});
     scene.CreateObject("HintPool")
         .AddComponent<HintPool>()
-        .setPrewarmList({{Ref<Reusable>(templates.hint), HINTS_PREWARMED}});
+        .setPrewarmList({entry(templates.hint, CELLS, BOARDS * CELLS)});
 }
 
 }  // namespace
@@ -295,6 +303,7 @@ void GameplayScene::Build(Scene& scene, const BakeLevelData& bakedSeeds) {
     auto& screenFactory = factories.AddComponent<GameplayScreenFactory>();
     screenFactory.setGameplayScreenTemplate(templates.screen);
     screenFactory.setTutorialProvider(&TutorialViewFactory::CreateTutorialRect);
+    screenFactory.setLargestBoard(LARGEST_BOARD_CELLS, MOST_BLOCKS);
     factories.AddComponent<TutorialViewFactory>().setTutorials({
         {1, Ref<TutorialView>(&TutorialTemplate(scene, "Tutorial1", "TUTORIAL_1",
                                                 "Swipe to move the block. Paint every cell!"))},

@@ -4,6 +4,7 @@
 
 #include "screen/ColorConfig.h"
 #include "levels/BakeLevelData.h"
+#include "levels/LevelGenerationConstants.h"
 
 namespace vorlix {
 
@@ -18,7 +19,15 @@ public:
     // The board is 5 x 8 cells at most: 650 x 1040 units, scaled to fill the portrait canvas
     // with room for the HUD above and below.
     static constexpr float BOARD_SCALE = 1.25f;
-    static constexpr int LARGEST_BOARD_CELLS = 5 * 8;
+    // The most any level has, generated or handcrafted: cells (the generator's largest size),
+    // blocks and teleports. A solution paints at least one cell a move, so it has at most as
+    // many moves, and as many hint arrows, as the board has cells.
+    static constexpr int LARGEST_BOARD_CELLS =
+        LevelGenerationConstants::MAX_WIDTH * LevelGenerationConstants::MAX_HEIGHT;
+    static constexpr int MOST_BLOCKS = 2;
+    static constexpr int MOST_TELEPORTS = 2;
+    // A fold shows the board leaving and the one arriving: the pools are warmed for both.
+    static constexpr int BOARDS_AT_ONCE = 2;
 
     static void Build(Scene& scene, const BakeLevelData& bakedSeeds);
 

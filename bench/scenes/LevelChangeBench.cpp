@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -338,10 +339,12 @@ void BM_LevelChangeDrawn(benchmark::State& state) {
         game.runner().Run(2);
     };
     // VORLIX_TRACE_ALLOCATIONS=n names the allocations of the n-th counted change (from 0)
-    // and of its resting frames.
+    // and of its resting frames; =all names those of every counted change that allocates,
+    // each under the level it brought.
     const char* traced = std::getenv("VORLIX_TRACE_ALLOCATIONS");
     const bool trace = traced != nullptr;
-    const std::int64_t tracedChange = trace ? std::atoll(traced) : -1;
+    const bool traceAll = trace && std::string_view(traced) == "all";
+    const std::int64_t tracedChange = trace && !traceAll ? std::atoll(traced) : -1;
     std::int64_t allocations = 0;
     std::int64_t resting = 0;
     std::int64_t changes = 0;
@@ -354,7 +357,7 @@ void BM_LevelChangeDrawn(benchmark::State& state) {
         }
         state.ResumeTiming();
         const bool counted = warm >= warmChanges;
-        bench::TraceAllocations(counted && changes == tracedChange);
+        bench::TraceAllocations(counted && (traceAll || changes == tracedChange));
         const std::int64_t before = bench::AllocationCount();
         change();
         const std::int64_t during = bench::AllocationCount() - before;
@@ -363,6 +366,12 @@ void BM_LevelChangeDrawn(benchmark::State& state) {
         game.runner().Run(30);
         const std::int64_t rest = bench::AllocationCount() - restBefore;
         bench::TraceAllocations(false);
+        if (counted && traceAll && during + rest > 0) {
+            std::fprintf(stderr, "change %lld to level %d: %lld allocations, %lld at rest\n",
+                         static_cast<long long>(changes), Gameplay::model()->levelID(),
+                         static_cast<long long>(during), static_cast<long long>(rest));
+            bench::PrintAllocationSites();
+        }
         if (counted) {
             allocations += during;
             resting += rest;

@@ -43,6 +43,9 @@ public:
     void SetParent(GameObject* parent);
     std::size_t childCount() const { return mChildren.size(); }
     GameObject& child(std::size_t index) const { return *mChildren[index]; }
+    // Room for `count` children, for an object whose children come and go (a pool's idle
+    // copies, a board's cells) and that should not allocate when they do.
+    void ReserveChildren(std::size_t count) { mChildren.reserve(count); }
     GameObject& CreateChild(std::string name);
     // A child by name, or a path of names below this object ("Panel/Title").
     GameObject* FindChild(std::string_view path) const;

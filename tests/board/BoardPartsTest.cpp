@@ -143,6 +143,44 @@ TEST_F(PartsTest, PrewarmListStopsAtAnEntryOfTheWrongType) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
+// Copies past what the pool makes as it is created come a few a frame, across the entries,
+// and stop at what the list asks for.
+TEST_F(PartsTest, PrewarmListMakesTheLaterCopiesAFewAFrame) {
+    GameObject& poolTemplate = mEngine.CreateTemplate("BlockPool");
+    poolTemplate.AddComponent<MovablePool>().setPrewarmList(
+        {{Ref<Reusable>(mBlockTemplate), 1, 3}, {Ref<Reusable>(mBlockTemplate), 0, 3}});
+    auto& pool = mEngine.Instantiate(*poolTemplate.GetComponent<MovablePool>());
+    EXPECT_EQ(pool.IdleCount(*mBlockTemplate), 1u);
+    EXPECT_EQ(pool.PendingPrewarm(), 6);
+    for (const auto& [frames, idle] : {std::pair{1, 5u}, {1, 7u}, {5, 7u}}) {
+        Frames(frames);
+        EXPECT_EQ(pool.IdleCount(*mBlockTemplate), idle);
+    }
+    EXPECT_EQ(pool.PendingPrewarm(), 0);
+    EXPECT_EQ(CopyCounter::sCopies, 7);
+}
+
+// A wall template given its joins hands each copy joins of its own: building a board where
+// walls meet then shows them without making any.
+TEST_F(PartsTest, WallCopiesBringTheirOwnJoins) {
+    auto* wallTemplate = mWallTemplate->GetComponent<WallFieldView>();
+    wallTemplate->AddJoins();
+    GameObject& templateObject = mWallTemplate->gameObject();
+    ASSERT_EQ(templateObject.childCount(), 2u);
+
+    GameplayScreen& screen = Build({"WW.", "...", "..0"});
+    auto* wall = dynamic_cast<WallFieldView*>(screen.GetFieldView({0, 2}));
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->gameObject().childCount(), 2u);
+    Image* right = wall->rightJoin();
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->gameObject().parent(), &wall->gameObject());
+    EXPECT_EQ(wall->upJoin(), nullptr) << "no wall above: its join stays hidden";
+    for (std::size_t i = 0; i < templateObject.childCount(); ++i) {
+        EXPECT_FALSE(templateObject.child(i).activeSelf());
+    }
+}
+
 TEST_F(PartsTest, TeleportRingPulsesWithGameTime) {
     GameObject& poolObject = mEngine.CreateObject("Teleports");
     auto& pool = poolObject.AddComponent<TeleportFieldPool>();

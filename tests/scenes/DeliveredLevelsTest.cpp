@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdint>
@@ -70,10 +71,18 @@ private:
     std::uint64_t mValue = 0xCBF29CE484222325ull;
 };
 
+// The most of each the delivered levels have, against what the scene's pools are warmed for.
+struct Largest {
+    std::int64_t cells = 0, blocks = 0, teleports = 0, moves = 0;
+};
+
 void AddLevel(Fnv1a& hash, std::int32_t levelID, const BakeLevelData& table,
-              const ColorConfigManager& colours) {
+              const ColorConfigManager& colours, Largest& largest) {
     const DeliveredLevel level = LevelSupply::Deliver(levelID, table);
     const Map& map = level.model->map();
+    largest.cells = std::max<std::int64_t>(largest.cells, map.area());
+    largest.blocks = std::max<std::int64_t>(largest.blocks, std::ssize(map.movables()));
+    std::int64_t teleports = 0;
     hash.Add(levelID);
     hash.Add(map.size());
     hash.Add(map.Dump());
@@ -83,12 +92,15 @@ void AddLevel(Fnv1a& hash, std::int32_t levelID, const BakeLevelData& table,
     }
     for (const Field* field : map.board()) {
         if (field->type() == FieldType::Teleport) {
+            ++teleports;
             const TeleportField* twin = static_cast<const TeleportField*>(field)->secondTeleport();
             hash.Add(field->position());
             hash.Add(twin != nullptr ? twin->position() : Coords{-1, -1});
         }
     }
+    largest.teleports = std::max(largest.teleports, teleports);
     if (const std::vector<Coords>* solution = level.model->solution()) {
+        largest.moves = std::max<std::int64_t>(largest.moves, std::ssize(*solution));
         hash.Add(static_cast<std::int64_t>(solution->size()));
         for (const Coords direction : *solution) {
             hash.Add(DirectionName(direction));
@@ -110,14 +122,20 @@ TEST(DeliveredLevelsTest, WhatPlayersGetForTheFirstTenThousandLevelsIsUnchanged)
     colours.setColorConfigs(GameplayScene::ColorSets());
 
     std::array<std::uint64_t, BLOCKS> actual{};
+    Largest largest;
     for (std::size_t block = 0; block < BLOCKS; ++block) {
         Fnv1a hash;
         const auto first = static_cast<std::int32_t>(block) * LEVELS_PER_BLOCK + 1;
         for (std::int32_t levelID = first; levelID < first + LEVELS_PER_BLOCK; ++levelID) {
-            AddLevel(hash, levelID, table, colours);
+            AddLevel(hash, levelID, table, colours, largest);
         }
         actual[block] = hash.value();
     }
+    // A larger level than these bounds would make views during its level change.
+    EXPECT_LE(largest.cells, GameplayScene::LARGEST_BOARD_CELLS);
+    EXPECT_LE(largest.blocks, GameplayScene::MOST_BLOCKS);
+    EXPECT_LE(largest.teleports, GameplayScene::MOST_TELEPORTS);
+    EXPECT_LE(largest.moves, GameplayScene::LARGEST_BOARD_CELLS);
 
     std::string changed;
     std::string tableText = "constexpr std::array<std::uint64_t, BLOCKS> EXPECTED = {\n";
