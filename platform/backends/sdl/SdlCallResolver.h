@@ -54,6 +54,10 @@ private:
     // One run of a line: its own face, shaped in its script and direction.
     void ResolveTextRun(const DrawCommand& command, std::string_view part, FontId font, int size,
                         const Tint& tint, float left, float top);
+    // A scaled copy of a readable texture as a stretched texture blended 1:1; false where
+    // SDL is to scale it itself (partly off screen, say).
+    bool AddStretched(const Texture& texture, const Color& color, bool colorMod,
+                      const SDL_Rect& src, const SDL_FRect& dst);
     void AddCopy(const Texture& texture, const Color& color, bool colorMod, const SDL_Rect& src,
                  const SDL_FRect& dst, bool whole, float angle, SDL_FPoint center);
     Tint ChooseTint(const Color& color, std::uint64_t historyKey);

@@ -1,6 +1,7 @@
 #include "platform/backends/sdl/SdlTextureCache.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -311,21 +312,43 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeLine(FontId font, int size,
     if (!surface) {
         return nullptr;
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(mRenderer, surface);
     const int w = surface->w;
     const int h = surface->h;
-    SDL_FreeSurface(surface);
-    if (!texture) {
-        Log::Error(std::string("Renderer: cannot create a text texture: ") + SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    ++mStats.textTextures;
-    mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
     TextTexture& entry = mLines[LineKey(font, size, rgb, line)];
     Release(entry.texture);
-    entry.texture = {texture, w, h, mFrame, mNextId++, false};
+    // On the software renderer a line is readable like a sprite, so that a line scaled (a
+    // card shrinking) is stretched and blended as a sprite is, not by SDL's generic blitter.
+    if (mReadable && surface->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        MakeStreaming(entry.texture, w, h) != nullptr) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(entry.texture.texture, nullptr, &pixels, &pitch) == 0) {
+            for (int y = 0; y < h; ++y) {
+                std::memcpy(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
+                            static_cast<const std::uint8_t*>(surface->pixels) +
+                                static_cast<std::ptrdiff_t>(y) * surface->pitch,
+                            static_cast<std::size_t>(w) * 4);
+            }
+            SDL_UnlockTexture(entry.texture.texture);
+        } else {
+            Release(entry.texture);
+        }
+    }
+    if (entry.texture.texture == nullptr) {
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(mRenderer, surface);
+        if (!texture) {
+            SDL_FreeSurface(surface);
+            mLines.erase(LineKey(font, size, rgb, line));
+            Log::Error(std::string("Renderer: cannot create a text texture: ") + SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
+        entry.texture = {texture, w, h, mFrame, mNextId++, false};
+    }
+    SDL_FreeSurface(surface);
+    SDL_SetTextureScaleMode(entry.texture.texture, SDL_ScaleModeLinear);
+    ++mStats.textTextures;
     entry.text.assign(line);
     entry.fontAndSize = FontAndSize(font, size);
     entry.rgb = rgb;

@@ -89,6 +89,12 @@ public:
     // frame at a new size, makes no texture per step); one asked for again (a pulse coming
     // round) is kept as a texture of its own. What it points to is good for this frame.
     const Texture* Scaled(const Texture& source, const SDL_Rect& src, int w, int h);
+    // The sprite rasterised at w x h in the tint into a scratch texture, as Scaled's are (for
+    // a large sprite in motion that is quick to rasterise); none where it cannot be made.
+    const Texture* RasterizedScratch(Sprite sprite, int w, int h, std::uint32_t rgb);
+    // Makes ahead (and touches, so that its pages are in) a scratch texture of at least
+    // w x h, for the frames of an animation to come.
+    void ReserveScratch(int w, int h);
     // The part `src` of a readable texture turned clockwise by `quarters` right angles.
     const Texture* Turned(const Texture& source, const SDL_Rect& src, int quarters);
 
@@ -172,6 +178,7 @@ private:
     std::vector<Texture> mScratchView;
     std::size_t mScratchTaken = 0;
     std::vector<std::uint32_t> mUpload;
+    std::vector<std::uint8_t> mRawRow;  // a rasterised row before its tint, to spot repeats
     std::string mLineScratch;
     // The surfaces a stretch reads from and writes into, over the textures' locked pixels.
     std::uint32_t mNoPixel = 0;

@@ -3,6 +3,9 @@
 #include "platform/backends/sdl/SdlTextureCache.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "platform/render/SpriteRasterizer.h"
 
 namespace vorlix {
 
@@ -92,6 +95,15 @@ SdlTextureCache::Texture* SdlTextureCache::Scratch(int w, int h) {
         mScratch.emplace_back();
         mScratchView.emplace_back();
     }
+    if (mScratch[mScratchTaken].width < w || mScratch[mScratchTaken].height < h) {
+        // One not taken yet that fits (made ahead, say) is taken instead of growing this one.
+        for (std::size_t i = mScratchTaken + 1; i < mScratch.size(); ++i) {
+            if (mScratch[i].width >= w && mScratch[i].height >= h) {
+                std::swap(mScratch[i], mScratch[mScratchTaken]);
+                break;
+            }
+        }
+    }
     Texture& scratch = mScratch[mScratchTaken];
     if (scratch.width < w || scratch.height < h) {
         // Grown to the largest asked of it, so that an animation makes it once.
@@ -106,6 +118,73 @@ SdlTextureCache::Texture* SdlTextureCache::Scratch(int w, int h) {
     Texture& view = mScratchView[mScratchTaken++];
     view = {scratch.texture, w, h, mFrame, mNextId++, true};
     return &view;
+}
+
+void SdlTextureCache::ReserveScratch(int w, int h) {
+    if (!mReadable || w <= 0 || h <= 0) {
+        return;
+    }
+    for (Texture& scratch : mScratch) {
+        if (scratch.width >= w && scratch.height >= h) {
+            scratch.lastUsed = mFrame;
+            return;
+        }
+    }
+    mScratch.emplace_back();
+    mScratchView.emplace_back();
+    Texture& scratch = mScratch.back();
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!MakeStreaming(scratch, w, h) ||
+        SDL_LockTexture(scratch.texture, nullptr, &pixels, &pitch) != 0) {
+        Release(scratch);
+        mScratch.pop_back();
+        mScratchView.pop_back();
+        return;
+    }
+    std::memset(pixels, 0, static_cast<std::size_t>(pitch) * scratch.pooledHeight);
+    SDL_UnlockTexture(scratch.texture);
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::RasterizedScratch(Sprite sprite, int w, int h,
+                                                                   std::uint32_t rgb) {
+    if (!mReadable) {
+        return nullptr;
+    }
+    Texture* scratch = Scratch(w, h);
+    const SDL_Rect area{0, 0, w, h};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (scratch == nullptr || SDL_LockTexture(scratch->texture, &area, &pixels, &pitch) != 0) {
+        return nullptr;
+    }
+    SpriteRasterizer::Rasterize(sprite, w, h, static_cast<std::uint8_t*>(pixels), pitch);
+    // RGBA bytes to tinted ARGB words in place; a row rasterised as the one before it (the
+    // most of a tile's) is a copy of that one's words.
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    mRawRow.resize(rowBytes);
+    const std::uint32_t tr = (rgb >> 16) & 0xFF;
+    const std::uint32_t tg = (rgb >> 8) & 0xFF;
+    const std::uint32_t tb = rgb & 0xFF;
+    for (int y = 0; y < h; ++y) {
+        auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
+        if (y > 0 && std::memcmp(row, mRawRow.data(), rowBytes) == 0) {
+            std::memcpy(row, row - pitch, rowBytes);
+            continue;
+        }
+        std::memcpy(mRawRow.data(), row, rowBytes);
+        auto* words = reinterpret_cast<std::uint32_t*>(row);
+        const std::uint8_t* p = mRawRow.data();
+        for (int x = 0; x < w; ++x, p += 4) {
+            const std::uint32_t r = (p[0] * tr + 127) / 255;
+            const std::uint32_t g = (p[1] * tg + 127) / 255;
+            const std::uint32_t b = (p[2] * tb + 127) / 255;
+            words[x] = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    SDL_UnlockTexture(scratch->texture);
+    ++mStats.spritesRasterized;
+    return scratch;
 }
 
 const SdlTextureCache::Texture* SdlTextureCache::Scaled(const Texture& source, const SDL_Rect& src,
