@@ -220,7 +220,7 @@ void SdlCallResolver::ResolveSprite(const DrawCommand& command) {
                 colorMod = texture != nullptr ? modulate : tint.colorMod;
             }
         }
-        if (mPreparing && quickAndLarge) {
+        if (mPreparingMotion && quickAndLarge) {
             // The animation that comes from this held size will want the scratch texture.
             mTextures.ReserveScratch(w, h);
         }

@@ -67,6 +67,20 @@ std::uint64_t SdlTextureCache::Fnv(std::uint64_t hash, const void* data, std::si
     return hash;
 }
 
+void SdlTextureCache::TintRow(const std::uint8_t* rgba, std::uint32_t* argb, int width,
+                              std::uint32_t rgb) {
+    // Each pixel's bytes are read before its word is written: `argb` may be `rgba`.
+    const std::uint32_t tr = (rgb >> 16) & 0xFF;
+    const std::uint32_t tg = (rgb >> 8) & 0xFF;
+    const std::uint32_t tb = rgb & 0xFF;
+    for (int x = 0; x < width; ++x, rgba += 4) {
+        const std::uint32_t r = (rgba[0] * tr + 127) / 255;
+        const std::uint32_t g = (rgba[1] * tg + 127) / 255;
+        const std::uint32_t b = (rgba[2] * tb + 127) / 255;
+        argb[x] = (std::uint32_t{rgba[3]} << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
 void SdlTextureCache::ChooseSpareMask(std::size_t bytes) {
     // The spare whose bitmap holds `bytes` with the least room over, else the largest, last.
     std::size_t best = mSpareMasks.size();
@@ -213,19 +227,18 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                      static_cast<std::ptrdiff_t>(y) * pitch);
         const std::uint8_t* p = from + static_cast<std::ptrdiff_t>(y) * fromPitch;
+        if (!fromWhite) {
+            TintRow(p, row, width, rgb);
+            continue;
+        }
         const auto* words = reinterpret_cast<const std::uint32_t*>(p);
         for (int x = 0; x < width; ++x) {
             // A white texture's channels are its bitmap's own bytes.
-            const std::uint32_t word = fromWhite ? words[x] : 0;
-            const std::uint32_t sr = fromWhite ? (word >> 16) & 0xFF : p[0];
-            const std::uint32_t sg = fromWhite ? (word >> 8) & 0xFF : p[1];
-            const std::uint32_t sb = fromWhite ? word & 0xFF : p[2];
-            const std::uint32_t sa = fromWhite ? word >> 24 : p[3];
-            const std::uint32_t r = (sr * tr + 127) / 255;
-            const std::uint32_t g = (sg * tg + 127) / 255;
-            const std::uint32_t b = (sb * tb + 127) / 255;
-            row[x] = (sa << 24) | (r << 16) | (g << 8) | b;
-            p += 4;
+            const std::uint32_t word = words[x];
+            const std::uint32_t r = (((word >> 16) & 0xFF) * tr + 127) / 255;
+            const std::uint32_t g = (((word >> 8) & 0xFF) * tg + 127) / 255;
+            const std::uint32_t b = ((word & 0xFF) * tb + 127) / 255;
+            row[x] = (word & 0xFF000000u) | (r << 16) | (g << 8) | b;
         }
     }
     if (fromWhite) {

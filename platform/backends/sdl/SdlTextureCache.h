@@ -123,6 +123,8 @@ private:
     // texture or bitmap); the texture bytes freed.
     std::size_t EvictOlderThan(std::uint64_t frames, std::uint64_t largeFrames);
     static void TrimHeap();
+    // A row of RGBA bytes as ARGB words in the tint `rgb`.
+    static void TintRow(const std::uint8_t* rgba, std::uint32_t* argb, int width, std::uint32_t rgb);
     static std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size);
     // `surface` pointed at w x h pixels `pitch` bytes apart.
     static SDL_Surface* Wrap(SDL_Surface* surface, void* pixels, int w, int h, int pitch);

@@ -163,9 +163,6 @@ const SdlTextureCache::Texture* SdlTextureCache::RasterizedScratch(Sprite sprite
     // most of a tile's) is a copy of that one's words.
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
     mRawRow.resize(rowBytes);
-    const std::uint32_t tr = (rgb >> 16) & 0xFF;
-    const std::uint32_t tg = (rgb >> 8) & 0xFF;
-    const std::uint32_t tb = rgb & 0xFF;
     for (int y = 0; y < h; ++y) {
         auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
         if (y > 0 && std::memcmp(row, mRawRow.data(), rowBytes) == 0) {
@@ -173,14 +170,7 @@ const SdlTextureCache::Texture* SdlTextureCache::RasterizedScratch(Sprite sprite
             continue;
         }
         std::memcpy(mRawRow.data(), row, rowBytes);
-        auto* words = reinterpret_cast<std::uint32_t*>(row);
-        const std::uint8_t* p = mRawRow.data();
-        for (int x = 0; x < w; ++x, p += 4) {
-            const std::uint32_t r = (p[0] * tr + 127) / 255;
-            const std::uint32_t g = (p[1] * tg + 127) / 255;
-            const std::uint32_t b = (p[2] * tb + 127) / 255;
-            words[x] = (std::uint32_t{p[3]} << 24) | (r << 16) | (g << 8) | b;
-        }
+        TintRow(mRawRow.data(), reinterpret_cast<std::uint32_t*>(row), w, rgb);
     }
     SDL_UnlockTexture(scratch->texture);
     ++mStats.spritesRasterized;
