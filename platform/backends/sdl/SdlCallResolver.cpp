@@ -281,7 +281,8 @@ bool SdlCallResolver::AddStretched(const Texture& texture, const Color& color, b
         y < 0 || x + sw > Round(mWidth) || y + sh > Round(mHeight)) {
         return false;
     }
-    const Texture* scaled = mTextures.Scaled(texture, src, sw, sh);
+    // Made ahead, a stretch is for a size that is to hold still (a card at its pause).
+    const Texture* scaled = mTextures.Scaled(texture, src, sw, sh, mPreparing);
     if (scaled == nullptr) {
         return false;
     }

@@ -87,8 +87,10 @@ public:
     // none where it cannot be made. A stretch asked for the first time is made in a scratch
     // texture that a later frame fills again (a sprite scaled through an animation, each
     // frame at a new size, makes no texture per step); one asked for again (a pulse coming
-    // round) is kept as a texture of its own. What it points to is good for this frame.
-    const Texture* Scaled(const Texture& source, const SDL_Rect& src, int w, int h);
+    // round) is kept as a texture of its own, as is one made ahead (`keep`). What it points
+    // to is good for this frame.
+    const Texture* Scaled(const Texture& source, const SDL_Rect& src, int w, int h,
+                          bool keep = false);
     // The sprite rasterised at w x h in the tint into a scratch texture, as Scaled's are (for
     // a large sprite in motion that is quick to rasterise); none where it cannot be made.
     const Texture* RasterizedScratch(Sprite sprite, int w, int h, std::uint32_t rgb);

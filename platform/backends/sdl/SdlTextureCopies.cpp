@@ -178,7 +178,7 @@ const SdlTextureCache::Texture* SdlTextureCache::RasterizedScratch(Sprite sprite
 }
 
 const SdlTextureCache::Texture* SdlTextureCache::Scaled(const Texture& source, const SDL_Rect& src,
-                                                        int w, int h) {
+                                                        int w, int h, bool keep) {
     const auto stretch = [&](void* from, int fromPitch, void* to, int toPitch) {
         return mStretchFrom != nullptr && mStretchTo != nullptr &&
                SDL_SoftStretchLinear(Wrap(mStretchFrom, from, source.width, source.height,
@@ -186,7 +186,7 @@ const SdlTextureCache::Texture* SdlTextureCache::Scaled(const Texture& source, c
                                      &src, Wrap(mStretchTo, to, w, h, toPitch), nullptr) == 0;
     };
     const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, w, h};
-    if (mDerived.contains(key) || AskedBefore(key)) {
+    if (keep || mDerived.contains(key) || AskedBefore(key)) {
         return Derive(source, key, w, h, mStats.stretchedTextures, stretch);
     }
     Texture* scratch = Scratch(w, h);
