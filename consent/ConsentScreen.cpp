@@ -210,6 +210,9 @@ void ConsentScreen::KeepExitReady() {
     }
     const Vector2 scale = card->localScale();
     card->setLocalScale(mParts.CardPauseScale);
+    if (Renderer* renderer = draw->renderer()) {
+        renderer->ExpectMotionFromPrepared();  // it shrinks to the pause and on from there
+    }
     draw->Prepare(engine(), card->gameObject());
     card->setLocalScale(scale);
 }

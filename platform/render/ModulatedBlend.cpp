@@ -42,9 +42,11 @@ __m128i Div255(__m128i x) {  // per 16-bit lane, exact for x up to 255 * 255
                           8);
 }
 
-// Two pixels in 16-bit lanes (b, g, r, a each): each product of two bytes fits a lane.
+// Two pixels in 16-bit lanes (b, g, r, a each): each product of two bytes fits a lane. The
+// source's part, its colour times its alpha, and what it leaves of the destination.
 template <bool MODULATE_COLOR>
-__m128i BlendTwo(__m128i s, __m128i d, __m128i modulation, __m128i alphaMod) {
+void SourceTwo(__m128i s, __m128i modulation, __m128i alphaMod, __m128i& premultiplied,
+               __m128i& keep) {
     if constexpr (MODULATE_COLOR) {
         s = Div255(_mm_mullo_epi16(s, modulation));  // the alpha lane is multiplied by 255
     }
@@ -55,8 +57,11 @@ __m128i BlendTwo(__m128i s, __m128i d, __m128i modulation, __m128i alphaMod) {
     const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
     const __m128i opaque =
         _mm_or_si128(_mm_andnot_si128(alphaLane, s), _mm_and_si128(alphaLane, _mm_set1_epi16(255)));
-    const __m128i premultiplied = Div255(_mm_mullo_epi16(opaque, alpha));
-    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    premultiplied = Div255(_mm_mullo_epi16(opaque, alpha));
+    keep = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+}
+
+__m128i OverTwo(__m128i premultiplied, __m128i keep, __m128i d) {
     return _mm_add_epi16(premultiplied, Div255(_mm_mullo_epi16(keep, d)));
 }
 #endif
@@ -78,15 +83,29 @@ void BlendRows(const std::uint32_t* source, std::ptrdiff_t sourcePitch, std::uin
 #if defined(__SSE2__)
         if constexpr (VECTOR) {
             const __m128i zero = _mm_setzero_si128();
+            // Most of a card is one colour and most of a line of text clear: four clear
+            // pixels leave the destination as it is, and four like the four before reuse
+            // their source part.
+            __m128i last = _mm_setzero_si128();
+            __m128i premultipliedLo = zero;
+            __m128i keepLo = _mm_set1_epi16(255);
+            __m128i premultipliedHi = zero;
+            __m128i keepHi = keepLo;
             for (; i + 4 <= width; i += 4) {
                 const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero)) == 0xFFFF) {
+                    continue;
+                }
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, last)) != 0xFFFF) {
+                    SourceTwo<MODULATE_COLOR>(_mm_unpacklo_epi8(s, zero), modulation, alphaMod,
+                                              premultipliedLo, keepLo);
+                    SourceTwo<MODULATE_COLOR>(_mm_unpackhi_epi8(s, zero), modulation, alphaMod,
+                                              premultipliedHi, keepHi);
+                    last = s;
+                }
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-                const __m128i lo =
-                    BlendTwo<MODULATE_COLOR>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero),
-                                             modulation, alphaMod);
-                const __m128i hi =
-                    BlendTwo<MODULATE_COLOR>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero),
-                                             modulation, alphaMod);
+                const __m128i lo = OverTwo(premultipliedLo, keepLo, _mm_unpacklo_epi8(d, zero));
+                const __m128i hi = OverTwo(premultipliedHi, keepHi, _mm_unpackhi_epi8(d, zero));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
             }
         }

@@ -37,6 +37,10 @@ public:
     // screen under a transition, then adds nothing to the frame it first shows on. Nothing by
     // default.
     virtual void Prepare(const DrawList& list) { (void)list; }
+    // What the next Prepare makes ahead is to move from there at a new size every frame (a
+    // card shrinking away): room is made ahead for drawing its large parts so. Nothing by
+    // default.
+    virtual void ExpectMotionFromPrepared() {}
     // The next frame reveals content that holds still from then on (the screen a transition
     // swaps in, the backdrop resized for it): drawn at once as a steady frame would be, not
     // through stand-ins replaced a frame later. Nothing by default.

@@ -257,9 +257,25 @@ void RoundedFill(const Rows& out, P half, float radius) {
             std::memcpy(rowOf(y), rowOf(between), rowBytes);
             continue;
         }
-        for (int x = 0; x < out.width; ++x) {
+        // Each row is its own mirror image, and in a row through the corners the part
+        // between them is at one distance from the edge: one pixel of it is computed.
+        std::uint8_t* row = rowOf(y);
+        const int halfWidth = (out.width + 1) / 2;
+        const bool cornerRow = std::abs(py - half.y) - half.y + radius > 0.0f;
+        int flat = -1;
+        for (int x = 0; x < halfWidth; ++x) {
             const P px{static_cast<float>(x) + 0.5f, py};
+            if (cornerRow && std::abs(px.x - half.x) - half.x + radius <= 0.0f) {
+                if (flat >= 0) {
+                    std::memcpy(row + x * 4, row + flat * 4, 4);
+                    continue;
+                }
+                flat = x;
+            }
             Put(out, x, y, 1.0f, Coverage(RoundedBox(px, half, half, radius)));
+        }
+        for (int x = halfWidth; x < out.width; ++x) {
+            std::memcpy(row + x * 4, row + (out.width - 1 - x) * 4, 4);
         }
         if (middle) {
             between = y;

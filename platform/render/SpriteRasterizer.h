@@ -22,6 +22,10 @@ public:
 
     // Whether a sprite stretches to its rectangle instead of keeping its proportions.
     static bool FillsRect(Sprite sprite);
+    // Whether rasterising costs little more than writing its pixels at any size (the rows
+    // between a tile's corners are copies of one), so that a large one in motion is better
+    // drawn afresh at its size than stretched from a bitmap made at another.
+    static bool QuickAtAnySize(Sprite sprite) { return sprite == Sprite::Cell; }
 };
 
 }  // namespace vorlix

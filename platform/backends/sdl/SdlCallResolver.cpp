@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/base/Log.h"
+#include "platform/render/SpriteRasterizer.h"
 #include "platform/render/SpriteSizing.h"
 #include "platform/text/TextBlock.h"
 
@@ -199,6 +200,10 @@ void SdlCallResolver::ResolveSprite(const DrawCommand& command) {
     // bitmap. Anything else is in motion and takes a bucket bitmap.
     const Texture* texture = nullptr;
     bool colorMod = tint.colorMod;
+    const bool quickAndLarge =
+        SpriteRasterizer::QuickAtAnySize(command.sprite) &&
+        static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 >=
+            SdlTextureCache::LARGE_TEXTURE_BYTES;
     if (w <= MAX_EXACT_SIZE && h <= MAX_EXACT_SIZE) {
         texture = mTextures.FindSprite(command.sprite, w, h, tint.rgb);
         if (!texture) {
@@ -206,7 +211,18 @@ void SdlCallResolver::ResolveSprite(const DrawCommand& command) {
                 mHistory.Note(SdlTextureCache::SizeKey(command.sprite, w, h), mFrame);
             if (mExactAtOnce || mPreparing || steady || mTextures.HasBitmap(command.sprite, w, h)) {
                 texture = SpriteTexture(command.sprite, w, h, tint, colorMod);
+            } else if (quickAndLarge) {
+                // A card in motion: drawn afresh at its size into a scratch texture, sharper
+                // and at a third of the cost of stretching a bucket bitmap to it.
+                const bool modulate = tint.colorMod || tint.unsteady;
+                texture = mTextures.RasterizedScratch(command.sprite, w, h,
+                                                      modulate ? WHITE : tint.rgb);
+                colorMod = texture != nullptr ? modulate : tint.colorMod;
             }
+        }
+        if (mPreparingMotion && quickAndLarge) {
+            // The animation that comes from this held size will want the scratch texture.
+            mTextures.ReserveScratch(w, h);
         }
     }
     if (!texture) {
@@ -244,25 +260,37 @@ void SdlCallResolver::ResolveSprite(const DrawCommand& command) {
         command.dest.Sub({static_cast<float>(sx0) / tw, static_cast<float>(sy0) / th,
                           static_cast<float>(src.w) / tw, static_cast<float>(src.h) / th});
     const SDL_FRect dst{d.x, d.y, d.width, d.height};
+    if (!rotated && AddStretched(*texture, command.color, colorMod, src, dst)) {
+        return;
+    }
+    AddCopy(*texture, command.color, colorMod, src, dst, false, rotated ? command.rotation : 0.0f,
+            {command.pivot.x - dst.x, command.pivot.y - dst.y});
+}
+
+bool SdlCallResolver::AddStretched(const Texture& texture, const Color& color, bool colorMod,
+                                   const SDL_Rect& src, const SDL_FRect& dst) {
     // The software renderer truncates the rectangle to whole pixels, stretches the texture
     // into a new surface and blends that unscaled; a stretched texture kept from an earlier
-    // frame draws the same pixels without the allocations (a pulsing ring, say).
+    // frame, or a scratch one refilled, draws the same pixels without the allocations (a
+    // pulsing ring, say), and is blended by the renderer's own blend at a third of the cost.
     const int x = static_cast<int>(dst.x);
     const int y = static_cast<int>(dst.y);
     const int sw = static_cast<int>(dst.w);
     const int sh = static_cast<int>(dst.h);
-    if (!rotated && texture->readable && sw > 0 && sh > 0 && (sw != src.w || sh != src.h) &&
-        x >= 0 && y >= 0 && x + sw <= Round(mWidth) && y + sh <= Round(mHeight)) {
-        if (const Texture* scaled = mTextures.Scaled(*texture, src, sw, sh)) {
-            AddCopy(*scaled, command.color, colorMod, {0, 0, sw, sh},
-                    {static_cast<float>(x), static_cast<float>(y), static_cast<float>(sw),
-                     static_cast<float>(sh)},
-                    true, 0.0f, {});
-            return;
-        }
+    if (!texture.readable || sw <= 0 || sh <= 0 || (sw == src.w && sh == src.h) || x < 0 ||
+        y < 0 || x + sw > Round(mWidth) || y + sh > Round(mHeight)) {
+        return false;
     }
-    AddCopy(*texture, command.color, colorMod, src, dst, false, rotated ? command.rotation : 0.0f,
-            {command.pivot.x - dst.x, command.pivot.y - dst.y});
+    // Made ahead, a stretch is for a size that is to hold still (a card at its pause).
+    const Texture* scaled = mTextures.Scaled(texture, src, sw, sh, mPreparing);
+    if (scaled == nullptr) {
+        return false;
+    }
+    AddCopy(*scaled, color, colorMod, {0, 0, sw, sh},
+            {static_cast<float>(x), static_cast<float>(y), static_cast<float>(sw),
+             static_cast<float>(sh)},
+            true, 0.0f, {});
+    return true;
 }
 
 void SdlCallResolver::ResolveWholeSprite(const DrawCommand& command, const Texture& texture,
@@ -454,6 +482,9 @@ void SdlCallResolver::ResolveTextRun(const DrawCommand& command, std::string_vie
         return;
     }
     const SDL_FRect dst{left, top, texture->width * scale, texture->height * scale};
+    if (!rotated && AddStretched(*texture, command.color, colorMod, src, dst)) {
+        return;
+    }
     AddCopy(*texture, command.color, colorMod, src, dst, false, rotated ? command.rotation : 0.0f,
             {command.pivot.x - left, command.pivot.y - top});
 }

@@ -27,8 +27,12 @@ public:
     // that hold still (the software renderer).
     void SetModulateAll(bool all) { mModulateAll = all; }
     void SetExactSizesAtOnce(bool atOnce) { mExactAtOnce = atOnce; }
-    // While on, what is resolved is taken as holding still (see SdlRenderer::Prepare).
-    void SetPreparing(bool preparing) { mPreparing = preparing; }
+    // While on, what is resolved is taken as holding still (see SdlRenderer::Prepare); with
+    // `motion`, as about to move from there (SdlRenderer::ExpectMotionFromPrepared).
+    void SetPreparing(bool preparing, bool motion = false) {
+        mPreparing = preparing;
+        mPreparingMotion = preparing && motion;
+    }
     // For the frame to come, in an output of this size.
     void StartFrame(std::uint64_t frame, float width, float height);
     // Appends the calls `command` makes to `calls`.
@@ -54,6 +58,10 @@ private:
     // One run of a line: its own face, shaped in its script and direction.
     void ResolveTextRun(const DrawCommand& command, std::string_view part, FontId font, int size,
                         const Tint& tint, float left, float top);
+    // A scaled copy of a readable texture as a stretched texture blended 1:1; false where
+    // SDL is to scale it itself (partly off screen, say).
+    bool AddStretched(const Texture& texture, const Color& color, bool colorMod,
+                      const SDL_Rect& src, const SDL_FRect& dst);
     void AddCopy(const Texture& texture, const Color& color, bool colorMod, const SDL_Rect& src,
                  const SDL_FRect& dst, bool whole, float angle, SDL_FPoint center);
     Tint ChooseTint(const Color& color, std::uint64_t historyKey);
@@ -69,6 +77,7 @@ private:
     bool mModulateAll = false;
     bool mExactAtOnce = false;
     bool mPreparing = false;
+    bool mPreparingMotion = false;
     bool mWarnedNonFinite = false;
     std::uint64_t mFrame = 0;
     float mWidth = 0.0f;

@@ -227,7 +227,7 @@ void SdlRenderer::Prepare(const DrawList& list) {
     SDL_GetRendererOutputSize(mRenderer, &mWidth, &mHeight);
     mResolver->StartFrame(mFrame, static_cast<float>(mWidth), static_cast<float>(mHeight));
     mPreparedCalls.clear();
-    mResolver->SetPreparing(true);
+    mResolver->SetPreparing(true, std::exchange(mMotionNext, false));
     for (const DrawCommand& command : list.commands()) {
         mResolver->Resolve(command, mPreparedCalls);
     }

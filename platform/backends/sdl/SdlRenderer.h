@@ -102,6 +102,7 @@ public:
     // Resolves the commands as if drawn on the next frame and as if their sizes and colours
     // held still (exact bitmaps and tinted textures at once); the calls are dropped.
     void Prepare(const DrawList& list) override;
+    void ExpectMotionFromPrepared() override { mMotionNext = true; }
     void ExpectSteadyFrame() override { mSteadyNext = true; }
     // Asked in a frame, before or after it draws: the frame after it is the one kept.
     void ReleaseUnused() override { mTextures->ReleaseUnusedAfter(mFrame + 2); }
@@ -175,6 +176,7 @@ private:
     std::vector<SdlDrawCall> mPreviousCalls;
     std::vector<SdlDrawCall> mPreparedCalls;
     bool mSteadyNext = false;
+    bool mMotionNext = false;  // the next Prepare's content is to move
     bool mHavePrevious = false;
     std::uint32_t mPreviousClear = 0;
     int mPreviousWidth = 0;

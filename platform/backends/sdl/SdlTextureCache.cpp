@@ -1,6 +1,7 @@
 #include "platform/backends/sdl/SdlTextureCache.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -64,6 +65,20 @@ std::uint64_t SdlTextureCache::Fnv(std::uint64_t hash, const void* data, std::si
         hash = (hash ^ bytes[i]) * 0x100000001B3ull;
     }
     return hash;
+}
+
+void SdlTextureCache::TintRow(const std::uint8_t* rgba, std::uint32_t* argb, int width,
+                              std::uint32_t rgb) {
+    // Each pixel's bytes are read before its word is written: `argb` may be `rgba`.
+    const std::uint32_t tr = (rgb >> 16) & 0xFF;
+    const std::uint32_t tg = (rgb >> 8) & 0xFF;
+    const std::uint32_t tb = rgb & 0xFF;
+    for (int x = 0; x < width; ++x, rgba += 4) {
+        const std::uint32_t r = (rgba[0] * tr + 127) / 255;
+        const std::uint32_t g = (rgba[1] * tg + 127) / 255;
+        const std::uint32_t b = (rgba[2] * tb + 127) / 255;
+        argb[x] = (std::uint32_t{rgba[3]} << 24) | (r << 16) | (g << 8) | b;
+    }
 }
 
 void SdlTextureCache::ChooseSpareMask(std::size_t bytes) {
@@ -212,19 +227,18 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeSprite(Sprite sprite, int w
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                      static_cast<std::ptrdiff_t>(y) * pitch);
         const std::uint8_t* p = from + static_cast<std::ptrdiff_t>(y) * fromPitch;
+        if (!fromWhite) {
+            TintRow(p, row, width, rgb);
+            continue;
+        }
         const auto* words = reinterpret_cast<const std::uint32_t*>(p);
         for (int x = 0; x < width; ++x) {
             // A white texture's channels are its bitmap's own bytes.
-            const std::uint32_t word = fromWhite ? words[x] : 0;
-            const std::uint32_t sr = fromWhite ? (word >> 16) & 0xFF : p[0];
-            const std::uint32_t sg = fromWhite ? (word >> 8) & 0xFF : p[1];
-            const std::uint32_t sb = fromWhite ? word & 0xFF : p[2];
-            const std::uint32_t sa = fromWhite ? word >> 24 : p[3];
-            const std::uint32_t r = (sr * tr + 127) / 255;
-            const std::uint32_t g = (sg * tg + 127) / 255;
-            const std::uint32_t b = (sb * tb + 127) / 255;
-            row[x] = (sa << 24) | (r << 16) | (g << 8) | b;
-            p += 4;
+            const std::uint32_t word = words[x];
+            const std::uint32_t r = (((word >> 16) & 0xFF) * tr + 127) / 255;
+            const std::uint32_t g = (((word >> 8) & 0xFF) * tg + 127) / 255;
+            const std::uint32_t b = ((word & 0xFF) * tb + 127) / 255;
+            row[x] = (word & 0xFF000000u) | (r << 16) | (g << 8) | b;
         }
     }
     if (fromWhite) {
@@ -311,21 +325,43 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeLine(FontId font, int size,
     if (!surface) {
         return nullptr;
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(mRenderer, surface);
     const int w = surface->w;
     const int h = surface->h;
-    SDL_FreeSurface(surface);
-    if (!texture) {
-        Log::Error(std::string("Renderer: cannot create a text texture: ") + SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    ++mStats.textTextures;
-    mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
     TextTexture& entry = mLines[LineKey(font, size, rgb, line)];
     Release(entry.texture);
-    entry.texture = {texture, w, h, mFrame, mNextId++, false};
+    // On the software renderer a line is readable like a sprite, so that a line scaled (a
+    // card shrinking) is stretched and blended as a sprite is, not by SDL's generic blitter.
+    if (mReadable && surface->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        MakeStreaming(entry.texture, w, h) != nullptr) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(entry.texture.texture, nullptr, &pixels, &pitch) == 0) {
+            for (int y = 0; y < h; ++y) {
+                std::memcpy(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
+                            static_cast<const std::uint8_t*>(surface->pixels) +
+                                static_cast<std::ptrdiff_t>(y) * surface->pitch,
+                            static_cast<std::size_t>(w) * 4);
+            }
+            SDL_UnlockTexture(entry.texture.texture);
+        } else {
+            Release(entry.texture);
+        }
+    }
+    if (entry.texture.texture == nullptr) {
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(mRenderer, surface);
+        if (!texture) {
+            SDL_FreeSurface(surface);
+            mLines.erase(LineKey(font, size, rgb, line));
+            Log::Error(std::string("Renderer: cannot create a text texture: ") + SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        mStats.textureBytes += static_cast<std::size_t>(w) * h * 4;
+        entry.texture = {texture, w, h, mFrame, mNextId++, false};
+    }
+    SDL_FreeSurface(surface);
+    SDL_SetTextureScaleMode(entry.texture.texture, SDL_ScaleModeLinear);
+    ++mStats.textTextures;
     entry.text.assign(line);
     entry.fontAndSize = FontAndSize(font, size);
     entry.rgb = rgb;

@@ -87,8 +87,16 @@ public:
     // none where it cannot be made. A stretch asked for the first time is made in a scratch
     // texture that a later frame fills again (a sprite scaled through an animation, each
     // frame at a new size, makes no texture per step); one asked for again (a pulse coming
-    // round) is kept as a texture of its own. What it points to is good for this frame.
-    const Texture* Scaled(const Texture& source, const SDL_Rect& src, int w, int h);
+    // round) is kept as a texture of its own, as is one made ahead (`keep`). What it points
+    // to is good for this frame.
+    const Texture* Scaled(const Texture& source, const SDL_Rect& src, int w, int h,
+                          bool keep = false);
+    // The sprite rasterised at w x h in the tint into a scratch texture, as Scaled's are (for
+    // a large sprite in motion that is quick to rasterise); none where it cannot be made.
+    const Texture* RasterizedScratch(Sprite sprite, int w, int h, std::uint32_t rgb);
+    // Makes ahead (and touches, so that its pages are in) a scratch texture of at least
+    // w x h, for the frames of an animation to come.
+    void ReserveScratch(int w, int h);
     // The part `src` of a readable texture turned clockwise by `quarters` right angles.
     const Texture* Turned(const Texture& source, const SDL_Rect& src, int quarters);
 
@@ -117,6 +125,8 @@ private:
     // texture or bitmap); the texture bytes freed.
     std::size_t EvictOlderThan(std::uint64_t frames, std::uint64_t largeFrames);
     static void TrimHeap();
+    // A row of RGBA bytes as ARGB words in the tint `rgb`.
+    static void TintRow(const std::uint8_t* rgba, std::uint32_t* argb, int width, std::uint32_t rgb);
     static std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t size);
     // `surface` pointed at w x h pixels `pitch` bytes apart.
     static SDL_Surface* Wrap(SDL_Surface* surface, void* pixels, int w, int h, int pitch);
@@ -172,6 +182,7 @@ private:
     std::vector<Texture> mScratchView;
     std::size_t mScratchTaken = 0;
     std::vector<std::uint32_t> mUpload;
+    std::vector<std::uint8_t> mRawRow;  // a rasterised row before its tint, to spot repeats
     std::string mLineScratch;
     // The surfaces a stretch reads from and writes into, over the textures' locked pixels.
     std::uint32_t mNoPixel = 0;

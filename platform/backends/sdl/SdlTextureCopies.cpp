@@ -3,6 +3,9 @@
 #include "platform/backends/sdl/SdlTextureCache.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "platform/render/SpriteRasterizer.h"
 
 namespace vorlix {
 
@@ -92,6 +95,15 @@ SdlTextureCache::Texture* SdlTextureCache::Scratch(int w, int h) {
         mScratch.emplace_back();
         mScratchView.emplace_back();
     }
+    if (mScratch[mScratchTaken].width < w || mScratch[mScratchTaken].height < h) {
+        // One not taken yet that fits (made ahead, say) is taken instead of growing this one.
+        for (std::size_t i = mScratchTaken + 1; i < mScratch.size(); ++i) {
+            if (mScratch[i].width >= w && mScratch[i].height >= h) {
+                std::swap(mScratch[i], mScratch[mScratchTaken]);
+                break;
+            }
+        }
+    }
     Texture& scratch = mScratch[mScratchTaken];
     if (scratch.width < w || scratch.height < h) {
         // Grown to the largest asked of it, so that an animation makes it once.
@@ -108,8 +120,65 @@ SdlTextureCache::Texture* SdlTextureCache::Scratch(int w, int h) {
     return &view;
 }
 
+void SdlTextureCache::ReserveScratch(int w, int h) {
+    if (!mReadable || w <= 0 || h <= 0) {
+        return;
+    }
+    for (Texture& scratch : mScratch) {
+        if (scratch.width >= w && scratch.height >= h) {
+            scratch.lastUsed = mFrame;
+            return;
+        }
+    }
+    mScratch.emplace_back();
+    mScratchView.emplace_back();
+    Texture& scratch = mScratch.back();
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!MakeStreaming(scratch, w, h) ||
+        SDL_LockTexture(scratch.texture, nullptr, &pixels, &pitch) != 0) {
+        Release(scratch);
+        mScratch.pop_back();
+        mScratchView.pop_back();
+        return;
+    }
+    std::memset(pixels, 0, static_cast<std::size_t>(pitch) * scratch.pooledHeight);
+    SDL_UnlockTexture(scratch.texture);
+}
+
+const SdlTextureCache::Texture* SdlTextureCache::RasterizedScratch(Sprite sprite, int w, int h,
+                                                                   std::uint32_t rgb) {
+    if (!mReadable) {
+        return nullptr;
+    }
+    Texture* scratch = Scratch(w, h);
+    const SDL_Rect area{0, 0, w, h};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (scratch == nullptr || SDL_LockTexture(scratch->texture, &area, &pixels, &pitch) != 0) {
+        return nullptr;
+    }
+    SpriteRasterizer::Rasterize(sprite, w, h, static_cast<std::uint8_t*>(pixels), pitch);
+    // RGBA bytes to tinted ARGB words in place; a row rasterised as the one before it (the
+    // most of a tile's) is a copy of that one's words.
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    mRawRow.resize(rowBytes);
+    for (int y = 0; y < h; ++y) {
+        auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
+        if (y > 0 && std::memcmp(row, mRawRow.data(), rowBytes) == 0) {
+            std::memcpy(row, row - pitch, rowBytes);
+            continue;
+        }
+        std::memcpy(mRawRow.data(), row, rowBytes);
+        TintRow(mRawRow.data(), reinterpret_cast<std::uint32_t*>(row), w, rgb);
+    }
+    SDL_UnlockTexture(scratch->texture);
+    ++mStats.spritesRasterized;
+    return scratch;
+}
+
 const SdlTextureCache::Texture* SdlTextureCache::Scaled(const Texture& source, const SDL_Rect& src,
-                                                        int w, int h) {
+                                                        int w, int h, bool keep) {
     const auto stretch = [&](void* from, int fromPitch, void* to, int toPitch) {
         return mStretchFrom != nullptr && mStretchTo != nullptr &&
                SDL_SoftStretchLinear(Wrap(mStretchFrom, from, source.width, source.height,
@@ -117,7 +186,7 @@ const SdlTextureCache::Texture* SdlTextureCache::Scaled(const Texture& source, c
                                      &src, Wrap(mStretchTo, to, w, h, toPitch), nullptr) == 0;
     };
     const std::array<int, 7> key{static_cast<int>(source.id), src.x, src.y, src.w, src.h, w, h};
-    if (mDerived.contains(key) || AskedBefore(key)) {
+    if (keep || mDerived.contains(key) || AskedBefore(key)) {
         return Derive(source, key, w, h, mStats.stretchedTextures, stretch);
     }
     Texture* scratch = Scratch(w, h);

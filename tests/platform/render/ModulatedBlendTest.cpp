@@ -103,5 +103,33 @@ TEST(ModulatedBlendTest, ABlockTouchesOnlyItsOwnPixelsAtAnyWidthAndPitch) {
     }
 }
 
+TEST(ModulatedBlendTest, RunsOfClearAndOfOneColourFollowTheRuleWhereverTheyStart) {
+    // A line of text is mostly clear and a card mostly one colour: runs of each, of lengths
+    // and starts across the four-pixel step, between pixels that differ.
+    std::vector<std::uint32_t> source;
+    for (int run = 1; run <= 11; ++run) {
+        source.insert(source.end(), static_cast<std::size_t>(run), Argb(0, 200, 10, 10));
+        source.push_back(Argb(128, 40, 50, 60));
+        source.insert(source.end(), static_cast<std::size_t>(run), Argb(255, 250, 250, 250));
+        source.push_back(Argb(0, 0, 0, 0));
+        source.insert(source.end(), static_cast<std::size_t>(run), Argb(77, 1, 254, 128));
+    }
+    std::vector<std::uint32_t> destination(source.size());
+    for (std::size_t i = 0; i < destination.size(); ++i) {
+        destination[i] = Argb(255, static_cast<std::uint32_t>(i * 13) & 0xFF, 128,
+                              static_cast<std::uint32_t>(i * 7) & 0xFF);
+    }
+    const int width = static_cast<int>(source.size());
+    for (const Modulation m : {Modulation{}, Modulation{255, 255, 255, 204}, Modulation{90, 180, 255, 140}}) {
+        std::vector<std::uint32_t> blended = destination;
+        ModulatedBlend::Blend(source.data(), width * 4, blended.data(), width * 4, width, 1, m);
+        int wrong = 0;
+        for (int i = 0; i < width; ++i) {
+            wrong += blended[i] != Expected(source[i], destination[i], m);
+        }
+        EXPECT_EQ(wrong, 0) << "alpha " << int{m.a};
+    }
+}
+
 }  // namespace
 }  // namespace vorlix

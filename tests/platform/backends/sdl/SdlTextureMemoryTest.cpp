@@ -220,6 +220,40 @@ TEST(SdlTextureMemoryTest, AScreenGoneForGoodIsFreedAfterTheFrameThatNoLongerDra
     EXPECT_TRUE(SamePixels(frame(true), withCard)) << "and what comes back is drawn as before";
 }
 
+TEST(SdlTextureMemoryTest, ALargeTileInMotionIsDrawnAtItsOwnSizeInRoomMadeAhead) {
+    // A card shrinking away, faded: every frame it is drawn as a tile made at that frame's
+    // size is, from one scratch texture made ahead of the motion, and no bitmap of another
+    // size is made for it.
+    auto moving = SdlRenderer::Offscreen(700, 700);
+    auto fresh = SdlRenderer::Offscreen(700, 700);
+    ASSERT_NE(moving, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    const Color faded = Color::Hex(0xFFFFFF).WithAlpha(0.8f);
+    const auto card = [&](float width, float height) {
+        DrawList list;
+        list.SetClearColor(BACKGROUND);
+        list.AddSprite(Sprite::Cell, {20.0f, 10.0f, width, height}, faded);
+        return list;
+    };
+    moving->ExpectSteadyFrame();
+    Draw(*moving, card(600.0f, 660.0f));
+    moving->ExpectMotionFromPrepared();
+    moving->Prepare(card(560.0f, 620.0f));
+    const std::size_t ahead = moving->stats().textureBytes;
+    for (int frame = 0; frame < 30; ++frame) {
+        const float width = 599.0f - 1.5f * static_cast<float>(frame);
+        const float height = 659.0f - 1.5f * static_cast<float>(frame);
+        SCOPED_TRACE(width);
+        const Bitmap drawn = Draw(*moving, card(width, height));
+        if (frame % 10 == 0) {
+            Draw(*fresh, card(width, height));
+            EXPECT_TRUE(SamePixels(drawn, Draw(*fresh, card(width, height))));
+        }
+    }
+    EXPECT_EQ(moving->stats().textureBytes, ahead) << "nothing made in the motion";
+    EXPECT_EQ(moving->stats().scratchStretches, 0);
+}
+
 TEST(SdlTextureMemoryTest, OneOpenFaceMeasuresEachSizeAsAFontOpenedAtThatSize) {
     // Sizes asked for in turn, as an auto-sized label tries them, and again out of order.
     const char* const text = "Accept and play \u5229\u7528\u898f\u7d04";
