@@ -360,6 +360,9 @@ Task ConsentScreen::LoadAfterDelay() {
     if (mSceneToLoad.empty()) {
         Close();
     } else {
+        // At a low frame rate the scene comes before its work was made ahead: it makes that
+        // itself, and nothing is made ahead for a scene already there.
+        mFramesAccepted = -1;
         engine().LoadScene(mSceneToLoad);
     }
 }

@@ -42,6 +42,10 @@ void SFXController::SynthesiseAhead(const Engine& engine) {
     }
 }
 
+bool SFXController::HasClipsAhead() {
+    return sAhead.has_value();
+}
+
 void SFXController::UseSynthesisedClips() {
     AudioSystem* audio = engine().GetSystem<AudioSystem>();
     const int rate = SampleRate(engine());

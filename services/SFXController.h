@@ -28,6 +28,8 @@ public:
     // rate to take rather than make: a scene about to be built has them made on a frame with
     // time to spare instead of the frame that builds it.
     static void SynthesiseAhead(const Engine& engine);
+    // Whether effects made ahead wait for a controller to take them (for tests).
+    static bool HasClipsAhead();
 
     void Click();
     void OnWin(GameplayModel& model);

@@ -24,6 +24,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/ConsentScene.h"
 #include "scenes/GameScenes.h"
+#include "services/SFXController.h"
 #include "tests/scenes/SceneTestSupport.h"
 
 namespace vorlix {
@@ -105,6 +106,32 @@ TEST_F(ConsentSceneTest, AcceptStoresReportsAndOpensTheGameAfterTheAnimation) {
     Run("wait 0.6");
     EXPECT_EQ(mEngine.FindObject("Popup"), nullptr);
     EXPECT_EQ(Run("state").at(0)["consent"]["accepted"], true);
+}
+
+// The game's sound effects are made while the card holds still and taken by the game; at a
+// frame rate so low that the game comes first, it makes them itself and none are made after.
+TEST_F(ConsentSceneTest, TheGamesEffectsAreMadeAheadOnlyWhileTheGameIsStillToCome) {
+    const auto madeAheadBeforeTheGame = [this](double frame) {
+        mSession.runner().setFixedElapsed(frame);
+        Run("click AcceptButton");
+        bool madeAhead = false;
+        for (int i = 0; i < 600 && SceneName() != GameScenes::GAMEPLAY; ++i) {
+            Run("frames 1");
+            madeAhead = madeAhead || SFXController::HasClipsAhead();
+        }
+        EXPECT_EQ(SceneName(), GameScenes::GAMEPLAY);
+        Run("wait 3");
+        EXPECT_FALSE(SFXController::HasClipsAhead()) << "nothing is left made for no one";
+        return madeAhead;
+    };
+    Start();
+    EXPECT_TRUE(madeAheadBeforeTheGame(1.0 / 60)) << "made while the card held still";
+    // A new first start: the answer forgotten, the start-up scene again.
+    mEngine.prefs().DeleteAll();
+    mEngine.LoadScene(GameScenes::FIRST_SCENE);
+    Run("frames 1");
+    ASSERT_EQ(SceneName(), GameScenes::CONSENT);
+    EXPECT_FALSE(madeAheadBeforeTheGame(1.0 / 20)) << "the game came first and made its own";
 }
 
 // A refusal is stored, not reported: the game opens at once and nothing reaches any
