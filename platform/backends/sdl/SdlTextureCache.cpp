@@ -272,7 +272,7 @@ const SdlTextureCache::Texture* SdlTextureCache::MakeAtlasPart(Sprite sprite, in
                                                                int height, std::uint32_t rgb) {
     // Only a GPU draws a run of copies from one texture as one: the software renderer copies
     // each alone, and reads its textures' pixels where they start.
-    if (mReadable || rgb != 0xFFFFFFu || !SdlSpriteAtlas::Holds(sprite) ||
+    if (mReadable || rgb != WHITE_RGB || !SdlSpriteAtlas::Holds(sprite) ||
         width > SdlSpriteAtlas::MAX_PART || height > SdlSpriteAtlas::MAX_PART) {
         return nullptr;
     }
